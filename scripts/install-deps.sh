@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the player, its tools and its tests need.
+# Safe to run again: it only installs what is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkgconf git python3
+  qt6-base-dev qt6-declarative-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-base-dev-tools
+  libmpv-dev libsqlite3-dev zlib1g-dev qcoro-qt6-dev libqrcodegencpp-dev libcpp-httplib-dev
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest
+  qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtqml-models qml6-module-qtquick-shapes
+  xvfb xauth xdotool libgl1-mesa-dri ffmpeg imagemagick curl locales fonts-dejavu-core dbus ccache
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}" >&2
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

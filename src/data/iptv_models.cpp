@@ -1,0 +1,202 @@
+#include "data/iptv_models.h"
+
+#include "data/item_keys.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <algorithm>
+
+namespace kivo {
+
+QString playlistProfileTypeName(PlaylistProfileType type) {
+    switch (type) {
+    case PlaylistProfileType::xtream: return QStringLiteral("xtream");
+    case PlaylistProfileType::m3u: return QStringLiteral("m3u");
+    case PlaylistProfileType::demo: return QStringLiteral("demo");
+    }
+    return {};
+}
+
+std::optional<PlaylistProfileType> playlistProfileTypeFromName(const QString& name) {
+    for (auto type : {PlaylistProfileType::xtream, PlaylistProfileType::m3u, PlaylistProfileType::demo}) {
+        if (playlistProfileTypeName(type) == name)
+            return type;
+    }
+    return std::nullopt;
+}
+
+QString streamContentKindName(StreamContentKind kind) {
+    switch (kind) {
+    case StreamContentKind::live: return QStringLiteral("live");
+    case StreamContentKind::movie: return QStringLiteral("movie");
+    case StreamContentKind::series: return QStringLiteral("series");
+    }
+    return {};
+}
+
+std::optional<StreamContentKind> streamContentKindFromName(const QString& name) {
+    for (auto kind : {StreamContentKind::live, StreamContentKind::movie, StreamContentKind::series}) {
+        if (streamContentKindName(kind) == name)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The string form of a stored value; a missing or null value gives the fallback.
+QString textOf(const QJsonValue& value, const QString& fallback) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return fallback;
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Array:
+    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
+    }
+    return fallback;
+}
+
+QByteArray jsonString(const QString& text) {
+    // A one-element array is the simplest way to get Qt's exact string escaping.
+    QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+QJsonObject IptvProfile::toJson() const {
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("type"), playlistProfileTypeName(type)},
+                       {QStringLiteral("serverUrl"), serverUrl},
+                       {QStringLiteral("username"), username},
+                       {QStringLiteral("password"), password},
+                       {QStringLiteral("m3uUrl"), m3uUrl},
+                       {QStringLiteral("epgUrl"), epgUrl}};
+}
+
+QByteArray IptvProfile::toJsonText() const {
+    const std::pair<const char*, QString> fields[] = {
+        {"id", id},           {"name", name},         {"type", playlistProfileTypeName(type)},
+        {"serverUrl", serverUrl}, {"username", username}, {"password", password},
+        {"m3uUrl", m3uUrl},   {"epgUrl", epgUrl}};
+    QByteArray out = "{";
+    for (const auto& [key, value] : fields) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"';
+        out += key;
+        out += "\":";
+        out += jsonString(value);
+    }
+    out += '}';
+    return out;
+}
+
+IptvProfile IptvProfile::fromJson(const QJsonObject& map) {
+    IptvProfile profile;
+    profile.id = textOf(map.value(QStringLiteral("id")), QString());
+    profile.name = textOf(map.value(QStringLiteral("name")), QStringLiteral("IPTV"));
+    const QJsonValue type = map.value(QStringLiteral("type"));
+    profile.type = type.isString() ? playlistProfileTypeFromName(type.toString()).value_or(PlaylistProfileType::xtream)
+                                   : PlaylistProfileType::xtream;
+    profile.serverUrl = textOf(map.value(QStringLiteral("serverUrl")), QString());
+    profile.username = textOf(map.value(QStringLiteral("username")), QString());
+    profile.password = textOf(map.value(QStringLiteral("password")), QString());
+    profile.m3uUrl = textOf(map.value(QStringLiteral("m3uUrl")), QString());
+    profile.epgUrl = textOf(map.value(QStringLiteral("epgUrl")), QString());
+    return profile;
+}
+
+QString IptvProfile::normalizedBaseUrl() const {
+    QString s = serverUrl.trimmed();
+    if (s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    if (s.isEmpty())
+        return s;
+    if (s.startsWith(QLatin1String("http://")) || s.startsWith(QLatin1String("https://")))
+        return s;
+    return QStringLiteral("http://") + s;
+}
+
+QVariantMap SubtitleSource::toMap() const {
+    return {{QStringLiteral("url"), url}, {QStringLiteral("title"), title}, {QStringLiteral("lang"), lang}};
+}
+
+void SeasonMap::insert(qint64 season, QList<SeriesEpisodeItem> episodes) {
+    for (auto& existing : _seasons) {
+        if (existing.season == season) {
+            existing.episodes = std::move(episodes);
+            return;
+        }
+    }
+    _seasons.append(SeriesSeason{season, std::move(episodes)});
+}
+
+const QList<SeriesEpisodeItem>* SeasonMap::find(qint64 season) const {
+    for (const auto& existing : _seasons) {
+        if (existing.season == season)
+            return &existing.episodes;
+    }
+    return nullptr;
+}
+
+QList<EpgProgramItem>& EpgGuide::programmesFor(const QString& channelId) {
+    auto it = _lists.find(channelId);
+    if (it == _lists.end()) {
+        _order.append(channelId);
+        it = _lists.insert(channelId, {});
+    }
+    return *it;
+}
+
+const QList<EpgProgramItem>* EpgGuide::find(const QString& channelId) const {
+    const auto it = _lists.constFind(channelId);
+    return it == _lists.constEnd() ? nullptr : &*it;
+}
+
+qsizetype EpgGuide::programmeCount() const {
+    qsizetype total = 0;
+    for (const auto& list : _lists)
+        total += list.size();
+    return total;
+}
+
+void EpgGuide::sortEachByStart() {
+    for (auto& list : _lists) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const EpgProgramItem& a, const EpgProgramItem& b) { return a.start < b.start; });
+    }
+}
+
+CatalogSnapshot CatalogSnapshot::withGuide(EpgGuide newGuide) const {
+    CatalogSnapshot copy = *this;
+    copy.guide = std::move(newGuide);
+    return copy;
+}
+
+namespace itemkeys {
+
+std::optional<EpisodeKeyParts> splitEpisode(const QString& rawKey) {
+    static const QString prefix = QStringLiteral("episode:");
+    if (!rawKey.startsWith(prefix))
+        return std::nullopt;
+    const QString rest = rawKey.mid(prefix.size());
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    return EpisodeKeyParts{rest.left(colon), rest.mid(colon + 1)};
+}
+
+} // namespace itemkeys
+
+} // namespace kivo

@@ -1,0 +1,152 @@
+#include "cli.h"
+
+#include "data/iptv_models.h"
+#include "net/http_client.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+namespace kivo::cli {
+
+namespace {
+
+QList<Command>& registry() {
+    static QList<Command> commands;
+    return commands;
+}
+
+void printUsage() {
+    printError(QStringLiteral("Usage: kivo-cli COMMAND [ARGUMENTS] [--json]\n\nCommands:"));
+    for (const Command& command : registry())
+        printError(QStringLiteral("  kivo-cli ") + command.usage);
+}
+
+const Command* findCommand(const QStringList& args, qsizetype& consumed) {
+    const Command* best = nullptr;
+    for (const Command& command : registry()) {
+        if (command.words.size() > args.size())
+            continue;
+        if (args.mid(0, command.words.size()) != command.words)
+            continue;
+        if (!best || command.words.size() > best->words.size())
+            best = &command;
+    }
+    consumed = best ? best->words.size() : 0;
+    return best;
+}
+
+Arguments parseArguments(const QStringList& args, const QStringList& valueOptions) {
+    Arguments parsed;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg.startsWith(QLatin1String("--")) && arg.size() > 2) {
+            QString name = arg.mid(2);
+            const qsizetype equals = name.indexOf(QLatin1Char('='));
+            if (equals >= 0) {
+                parsed.options.insert(name.left(equals), name.mid(equals + 1));
+            } else if (valueOptions.contains(name)) {
+                if (i + 1 >= args.size())
+                    throw CliFailure(QStringLiteral("The option --%1 needs a value.").arg(name));
+                parsed.options.insert(name, args[++i]);
+            } else {
+                parsed.flags.append(name);
+            }
+        } else {
+            parsed.positionals.append(arg);
+        }
+    }
+    return parsed;
+}
+
+QCoro::Task<int> runGuarded(Handler handler, Arguments arguments) {
+    try {
+        co_return co_await handler(std::move(arguments));
+    } catch (const CliFailure& failure) {
+        printError(failure.message());
+    } catch (const IptvLoginException& failure) {
+        printError(failure.message());
+    } catch (const TransferError& failure) {
+        printError(failure.description());
+    } catch (const std::exception& failure) {
+        printError(QString::fromUtf8(failure.what()));
+    }
+    co_return 1;
+}
+
+} // namespace
+
+std::optional<QString> Arguments::value(const QString& name) const {
+    const auto it = options.constFind(name);
+    if (it == options.constEnd())
+        return std::nullopt;
+    // QMultiHash returns the most recently inserted value first.
+    return values(name).constLast();
+}
+
+QStringList Arguments::values(const QString& name) const {
+    QStringList result = options.values(name);
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+bool registerCommand(Command command) {
+    registry().append(std::move(command));
+    return true;
+}
+
+void printJson(const QJsonValue& value) {
+    QByteArray text;
+    if (value.isObject())
+        text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
+    else if (value.isArray())
+        text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented);
+    else
+        text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + '\n';
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printLine(const QString& text) {
+    const QByteArray utf8 = text.toUtf8() + '\n';
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printError(const QString& text) {
+    const QByteArray utf8 = text.toUtf8() + '\n';
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stderr);
+    std::fflush(stderr);
+}
+
+int run(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kivo Player"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kivo"));
+    std::sort(registry().begin(), registry().end(),
+              [](const Command& a, const Command& b) { return a.usage < b.usage; });
+
+    const QStringList args = app.arguments().mid(1);
+    qsizetype consumed = 0;
+    const Command* command = findCommand(args, consumed);
+    if (!command) {
+        printUsage();
+        return 2;
+    }
+    Arguments arguments;
+    try {
+        arguments = parseArguments(args.mid(consumed), command->valueOptions);
+    } catch (const CliFailure& failure) {
+        printError(failure.message());
+        printError(QStringLiteral("Usage: kivo-cli ") + command->usage);
+        return 2;
+    }
+    return QCoro::waitFor(runGuarded(command->run, std::move(arguments)));
+}
+
+} // namespace kivo::cli

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace kivo::cli {
+
+// The arguments after the subcommand's own words: positionals in order, and
+// "--name value" / "--flag" options (a repeated option keeps every value).
+struct Arguments {
+    QStringList positionals;
+    QMultiHash<QString, QString> options;
+    QStringList flags;
+
+    bool has(const QString& flag) const { return flags.contains(flag); }
+    std::optional<QString> value(const QString& name) const;
+    QStringList values(const QString& name) const;
+    bool json() const { return has(QStringLiteral("json")); }
+};
+
+// A failure the user must see: printed on standard error, exit status 1.
+class CliFailure : public std::exception {
+public:
+    explicit CliFailure(QString message) : _message(std::move(message)), _utf8(_message.toUtf8()) {}
+    const QString& message() const { return _message; }
+    const char* what() const noexcept override { return _utf8.constData(); }
+
+private:
+    QString _message;
+    QByteArray _utf8;
+};
+
+using Handler = std::function<QCoro::Task<int>(Arguments)>;
+
+struct Command {
+    QStringList words;   // e.g. {"catalog", "m3u"}
+    QString usage;       // e.g. "catalog m3u URL_OR_PATH [--epg URL] [--json]"
+    QStringList valueOptions; // options that take a value, e.g. {"epg"}
+    Handler run;
+};
+
+// Registers a subcommand; call from a static initialiser of a cmd_*.cpp file.
+bool registerCommand(Command command);
+
+// Output helpers: JSON on standard output, progress and diagnostics on standard error.
+void printJson(const QJsonValue& value);
+void printLine(const QString& text);
+void printError(const QString& text);
+
+int run(int argc, char** argv);
+
+} // namespace kivo::cli
