@@ -1,0 +1,340 @@
+#include "data/local_cache_db.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace kivo;
+
+namespace {
+
+// A raw connection to the same file, for fixtures the class cannot make (rows with
+// chosen times, broken payloads) and for checking what reached the disk.
+class RawDb {
+public:
+    explicit RawDb(const QString& path) {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &_db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(path));
+        sqlite3_busy_timeout(_db, 5000);
+    }
+    ~RawDb() { sqlite3_close(_db); }
+
+    void exec(const QString& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(message);
+            sqlite3_free(message);
+            qFatal("%s: %s", qPrintable(sql), qPrintable(text));
+        }
+    }
+    QStringList column(const QString& sql) {
+        QStringList values;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(_db));
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            values.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        sqlite3_finalize(stmt);
+        return values;
+    }
+
+private:
+    sqlite3* _db = nullptr;
+};
+
+IptvProfile profile(const QString& id, const QString& name = QStringLiteral("Account")) {
+    return IptvProfile{.id = id,
+                       .name = name,
+                       .serverUrl = "http://tv.example:8080",
+                       .username = "alice",
+                       .password = "s3cret"};
+}
+
+// Child mode: writes in a loop and reports each finished write on standard output.
+// Write i is a progress save of "k<i>", a favourite "f<i>" or a profile "p<i>".
+int writeBurst(qint64 first) {
+    LocalCacheDb db;
+    db.init();
+    for (qint64 i = first; i < first + 100000; ++i) {
+        const QString n = QString::number(i);
+        switch (i % 3) {
+        case 0:
+            db.saveWatchProgress("k" + n, i, "poster", "stream", "title " + n);
+            break;
+        case 1:
+            db.toggleFavorite("f" + n, StreamContentKind::movie, "poster", "stream", "title " + n);
+            break;
+        case 2:
+            db.saveProfile(profile("p" + n));
+            break;
+        }
+        std::printf("%lld\n", static_cast<long long>(i));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestLocalCacheDb : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _home;
+
+private slots:
+    void initTestCase() {
+        QCoreApplication::setOrganizationName(QStringLiteral("Kivo"));
+        QCoreApplication::setApplicationName(QStringLiteral("Kivo Player"));
+    }
+
+    // Every test gets its own per-user folders.
+    void init() {
+        _home = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", _home->filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", _home->filePath("config").toUtf8());
+    }
+
+    void fileLivesInTheApplicationSupportFolder() {
+        QCOMPARE(LocalCacheDb::databasePath(),
+                 _home->filePath("data/Kivo/Kivo Player/kivo_player_v1.sqlite"));
+    }
+
+    void everyOperationIsEmptyBeforeInit() {
+        LocalCacheDb db;
+        db.saveProfile(profile("1"));
+        db.deleteProfile("1");
+        db.saveWatchProgress("k", 10, "", "", "");
+        QCOMPARE(db.toggleFavorite("k", StreamContentKind::live, "", "", ""), false);
+        QVERIFY(db.loadProfiles().isEmpty());
+        QVERIFY(db.loadFavoriteKeys().isEmpty());
+        QVERIFY(db.loadFavoriteEntries().isEmpty());
+        QVERIFY(db.loadHistoryEntries().isEmpty());
+        QCOMPARE(db.getSavedPositionSeconds("k"), 0);
+        QVERIFY(!QFile::exists(LocalCacheDb::databasePath()));
+    }
+
+    void freshInstallCreatesTheTablesOwnerOnly() {
+        LocalCacheDb db;
+        db.init();
+        db.init(); // a second call keeps the open connection
+        QVERIFY(db.loadProfiles().isEmpty());
+        db.saveProfile(profile("1"));
+        const QString path = LocalCacheDb::databasePath();
+        RawDb raw(path);
+        QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),
+                 QStringList({"favorites", "profiles", "watch_history"}));
+        QCOMPARE(raw.column("SELECT name FROM pragma_table_info('watch_history');"),
+                 QStringList({"item_key", "title", "poster_url", "stream_url", "is_live", "position_sec",
+                              "updated_at"}));
+        // The file holds passwords: no one but its owner may read it, nor its journal.
+        for (const QString& file : {path, path + "-wal", path + "-shm"}) {
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+            QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+
+    void anOlderFileIsTightenedToOwnerOnly() {
+        const QString path = LocalCacheDb::databasePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QFile::setPermissions(path,
+                              QFile::permissions(path) | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+        LocalCacheDb db;
+        db.init();
+        QVERIFY(!(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
+    }
+
+    void aFileThatIsNotADatabaseFailsInit() {
+        const QString path = LocalCacheDb::databasePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        LocalCacheDb db;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.init());
+        QVERIFY(!db.isOpen());
+        QVERIFY(db.loadProfiles().isEmpty());
+    }
+
+    void profilesNewestSaveFirstAndRoundTrip() {
+        LocalCacheDb db;
+        db.init();
+        IptvProfile m3u{.id = "2",
+                        .name = "Playlist",
+                        .type = PlaylistProfileType::m3u,
+                        .m3uUrl = "/tmp/a b.m3u",
+                        .epgUrl = "http://e/g.xml"};
+        db.saveProfile(profile("1", "First"));
+        QThread::msleep(3);
+        db.saveProfile(m3u);
+        QCOMPARE(db.loadProfiles(), QList<IptvProfile>({m3u, profile("1", "First")}));
+        QThread::msleep(3);
+        db.saveProfile(profile("1", "Renamed")); // replaces and moves to the top
+        QCOMPARE(db.loadProfiles(), QList<IptvProfile>({profile("1", "Renamed"), m3u}));
+        RawDb raw(LocalCacheDb::databasePath());
+        QCOMPARE(raw.column("SELECT payload FROM profiles WHERE id = '2';").value(0),
+                 QString::fromUtf8(m3u.toJsonText()));
+        db.deleteProfile("1");
+        QCOMPARE(db.loadProfiles(), QList<IptvProfile>({m3u}));
+    }
+
+    void undecodableProfileRowsAreSkipped() {
+        LocalCacheDb db;
+        db.init();
+        db.saveProfile(profile("good"));
+        RawDb raw(LocalCacheDb::databasePath());
+        raw.exec("INSERT INTO profiles VALUES ('broken', '{not json', 1);");
+        raw.exec("INSERT INTO profiles VALUES ('list', '[1, 2]', 2);");
+        raw.exec("INSERT INTO profiles VALUES ('sparse', '{\"id\": 7}', 3);");
+        const QList<IptvProfile> loaded = db.loadProfiles();
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded.at(0).id, QString("good"));
+        QCOMPARE(loaded.at(1).id, QString("7"));
+        QCOMPARE(loaded.at(1).name, QString("IPTV"));
+    }
+
+    void toggleFavoriteAddsThenRemoves() {
+        LocalCacheDb db;
+        db.init();
+        QCOMPARE(db.toggleFavorite("A::live:1", StreamContentKind::live, "logo", "url", "One"), true);
+        QThread::msleep(3);
+        QCOMPARE(db.toggleFavorite("B::live:1", StreamContentKind::live, "", "", "One elsewhere"), true);
+        QThread::msleep(3);
+        QCOMPARE(db.toggleFavorite("A::movie:9", StreamContentKind::movie, "poster", "m", "Nine"), true);
+        QCOMPARE(db.loadFavoriteKeys(), QSet<QString>({"A::live:1", "B::live:1", "A::movie:9"}));
+        const QList<WatchHistoryEntry> entries = db.loadFavoriteEntries();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0), (WatchHistoryEntry{"A::movie:9", "Nine", "poster", "m", false, 0}));
+        QCOMPARE(entries.at(2), (WatchHistoryEntry{"A::live:1", "One", "logo", "url", true, 0}));
+        QCOMPARE(db.toggleFavorite("A::live:1", StreamContentKind::live, "logo", "url", "One"), false);
+        QCOMPARE(db.loadFavoriteKeys(), QSet<QString>({"B::live:1", "A::movie:9"}));
+        RawDb raw(LocalCacheDb::databasePath());
+        QCOMPARE(raw.column("SELECT kind FROM favorites ORDER BY created_at;"),
+                 QStringList({"live", "movie"}));
+    }
+
+    void valuesAreBoundNeverSpliced() {
+        LocalCacheDb db;
+        db.init();
+        const QString hostile = "x'); DROP TABLE favorites; --";
+        QVERIFY(db.toggleFavorite(hostile, StreamContentKind::series, "p'\"", "s", "Tom's \"show\""));
+        db.saveWatchProgress(hostile, 5, "", "", "O'Brien");
+        QVERIFY(db.loadFavoriteKeys().contains(hostile));
+        QCOMPARE(db.loadFavoriteEntries().at(0).title, QString("Tom's \"show\""));
+        QCOMPARE(db.getSavedPositionSeconds(hostile), 5);
+    }
+
+    void progressKeepsOneRowPerKey() {
+        LocalCacheDb db;
+        db.init();
+        db.saveWatchProgress("A::movie:1", 10, "p", "s", "One");
+        QThread::msleep(3);
+        db.saveWatchProgress("A::movie:2", 20, "p", "s", "Two");
+        QThread::msleep(3);
+        db.saveWatchProgress("A::movie:1", 95, "p2", "s2", "One again");
+        const QList<WatchHistoryEntry> history = db.loadHistoryEntries();
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history.at(0), (WatchHistoryEntry{"A::movie:1", "One again", "p2", "s2", false, 95}));
+        QCOMPARE(db.getSavedPositionSeconds("A::movie:1"), 95);
+        QCOMPARE(db.getSavedPositionSeconds("A::movie:404"), 0);
+    }
+
+    void historyReturnsThe200MostRecentlyUpdated() {
+        LocalCacheDb db;
+        db.init();
+        RawDb raw(LocalCacheDb::databasePath());
+        raw.exec("BEGIN;");
+        for (int i = 0; i < 250; ++i) {
+            raw.exec(QStringLiteral("INSERT INTO watch_history VALUES ('k%1', 't', '', '', %2, %1, %3);")
+                         .arg(i)
+                         .arg(i == 7 ? 1 : 0)
+                         .arg(1000 + (i * 37) % 250)); // updated_at order differs from insertion order
+        }
+        raw.exec("COMMIT;");
+        const QList<WatchHistoryEntry> history = db.loadHistoryEntries();
+        QCOMPARE(history.size(), 200);
+        QStringList expected =
+            raw.column("SELECT item_key FROM watch_history ORDER BY updated_at DESC LIMIT 200;");
+        QStringList keys;
+        for (const auto& entry : history)
+            keys.append(entry.itemKey);
+        QCOMPARE(keys, expected);
+        for (const auto& entry : history)
+            QCOMPARE(entry.isLive, entry.itemKey == "k7");
+    }
+
+    // A process killed in the middle of a burst of writes leaves a file that opens,
+    // passes the integrity check and holds every write it reported as finished.
+    void killedWriterLeavesEveryFinishedWrite() {
+        qint64 first = 0;
+        QList<std::pair<qint64, qint64>> reported; // finished writes, as ranges of indices
+        for (int round = 0; round < 4; ++round) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {"--write-burst", QString::number(first)});
+            QVERIFY(child.waitForStarted());
+            const int target = 30 + QRandomGenerator::global()->bounded(300);
+            QByteArray out;
+            while (out.count('\n') < target) {
+                QVERIFY2(child.waitForReadyRead(20000), "the writer stopped reporting");
+                out += child.readAllStandardOutput();
+            }
+            child.kill();
+            QVERIFY(child.waitForFinished());
+            out += child.readAllStandardOutput();
+            const QList<QByteArray> lines = out.left(out.lastIndexOf('\n')).split('\n');
+            const qint64 last = lines.constLast().toLongLong();
+            QCOMPARE(last, first + lines.size() - 1);
+            reported.append({first, last});
+
+            RawDb raw(LocalCacheDb::databasePath());
+            QCOMPARE(raw.column("PRAGMA integrity_check;"), QStringList({"ok"}));
+            const auto setOf = [&raw](const char* sql) {
+                const QStringList values = raw.column(QString::fromLatin1(sql));
+                return QSet<QString>(values.begin(), values.end());
+            };
+            const QSet<QString> history = setOf("SELECT item_key FROM watch_history;");
+            const QSet<QString> favorites = setOf("SELECT item_key FROM favorites;");
+            const QSet<QString> profiles = setOf("SELECT id FROM profiles;");
+            for (const auto& [from, to] : reported) {
+                for (qint64 i = from; i <= to; ++i) {
+                    const QString n = QString::number(i);
+                    const bool present = i % 3 == 0   ? history.contains("k" + n)
+                                         : i % 3 == 1 ? favorites.contains("f" + n)
+                                                      : profiles.contains("p" + n);
+                    QVERIFY2(
+                        present,
+                        qPrintable(QStringLiteral("write %1 is missing after round %2").arg(i).arg(round)));
+                }
+            }
+            first = last + 2; // the write in flight may or may not have landed
+        }
+        LocalCacheDb db;
+        db.init();
+        QVERIFY(!db.loadProfiles().isEmpty());
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && qstrcmp(argv[1], "--write-burst") == 0) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Kivo"));
+        QCoreApplication::setApplicationName(QStringLiteral("Kivo Player"));
+        return writeBurst(QByteArray(argv[2]).toLongLong());
+    }
+    QCoreApplication app(argc, argv);
+    TestLocalCacheDb test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_local_cache_db.moc"

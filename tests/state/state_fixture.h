@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/local_cache_db.h"
+#include "state/app_state.h"
+#include "state/preferences.h"
+#include "support/run_sync.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+namespace kivo::test {
+
+// Fresh per-user folders for one test, and a remote configuration address that
+// answers nothing unless the test points it at its own server.
+class StateFixture {
+public:
+    StateFixture() {
+        qputenv("XDG_DATA_HOME", _home.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", _home.filePath("config").toUtf8());
+        qputenv("KIVO_REMOTE_CONFIG_URL", "http://127.0.0.1:9/kivo-player/config.json");
+    }
+    const QTemporaryDir& home() const { return _home; }
+
+    // Profiles stored before the application starts, newest last in the argument.
+    static void storeProfiles(const QList<IptvProfile>& profiles) {
+        LocalCacheDb db;
+        db.init();
+        for (const IptvProfile& profile : profiles) {
+            db.saveProfile(profile);
+            QThread::msleep(3); // distinct save times keep the newest-first order certain
+        }
+    }
+
+    static void storePreference(const char* key, const QString& value) {
+        Preferences prefs;
+        prefs.setText(key, value);
+    }
+
+private:
+    QTemporaryDir _home;
+};
+
+inline IptvProfile demoProfile(const QString& id, const QString& name = QStringLiteral("Demo")) {
+    return IptvProfile{.id = id, .name = name, .type = PlaylistProfileType::demo};
+}
+
+inline void setApplicationNames() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Kivo"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kivo Player"));
+}
+
+// Waits until no catalogue load, guide fetch or remote fetch is running.
+inline bool settle(AppState& state) {
+    return QTest::qWaitFor([&state] { return !state.loading() && !state.epgLoading(); }, 10000);
+}
+
+} // namespace kivo::test

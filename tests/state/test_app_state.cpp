@@ -1,0 +1,390 @@
+#include "data/item_keys.h"
+#include "net/http_client.h"
+#include "state_fixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTextStream>
+
+using namespace kivo;
+using namespace std::chrono_literals;
+
+namespace {
+
+QDateTime at(int minutes) {
+    return QDateTime(QDate(2026, 3, 1), QTime(20, 0)).addSecs(minutes * 60);
+}
+
+EpgGuide guideWith(const QString& channelId, const QList<std::pair<int, int>>& times) {
+    EpgGuide guide;
+    QList<EpgProgramItem>& programmes = guide.programmesFor(channelId);
+    for (const auto& [from, to] : times)
+        programmes.append(EpgProgramItem{QStringLiteral("P%1").arg(from), at(from), at(to)});
+    return guide;
+}
+
+LiveChannelItem channel(const QString& epgId) {
+    return LiveChannelItem{.streamId = "1", .epgChannelId = epgId};
+}
+
+QStringList keysOf(const QList<WatchHistoryEntry>& entries) {
+    QStringList keys;
+    for (const auto& entry : entries)
+        keys.append(entry.itemKey);
+    return keys;
+}
+
+} // namespace
+
+class TestAppState : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::setApplicationNames(); }
+
+    void firstStartWithoutPreferences() {
+        test::StateFixture fixture;
+        AppState state;
+        QCOMPARE(state.rootScreen(), AppState::RootScreen::Splash);
+        QSignalSpy changed(&state, &AppState::changed);
+        QSignalSpy ready(&state, &AppState::readyChanged);
+        test::runSync(state.init());
+        QVERIFY(state.ready());
+        QCOMPARE(state.autoSubtitles(), true);
+        QCOMPARE(state.subtitleLang(), QString("en"));
+        QCOMPARE(state.subtitleScale(), 1.0);
+        QVERIFY(!state.active());
+        QCOMPARE(state._prefix(), QString("none::"));
+        QCOMPARE(state.rootScreen(), AppState::RootScreen::AddAccount);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(ready.size(), 1);
+        QVERIFY(!state.loading());
+        QVERIFY(QFile::exists(LocalCacheDb::databasePath()));
+    }
+
+    void preferencesPersistOwnerOnly() {
+        test::StateFixture fixture;
+        {
+            AppState state;
+            test::runSync(state.init());
+            QSignalSpy changed(&state, &AppState::changed);
+            QSignalSpy scale(&state, &AppState::subtitleScaleChanged);
+            state.setAutoSubtitles(false);
+            state.setSubtitleLang("fa");
+            state.setSubtitleScale(1.35);
+            QCOMPARE(changed.size(), 3);
+            QCOMPARE(scale.size(), 1);
+        }
+        AppState state;
+        test::runSync(state.init());
+        QCOMPARE(state.autoSubtitles(), false);
+        QCOMPARE(state.subtitleLang(), QString("fa"));
+        QCOMPARE(state.subtitleScale(), 1.35);
+        QCOMPARE(QFile::permissions(Preferences::filePath()) &
+                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void storedValuesOfTheWrongTypeReadAsAbsent() {
+        test::StateFixture fixture;
+        QDir().mkpath(QFileInfo(Preferences::filePath()).absolutePath());
+        QFile file(Preferences::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nautoSubtitles=maybe\nsubtitleScale=big\nsubtitleLang=fa\n");
+        file.close();
+        AppState state;
+        test::runSync(state.init());
+        QCOMPARE(state.autoSubtitles(), true);
+        QCOMPARE(state.subtitleScale(), 1.0);
+        QCOMPARE(state.subtitleLang(), QString("fa"));
+    }
+
+    void activeProfileChoice_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stored id") << "a"
+                                   << "a";
+        QTest::newRow("gone id: newest") << "deleted"
+                                         << "c";
+        QTest::newRow("nothing stored: newest") << QString() << "c";
+    }
+    void activeProfileChoice() {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles(
+            {test::demoProfile("a"), test::demoProfile("b"), test::demoProfile("c")});
+        if (!stored.isNull())
+            test::StateFixture::storePreference(Preferences::activeProfileKey, stored);
+        AppState state;
+        QSignalSpy changed(&state, &AppState::changed);
+        test::runSync(state.init());
+        QCOMPARE(state.active()->id, expected);
+        QCOMPARE(state.profiles().size(), 3);
+        QCOMPARE(state.profiles().first().id, QString("c"));
+        QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
+        QCOMPARE(changed.size(), 3); // ready, then the start and the end of the load
+        QVERIFY(!state.loading());
+        // The fallback is not written back.
+        QCOMPARE(Preferences().textValue(Preferences::activeProfileKey).value_or(QString()), stored);
+    }
+
+    void switchingProfilesKeepsUserDataApart() {
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles({test::demoProfile("A"), test::demoProfile("B")});
+        test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
+        AppState state;
+        test::runSync(state.init());
+        QSignalSpy changed(&state, &AppState::changed);
+        QVERIFY(state.toggleFavorite(StreamContentKind::movie, "p", "movie:42", "s", "Answer"));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(state.isFavorite("movie:42"));
+        QCOMPARE(state.favorites().at(0).itemKey, itemkeys::scoped(QString("A"), "movie:42"));
+        QCOMPARE(state.rawKeyOf(state.favorites().at(0)), QString("movie:42"));
+
+        changed.clear();
+        test::runSync(state.switchProfile(*state.profileById("B")));
+        QCOMPARE(changed.size(), 3); // before loading, then the start and end of the load
+        QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::optional<QString>("B"));
+        QVERIFY(!state.isFavorite("movie:42"));
+        QVERIFY(state.favorites().isEmpty());
+        QVERIFY(state.toggleFavorite(StreamContentKind::live, "logo", "movie:42", "s", "Same key elsewhere"));
+        QThread::msleep(3);
+        QVERIFY(state.toggleFavorite(StreamContentKind::live, "logo", "live:1", "s", "x"));
+        QCOMPARE(keysOf(state.favorites()), QStringList({"B::live:1", "B::movie:42"}));
+        QVERIFY(state.favorites().at(0).isLive);
+        QVERIFY(!state.toggleFavorite(StreamContentKind::live, "logo", "live:1", "s", "x"));
+        QCOMPARE(state.favoriteKeys(), QSet<QString>({"B::movie:42"}));
+
+        test::runSync(state.switchProfile(*state.profileById("A")));
+        QCOMPARE(state.favoriteKeys(), QSet<QString>({"A::movie:42"}));
+        QCOMPARE(state.favorites().at(0).title, QString("Answer"));
+    }
+
+    void progressIsScopedAndNotifiesOnlyWhenAsked() {
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles({test::demoProfile("A")});
+        AppState state;
+        test::runSync(state.init());
+        QSignalSpy changed(&state, &AppState::changed);
+        QSignalSpy history(&state, &AppState::historyChanged);
+        state.saveProgress(false, 95900ms, "p", "movie:7", "s", "Seven");
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(state.history().isEmpty());
+        QCOMPARE(state.savedPosition("movie:7"), 95s); // the fraction is dropped
+        state.saveProgress(true, 120s, "p", "episode:3:1001", "s", "Pilot");
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(keysOf(state.history()).size(), 2);
+        QCOMPARE(state.rawKeyOf(state.history().at(0)), itemkeys::episode("3", "1001"));
+        QCOMPARE(state.savedPosition("movie:never"), 0s);
+        LocalCacheDb db;
+        db.init();
+        QCOMPARE(db.getSavedPositionSeconds("A::movie:7"), 95);
+    }
+
+    void historyKeepsFortyOfTheActiveProfileWithinTheWindow_data() {
+        QTest::addColumn<QString>("activeId");
+        QTest::addColumn<int>("expected");
+        // 150 newest rows belong to B, then 100 older rows of A: the database
+        // window of 200 holds only 50 of A's, of which 40 are kept.
+        QTest::newRow("B") << "B" << 40;
+        QTest::newRow("A") << "A" << 40;
+        QTest::newRow("C: all beyond the window") << "C" << 0;
+    }
+    void historyKeepsFortyOfTheActiveProfileWithinTheWindow() {
+        QFETCH(QString, activeId);
+        QFETCH(int, expected);
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles(
+            {test::demoProfile("A"), test::demoProfile("B"), test::demoProfile("C")});
+        test::StateFixture::storePreference(Preferences::activeProfileKey, activeId);
+        {
+            LocalCacheDb db;
+            db.init();
+            for (int i = 0; i < 20; ++i)
+                db.saveWatchProgress(QStringLiteral("C::movie:%1").arg(i), i, "", "", "");
+            QThread::msleep(3);
+            for (int i = 0; i < 100; ++i)
+                db.saveWatchProgress(QStringLiteral("A::movie:%1").arg(i), i, "", "", "");
+            QThread::msleep(3);
+            for (int i = 0; i < 150; ++i)
+                db.saveWatchProgress(QStringLiteral("B::movie:%1").arg(i), i, "", "", "");
+        }
+        AppState state;
+        test::runSync(state.init());
+        QCOMPARE(state.history().size(), expected);
+        for (const auto& entry : state.history())
+            QVERIFY(entry.itemKey.startsWith(activeId + "::"));
+    }
+
+    void withoutAProfileTheScopeWordIsNone() {
+        test::StateFixture fixture;
+        AppState state;
+        test::runSync(state.init());
+        QVERIFY(state.toggleFavorite(StreamContentKind::series, "", "series:5", "", "Five"));
+        QCOMPARE(state.favoriteKeys(), QSet<QString>({"none::series:5"}));
+        QVERIFY(state.isFavorite("series:5"));
+    }
+
+    void deletingProfiles() {
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles(
+            {test::demoProfile("A"), test::demoProfile("B"), test::demoProfile("C")});
+        test::StateFixture::storePreference(Preferences::activeProfileKey, "B");
+        AppState state;
+        test::runSync(state.init());
+        state.toggleFavorite(StreamContentKind::movie, "", "movie:1", "", "One");
+        QSignalSpy changed(&state, &AppState::changed);
+
+        state.deleteProfile(*state.profileById("A")); // not the active one
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(state.active()->id, QString("B"));
+        QCOMPARE(state.profiles().size(), 2);
+
+        changed.clear();
+        state.deleteProfile(*state.profileById("B")); // the active one: the newest left takes over
+        QVERIFY(test::settle(state));
+        QCOMPARE(state.active()->id, QString("C"));
+        QCOMPARE(changed.size(), 3); // the load's start, the deletion, the load's end
+        QVERIFY(state.favorites().isEmpty());
+        QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::optional<QString>("C"));
+
+        state.toggleFavorite(StreamContentKind::movie, "", "movie:2", "", "Two");
+        changed.clear();
+        state.deleteProfile(*state.profileById("C")); // the last one
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!state.active());
+        QCOMPARE(state.catalog(), CatalogSnapshot{});
+        QCOMPARE(state.rootScreen(), AppState::RootScreen::AddAccount);
+        QCOMPARE(state.favorites().size(), 1); // left as they were
+        LocalCacheDb db;
+        db.init();
+        QCOMPARE(db.loadFavoriteKeys(), QSet<QString>({"B::movie:1", "C::movie:2"})); // rows stay
+    }
+
+    void addProfileStoresAndActivates() {
+        test::StateFixture fixture;
+        AppState state;
+        test::runSync(state.init());
+        QSignalSpy changed(&state, &AppState::changed);
+        QSignalSpy root(&state, &AppState::rootScreenChanged);
+        const IptvProfile added = test::demoProfile("1700000000000", "Demo channels");
+        test::runSync(state.addProfile(added));
+        QVERIFY(test::settle(state));
+        QCOMPARE(state.profiles(), QList<IptvProfile>({added}));
+        QCOMPARE(*state.active(), added);
+        QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
+        QCOMPARE(root.size(), 1);
+        QCOMPARE(changed.size(), 1); // a demo profile has no guide to fetch
+        QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::optional(added.id));
+        QCOMPARE(state.profileList().at(0).toMap().value("name").toString(), QString("Demo channels"));
+        QVERIFY(!state.profileList().at(0).toMap().contains("password"));
+    }
+
+    void guideAddress_data() {
+        QTest::addColumn<IptvProfile>("profile");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("explicit, trimmed")
+            << IptvProfile{.id = "1", .type = PlaylistProfileType::m3u, .epgUrl = "  http://g/e.xml  "}
+            << "http://g/e.xml";
+        QTest::newRow("xtream derived")
+            << IptvProfile{.id = "1",
+                           .serverUrl = " tv.example:8080/ ",
+                           .username = " al ice ",
+                           .password = "p&w"}
+            << "http://tv.example:8080/xmltv.php?username=al%20ice&password=p%26w";
+        QTest::newRow("playlist without guide")
+            << IptvProfile{.id = "1", .type = PlaylistProfileType::m3u} << QString();
+    }
+    void guideAddress() {
+        QFETCH(IptvProfile, profile);
+        QFETCH(QString, expected);
+        test::StateFixture fixture;
+        AppState state;
+        QCOMPARE(state._epgUrl(), std::nullopt);
+        state.initStorage();
+        state._setActive(profile);
+        QCOMPARE(state._epgUrl(), expected.isNull() ? std::nullopt : std::optional(expected));
+    }
+
+    void guideFor_data() {
+        QTest::addColumn<QString>("epgId");
+        QTest::addColumn<int>("nowMinute");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("empty id") << QString() << 0 << QStringList();
+        QTest::newRow("unknown id") << "other" << 0 << QStringList();
+        QTest::newRow("first six") << "ch" << -10 << QStringList({"P0", "P30", "P60", "P90", "P120", "P150"});
+        QTest::newRow("running one included")
+            << "ch" << 65 << QStringList({"P60", "P90", "P120", "P150", "P180", "P210"});
+        QTest::newRow("ending now excluded") << "ch" << 210 << QStringList({"P210"});
+        QTest::newRow("after the last") << "ch" << 300 << QStringList();
+    }
+    void guideFor() {
+        QFETCH(QString, epgId);
+        QFETCH(int, nowMinute);
+        QFETCH(QStringList, titles);
+        EpgGuide guide = guideWith(
+            "ch", {{0, 30}, {30, 60}, {60, 90}, {90, 120}, {120, 150}, {150, 180}, {180, 210}, {210, 240}});
+        guide.programmesFor(QString()).append(EpgProgramItem{"Under empty id", at(-100), at(1000)});
+        QStringList got;
+        for (const auto& programme : AppState::guideFor(guide, channel(epgId), at(nowMinute)))
+            got.append(programme.title);
+        QCOMPARE(got, titles);
+    }
+
+    void nowNext_data() {
+        QTest::addColumn<QString>("epgId");
+        QTest::addColumn<int>("nowMinute");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("empty id") << QString() << 10 << QString() << QString();
+        QTest::newRow("before the first") << "ch" << -5 << QString() << "P0";
+        QTest::newRow("during the first") << "ch" << 10 << "P0"
+                                          << "P30";
+        QTest::newRow("at a start") << "ch" << 30 << "P30"
+                                    << "P90";
+        QTest::newRow("in a gap") << "ch" << 70 << QString() << "P90";
+        QTest::newRow("during the last") << "ch" << 100 << "P90" << QString();
+        QTest::newRow("after the last") << "ch" << 200 << QString() << QString();
+    }
+    void nowNext() {
+        QFETCH(QString, epgId);
+        QFETCH(int, nowMinute);
+        QFETCH(QString, now);
+        QFETCH(QString, next);
+        EpgGuide guide = guideWith("ch", {{0, 30}, {30, 60}, {90, 120}});
+        guide.programmesFor(QString()).append(EpgProgramItem{"Under empty id", at(-100), at(1000)});
+        const auto [current, following] = AppState::nowNext(guide, channel(epgId), at(nowMinute));
+        QCOMPARE(current ? current->title : QString(), now);
+        QCOMPARE(following ? following->title : QString(), next);
+    }
+
+    void failureMessages_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("refusal verbatim") << 0 << "Login failed: check the username and password.";
+        QTest::newRow("transfer failure") << 1
+                                          << "Could not reach the server. Check the internet connection and "
+                                             "try again.\n(Timed out at http://tv/a/••• "
+                                             "for •••)";
+        QTest::newRow("other failure")
+            << 2 << "Could not reach the server. Check the internet connection and try again.\n(bad •••)";
+    }
+    void failureMessages() {
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        const IptvProfile profile{.username = "alice", .password = "pa ss"};
+        std::exception_ptr failure;
+        if (kind == 0)
+            failure =
+                std::make_exception_ptr(IptvLoginException("Login failed: check the username and password."));
+        else if (kind == 1)
+            failure = std::make_exception_ptr(TransferError("Timed out at http://tv/a/alice for pa%20ss"));
+        else
+            failure = std::make_exception_ptr(std::runtime_error("bad pa ss"));
+        QCOMPARE(AppState::catalogFailureMessage(failure, profile), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppState)
+#include "test_app_state.moc"

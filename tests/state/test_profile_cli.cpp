@@ -1,0 +1,138 @@
+#include "state_fixture.h"
+#include "support/test_http_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace kivo;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+// Runs kivo-cli with this process's environment (the fixture's per-user folders).
+CliRun cli(const QStringList& arguments) {
+    QProcess process;
+    process.start(qEnvironmentVariable("KIVO_CLI"), arguments);
+    if (!process.waitForFinished(60000))
+        qFatal("kivo-cli did not finish");
+    return CliRun{process.exitCode(), process.readAllStandardOutput(),
+                  QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString writePlaylist(const QTemporaryDir& dir) {
+    const QString path = dir.filePath("list.m3u");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("#EXTM3U\n#EXTINF:-1 tvg-id=\"one\" group-title=\"News\",One\nhttp://127.0.0.1:9/one.ts\n");
+    return path;
+}
+
+} // namespace
+
+class TestProfileCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::setApplicationNames(); }
+
+    void addListUseRemove() {
+        test::StateFixture fixture;
+        const QString playlist = writePlaylist(fixture.home());
+
+        const CliRun first = cli({"profile", "add", "m3u", "Home list", playlist, "--json"});
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        const QJsonObject added = QJsonDocument::fromJson(first.out).object();
+        QCOMPARE(added.value("name").toString(), QString("Home list"));
+        QCOMPARE(added.value("m3uUrl").toString(), playlist);
+        QCOMPARE(added.value("active").toBool(), true);
+        bool numeric = false;
+        const qint64 id = added.value("id").toString().toLongLong(&numeric);
+        QVERIFY(numeric);
+        QVERIFY(qAbs(id - QDateTime::currentMSecsSinceEpoch()) < 120000);
+
+        QThread::msleep(3);
+        const CliRun second = cli(
+            {"profile", "add", "m3u", "With guide", playlist, "--epg", "http://127.0.0.1:9/g.xml", "--json"});
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        const QString secondId = QJsonDocument::fromJson(second.out).object().value("id").toString();
+
+        // The player sees what the tool stored.
+        {
+            AppState state;
+            state.initStorage();
+            QCOMPARE(state.profiles().size(), 2);
+            QCOMPARE(state.active()->id, secondId);
+            QCOMPARE(state.active()->epgUrl, QString("http://127.0.0.1:9/g.xml"));
+        }
+
+        const CliRun use = cli({"profile", "use", added.value("id").toString(), "--json"});
+        QCOMPARE(use.exitCode, 0);
+        const QJsonArray listed = QJsonDocument::fromJson(cli({"profile", "list", "--json"}).out).array();
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed.at(0).toObject().value("id").toString(), secondId); // newest first
+        QCOMPARE(listed.at(0).toObject().value("active").toBool(), false);
+        QCOMPARE(listed.at(1).toObject().value("active").toBool(), true);
+
+        const CliRun removed = cli({"profile", "remove", added.value("id").toString(), "--json"});
+        QCOMPARE(removed.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(removed.out).object().value("active").toString(), secondId);
+
+        const CliRun unknown = cli({"profile", "use", "nope"});
+        QCOMPARE(unknown.exitCode, 1);
+        QCOMPARE(unknown.err, QString("There is no profile with the id nope.\n"));
+    }
+
+    void passwordsNeverShown() {
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles({IptvProfile{
+            .id = "1", .name = "TV", .serverUrl = "http://tv", .username = "alice", .password = "s3cret"}});
+        for (const QStringList& arguments :
+             {QStringList{"profile", "list", "--json"}, QStringList{"profile", "list"}}) {
+            const CliRun run = cli(arguments);
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY(!run.out.contains("s3cret"));
+        }
+        const QJsonObject shown =
+            QJsonDocument::fromJson(cli({"profile", "list", "--json"}).out).array().at(0).toObject();
+        QCOMPARE(shown.value("password").toString(), QString("•••"));
+        QCOMPARE(shown.value("username").toString(), QString("alice"));
+        QCOMPARE(shown.value("active").toBool(), true);
+    }
+
+    void unreachableServerStoresNothing() {
+        test::StateFixture fixture;
+        int closedPort = 0;
+        {
+            test::TestHttpServer server;
+            closedPort = server.port();
+        }
+        const CliRun run = cli({"profile", "add", "xtream", "TV",
+                                QStringLiteral("127.0.0.1:%1").arg(closedPort), "alice", "s3cret"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.err.startsWith("Could not reach the server. Check the internet connection and try again.\n("),
+            qPrintable(run.err));
+        QVERIFY(run.err.endsWith(")\n"));
+        QVERIFY(!run.err.contains("s3cret"));
+        QVERIFY(!run.err.contains("alice"));
+        QCOMPARE(cli({"profile", "list", "--json"}).out.trimmed(), QByteArray("[\n]"));
+    }
+
+    void loginRefusalIsShownVerbatim() {
+        test::StateFixture fixture;
+        test::TestHttpServer server;
+        server.route("/player_api.php", test::Reply{.body = R"({"user_info":{"auth":0}})"});
+        const CliRun run = cli({"profile", "add", "xtream", "TV", server.url(), "alice", "wrong"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString("Login failed: check the username and password.\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProfileCli)
+#include "test_profile_cli.moc"

@@ -1,0 +1,161 @@
+// kivo-cli profile ...: set up and choose accounts from a terminal, through the same
+// AppState and database the player uses.
+#include "cli.h"
+#include "state/app_state.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace kivo::cli {
+
+namespace {
+
+QJsonObject shownProfile(const IptvProfile& profile, bool active) {
+    QJsonObject object = profile.toJson();
+    // Shown in a terminal and maybe pasted elsewhere: never the password itself.
+    object.insert(QStringLiteral("password"), profile.password.isEmpty() ? QString() : QStringLiteral("•••"));
+    object.insert(QStringLiteral("active"), active);
+    return object;
+}
+
+QString describe(const IptvProfile& profile) {
+    return QStringLiteral("%1  %2  (%3)")
+        .arg(profile.id, profile.name, playlistProfileTypeName(profile.type));
+}
+
+bool isActive(const AppState& state, const IptvProfile& profile) {
+    return state.active() && state.active()->id == profile.id;
+}
+
+IptvProfile requireProfile(const AppState& state, const QString& id) {
+    const auto profile = state.profileById(id);
+    if (!profile)
+        throw CliFailure(QStringLiteral("There is no profile with the id %1.").arg(id));
+    return *profile;
+}
+
+void requirePositionals(const Arguments& args, qsizetype count, const char* usage) {
+    if (args.positionals.size() != count)
+        throw CliFailure(QStringLiteral("Usage: kivo-cli %1").arg(QString::fromLatin1(usage)));
+}
+
+QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
+    AppState state;
+    state.initStorage();
+    try {
+        co_await state.addProfile(profile);
+    } catch (...) {
+        // The sentence the add-account screen would show, credentials removed.
+        throw CliFailure(AppState::catalogFailureMessage(std::current_exception(), profile));
+    }
+    if (json) {
+        printJson(shownProfile(profile, true));
+    } else {
+        const CatalogSnapshot& catalog = state.catalog();
+        printLine(QStringLiteral("Added and made active: %1").arg(describe(profile)));
+        printLine(QStringLiteral("%1 live channels, %2 movies, %3 series")
+                      .arg(catalog.liveChannels.size())
+                      .arg(catalog.movies.size())
+                      .arg(catalog.series.size()));
+    }
+    co_return 0;
+}
+
+QString newProfileId() {
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+QCoro::Task<int> addXtream(Arguments args) {
+    constexpr const char* usage = "profile add xtream NAME SERVER USERNAME PASSWORD [--json]";
+    requirePositionals(args, 4, usage);
+    IptvProfile profile{.id = newProfileId(),
+                        .name = args.positionals[0],
+                        .type = PlaylistProfileType::xtream,
+                        .serverUrl = args.positionals[1],
+                        .username = args.positionals[2],
+                        .password = args.positionals[3]};
+    co_return co_await addProfile(std::move(profile), args.json());
+}
+
+QCoro::Task<int> addM3u(Arguments args) {
+    constexpr const char* usage = "profile add m3u NAME URL_OR_PATH [--epg URL] [--json]";
+    requirePositionals(args, 2, usage);
+    IptvProfile profile{.id = newProfileId(),
+                        .name = args.positionals[0],
+                        .type = PlaylistProfileType::m3u,
+                        .m3uUrl = args.positionals[1],
+                        .epgUrl = args.value(QStringLiteral("epg")).value_or(QString())};
+    co_return co_await addProfile(std::move(profile), args.json());
+}
+
+QCoro::Task<int> list(Arguments args) {
+    requirePositionals(args, 0, "profile list [--json]");
+    AppState state;
+    state.initStorage();
+    if (args.json()) {
+        QJsonArray array;
+        for (const IptvProfile& profile : state.profiles())
+            array.append(shownProfile(profile, isActive(state, profile)));
+        printJson(array);
+    } else if (state.profiles().isEmpty()) {
+        printLine(QStringLiteral("No profiles."));
+    } else {
+        for (const IptvProfile& profile : state.profiles())
+            printLine((isActive(state, profile) ? QStringLiteral("* ") : QStringLiteral("  ")) +
+                      describe(profile));
+    }
+    co_return 0;
+}
+
+QCoro::Task<int> use(Arguments args) {
+    requirePositionals(args, 1, "profile use ID [--json]");
+    AppState state;
+    state.initStorage();
+    const IptvProfile profile = requireProfile(state, args.positionals[0]);
+    // Only selects it; the player loads its catalogue at its next start.
+    state._setActive(profile);
+    if (args.json())
+        printJson(shownProfile(profile, true));
+    else
+        printLine(QStringLiteral("Active: %1").arg(describe(profile)));
+    co_return 0;
+}
+
+QCoro::Task<int> remove(Arguments args) {
+    requirePositionals(args, 1, "profile remove ID [--json]");
+    AppState state;
+    state.initStorage();
+    const IptvProfile profile = requireProfile(state, args.positionals[0]);
+    state.deleteProfile(profile);
+    if (args.json()) {
+        QJsonObject result{{QStringLiteral("removed"), profile.id}};
+        result.insert(QStringLiteral("active"),
+                      state.active() ? QJsonValue(state.active()->id) : QJsonValue());
+        printJson(result);
+    } else {
+        printLine(QStringLiteral("Removed: %1").arg(describe(profile)));
+        printLine(state.active() ? QStringLiteral("Active: %1").arg(describe(*state.active()))
+                                 : QStringLiteral("No profile left."));
+    }
+    co_return 0;
+}
+
+const bool registered = [] {
+    registerCommand({{"profile", "add", "xtream"},
+                     "profile add xtream NAME SERVER USERNAME PASSWORD [--json]",
+                     {},
+                     addXtream});
+    registerCommand({{"profile", "add", "m3u"},
+                     "profile add m3u NAME URL_OR_PATH [--epg URL] [--json]",
+                     {"epg"},
+                     addM3u});
+    registerCommand({{"profile", "list"}, "profile list [--json]", {}, list});
+    registerCommand({{"profile", "use"}, "profile use ID [--json]", {}, use});
+    registerCommand({{"profile", "remove"}, "profile remove ID [--json]", {}, remove});
+    return true;
+}();
+
+} // namespace
+
+} // namespace kivo::cli
