@@ -33,7 +33,7 @@ Preferences::~Preferences() = default;
 
 QString Preferences::filePath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("Kivo/Kivo Player.ini"));
+        .filePath(QStringLiteral("Kivo/Kivo Player.conf"));
 }
 
 std::optional<bool> Preferences::boolValue(const char* key) const {

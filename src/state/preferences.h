@@ -9,7 +9,7 @@ class QSettings;
 namespace kivo {
 
 // The user's preferences: a QSettings INI file in the per-user config folder
-// ("Kivo/Kivo Player.ini"). A stored value of the wrong type reads as absent.
+// ("Kivo/Kivo Player.conf"). A stored value of the wrong type reads as absent.
 // Every write is flushed at once; writes that fail are reported by their result
 // and otherwise ignored by callers.
 class Preferences {

@@ -61,6 +61,47 @@ private slots:
         QVERIFY(QFile::exists(LocalCacheDb::databasePath()));
     }
 
+    void anUnreadableDatabaseLeavesTheSplash() {
+        test::StateFixture fixture;
+        QDir().mkpath(QFileInfo(LocalCacheDb::databasePath()).absolutePath());
+        QFile file(LocalCacheDb::databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        AppState state;
+        QSignalSpy changed(&state, &AppState::changed);
+        state.start();
+        QTest::qWait(50);
+        QVERIFY(!state.ready());
+        QCOMPARE(state.rootScreen(), AppState::RootScreen::Splash);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(state.toggleFavorite(StreamContentKind::movie, "", "movie:1", "", ""), false);
+        QCOMPARE(state.savedPosition("movie:1"), 0s);
+    }
+
+    // What QML binds to: the properties read through the meta-object.
+    void propertiesForQml() {
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles({IptvProfile{
+            .id = "7", .name = "TV", .serverUrl = "http://tv", .username = "alice", .password = "s3cret"}});
+        test::StateFixture::storePreference(Preferences::remoteConfigKey,
+                                            R"({"latestBuild":9,"message":"Hello"})");
+        AppState state;
+        state.initStorage();
+        QCOMPARE(state.property("ready").toBool(), true);
+        QCOMPARE(state.property("profileCount").toInt(), 1);
+        QCOMPARE(state.property("rootScreen").value<AppState::RootScreen>(), AppState::RootScreen::Shell);
+        const QVariantMap active = state.property("activeProfile").toMap();
+        QCOMPARE(active.value("id").toString(), QString("7"));
+        QVERIFY(!active.contains("password"));
+        QCOMPARE(state.property("updateNotice").toString(), QString("Hello"));
+        QCOMPARE(state.property("hasError").toBool(), false);
+        QSignalSpy lang(&state, &AppState::subtitleLangChanged);
+        QVERIFY(state.setProperty("subtitleLang", "fa"));
+        QCOMPARE(lang.size(), 1);
+        QCOMPARE(Preferences().textValue(Preferences::subtitleLangKey), std::optional<QString>("fa"));
+    }
+
     void preferencesPersistOwnerOnly() {
         test::StateFixture fixture;
         {
