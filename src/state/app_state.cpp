@@ -45,8 +45,6 @@ QVariantMap publicMapOf(const IptvProfile& profile) {
 
 AppState::AppState(QObject* parent) : QObject(parent), _client(new IptvClientService(this)) {}
 
-// The client is a child: it goes after the QObject base has cleared the guards that
-// pending coroutines check, so none of them resumes into a half-destroyed state.
 AppState::~AppState() = default;
 
 AppState::RootScreen AppState::rootScreen() const {
@@ -485,6 +483,7 @@ void AppState::setSubtitleScale(double value) {
 
 QCoro::Task<void> AppState::_refreshRemote() {
     const QPointer<AppState> self(this);
+    ++_remoteRefreshesRunning;
     // Its own client: the remote configuration has shorter time-outs and no headers.
     const QPointer<HttpClient> http =
         new HttpClient(HttpOptions{.connectTimeout = 6s, .receiveTimeout = 6s}, this);
@@ -497,6 +496,7 @@ QCoro::Task<void> AppState::_refreshRemote() {
     }
     if (!self)
         co_return;
+    --_remoteRefreshesRunning;
     if (http)
         http->deleteLater();
     if (!body || body->isEmpty())

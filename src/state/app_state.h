@@ -144,6 +144,7 @@ public:
 
     // --- Remote configuration -------------------------------------------------------
     QCoro::Task<void> _refreshRemote();
+    bool refreshingRemote() const { return _remoteRefreshesRunning > 0; }
 
     // QML views of the fields.
     QString errorText() const { return _error.value_or(QString()); }
@@ -223,6 +224,7 @@ private:
     QString _subtitleLang = QStringLiteral("en");
     double _subtitleScale = 1.0;
 
+    int _remoteRefreshesRunning = 0;
     int _catalogLoadsRunning = 0;
     int _epgLoadsRunning = 0;
     quint32 _pending = 0;

@@ -54,7 +54,16 @@ inline void setApplicationNames() {
 
 // Waits until no catalogue load, guide fetch or remote fetch is running.
 inline bool settle(AppState& state) {
-    return QTest::qWaitFor([&state] { return !state.loading() && !state.epgLoading(); }, 10000);
+    return QTest::qWaitFor(
+        [&state] { return !state.loading() && !state.epgLoading() && !state.refreshingRemote(); }, 10000);
 }
+
+// An AppState that lets its running transfers end before it goes: a reply deleted
+// with its client while a coroutine waits on it leaves that coroutine suspended
+// for good (a leak the sanitizer reports).
+class TestState : public AppState {
+public:
+    ~TestState() override { settle(*this); }
+};
 
 } // namespace kivo::test

@@ -43,7 +43,7 @@ private slots:
 
     void firstStartWithoutPreferences() {
         test::StateFixture fixture;
-        AppState state;
+        test::TestState state;
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Splash);
         QSignalSpy changed(&state, &AppState::changed);
         QSignalSpy ready(&state, &AppState::readyChanged);
@@ -68,7 +68,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(4096, 'x'));
         file.close();
-        AppState state;
+        test::TestState state;
         QSignalSpy changed(&state, &AppState::changed);
         state.start();
         QTest::qWait(50);
@@ -86,7 +86,7 @@ private slots:
             .id = "7", .name = "TV", .serverUrl = "http://tv", .username = "alice", .password = "s3cret"}});
         test::StateFixture::storePreference(Preferences::remoteConfigKey,
                                             R"({"latestBuild":9,"message":"Hello"})");
-        AppState state;
+        test::TestState state;
         state.initStorage();
         QCOMPARE(state.property("ready").toBool(), true);
         QCOMPARE(state.property("profileCount").toInt(), 1);
@@ -105,7 +105,7 @@ private slots:
     void preferencesPersistOwnerOnly() {
         test::StateFixture fixture;
         {
-            AppState state;
+            test::TestState state;
             test::runSync(state.init());
             QSignalSpy changed(&state, &AppState::changed);
             QSignalSpy scale(&state, &AppState::subtitleScaleChanged);
@@ -115,7 +115,7 @@ private slots:
             QCOMPARE(changed.size(), 3);
             QCOMPARE(scale.size(), 1);
         }
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QCOMPARE(state.autoSubtitles(), false);
         QCOMPARE(state.subtitleLang(), QString("fa"));
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[General]\nautoSubtitles=maybe\nsubtitleScale=big\nsubtitleLang=fa\n");
         file.close();
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QCOMPARE(state.autoSubtitles(), true);
         QCOMPARE(state.subtitleScale(), 1.0);
@@ -156,7 +156,7 @@ private slots:
             {test::demoProfile("a"), test::demoProfile("b"), test::demoProfile("c")});
         if (!stored.isNull())
             test::StateFixture::storePreference(Preferences::activeProfileKey, stored);
-        AppState state;
+        test::TestState state;
         QSignalSpy changed(&state, &AppState::changed);
         test::runSync(state.init());
         QCOMPARE(state.active()->id, expected);
@@ -173,7 +173,7 @@ private slots:
         test::StateFixture fixture;
         test::StateFixture::storeProfiles({test::demoProfile("A"), test::demoProfile("B")});
         test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QSignalSpy changed(&state, &AppState::changed);
         QVERIFY(state.toggleFavorite(StreamContentKind::movie, "p", "movie:42", "s", "Answer"));
@@ -204,7 +204,7 @@ private slots:
     void progressIsScopedAndNotifiesOnlyWhenAsked() {
         test::StateFixture fixture;
         test::StateFixture::storeProfiles({test::demoProfile("A")});
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QSignalSpy changed(&state, &AppState::changed);
         QSignalSpy history(&state, &AppState::historyChanged);
@@ -251,7 +251,7 @@ private slots:
             for (int i = 0; i < 150; ++i)
                 db.saveWatchProgress(QStringLiteral("B::movie:%1").arg(i), i, "", "", "");
         }
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QCOMPARE(state.history().size(), expected);
         for (const auto& entry : state.history())
@@ -260,7 +260,7 @@ private slots:
 
     void withoutAProfileTheScopeWordIsNone() {
         test::StateFixture fixture;
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QVERIFY(state.toggleFavorite(StreamContentKind::series, "", "series:5", "", "Five"));
         QCOMPARE(state.favoriteKeys(), QSet<QString>({"none::series:5"}));
@@ -272,7 +272,7 @@ private slots:
         test::StateFixture::storeProfiles(
             {test::demoProfile("A"), test::demoProfile("B"), test::demoProfile("C")});
         test::StateFixture::storePreference(Preferences::activeProfileKey, "B");
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         state.toggleFavorite(StreamContentKind::movie, "", "movie:1", "", "One");
         QSignalSpy changed(&state, &AppState::changed);
@@ -305,7 +305,7 @@ private slots:
 
     void addProfileStoresAndActivates() {
         test::StateFixture fixture;
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QSignalSpy changed(&state, &AppState::changed);
         QSignalSpy root(&state, &AppState::rootScreenChanged);
@@ -341,7 +341,7 @@ private slots:
         QFETCH(IptvProfile, profile);
         QFETCH(QString, expected);
         test::StateFixture fixture;
-        AppState state;
+        test::TestState state;
         QCOMPARE(state._epgUrl(), std::nullopt);
         state.initStorage();
         state._setActive(profile);

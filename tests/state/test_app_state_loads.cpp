@@ -94,7 +94,7 @@ private slots:
         test::StateFixture fixture;
         XtreamServer server;
         test::StateFixture::storeProfiles({server.profile("A")});
-        AppState state;
+        test::TestState state;
         QSignalSpy changed(&state, &AppState::changed);
         test::runSync(state.init());
         QVERIFY(test::settle(state));
@@ -125,7 +125,7 @@ private slots:
         test::StateFixture fixture;
         XtreamServer server;
         test::StateFixture::storeProfiles({server.profile("A")});
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QVERIFY(test::settle(state));
         const qsizetype loaded = state.catalog().liveChannels.size();
@@ -166,7 +166,7 @@ private slots:
                                   .username = "alice",
                                   .password = "pa ss&word"};
         test::StateFixture::storeProfiles({profile});
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QVERIFY(test::settle(state));
         const QString error = state.error().value_or(QString());
@@ -182,7 +182,7 @@ private slots:
         test::StateFixture fixture;
         XtreamServer server;
         server.refuse = true;
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QSignalSpy changed(&state, &AppState::changed);
         QVERIFY_THROWS_EXCEPTION(IptvLoginException, test::runSync(state.addProfile(server.profile("A"))));
@@ -198,7 +198,7 @@ private slots:
     void addProfileInstallsTheCatalogueAndFetchesTheGuide() {
         test::StateFixture fixture;
         XtreamServer server;
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QSignalSpy changed(&state, &AppState::changed);
         test::runSync(state.addProfile(server.profile("A")));
@@ -216,7 +216,7 @@ private slots:
         XtreamServer server;
         server.guideDelayMs = 800;
         test::StateFixture::storeProfiles({test::demoProfile("B"), server.profile("A")});
-        AppState state;
+        test::TestState state;
         test::runSync(state.init());
         QCOMPARE(state.active()->id, QString("A"));
         QVERIFY(state.epgLoading());
@@ -235,7 +235,7 @@ private slots:
         XtreamServer server;
         server.accountDelayMs = 800;
         test::StateFixture::storeProfiles({test::demoProfile("B"), server.profile("A")});
-        AppState state;
+        test::TestState state;
         state.start();
         QTRY_VERIFY(state.loading());
         QCOMPARE(state.active()->id, QString("A"));

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <httplib.h>
 
 using namespace kivo;
 
@@ -64,7 +65,7 @@ private slots:
 
         // The player sees what the tool stored.
         {
-            AppState state;
+            test::TestState state;
             state.initStorage();
             QCOMPARE(state.profiles().size(), 2);
             QCOMPARE(state.active()->id, secondId);
@@ -122,6 +123,28 @@ private slots:
         QVERIFY(!run.err.contains("s3cret"));
         QVERIFY(!run.err.contains("alice"));
         QCOMPARE(cli({"profile", "list", "--json"}).out.trimmed(), QByteArray("[\n]"));
+    }
+
+    // The tool ends while the guide fetch that follows a successful add is running.
+    void addXtreamWhileItsGuideIsStillLoading() {
+        test::StateFixture fixture;
+        test::TestHttpServer server;
+        server.route("/player_api.php", [](const httplib::Request& request) {
+            if (request.get_param_value("action") == "get_live_streams")
+                return test::Reply{.body = R"([{"stream_id":"1","name":"One"}])"};
+            return test::Reply{.body = request.has_param("action") ? "[]" : R"({"user_info":{"auth":1}})"};
+        });
+        server.route("/xmltv.php",
+                     test::Reply{.body = "<tv/>", .contentType = "application/xml", .delayMs = 3000});
+        const CliRun run = cli({"profile", "add", "xtream", "TV", server.url(), "alice", "s3cret", "--json"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QJsonObject added = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(added.value("password").toString(), QString("•••"));
+        QCOMPARE(added.value("serverUrl").toString(), server.url());
+        test::TestState state;
+        state.initStorage();
+        QCOMPARE(state.profiles().size(), 1);
+        QCOMPARE(state.profiles().at(0).password, QString("s3cret"));
     }
 
     void loginRefusalIsShownVerbatim() {

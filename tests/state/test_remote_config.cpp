@@ -116,7 +116,7 @@ private slots:
         server.route("/kivo-player/config.json", test::Reply{.status = status, .body = body});
         qputenv("KIVO_REMOTE_CONFIG_URL", server.url("/kivo-player/config.json").toUtf8());
 
-        AppState state;
+        test::TestState state;
         state.initStorage(); // applies the cached document
         QVERIFY(state.updateRequired());
         QSignalSpy changed(&state, &AppState::changed);
@@ -133,7 +133,7 @@ private slots:
         test::StateFixture fixture;
         test::StateFixture::storePreference(Preferences::remoteConfigKey,
                                             "{\"minBuild\":\"5\",\"updateUrl\":\"https://u/new\"}");
-        AppState state;
+        test::TestState state;
         QSignalSpy root(&state, &AppState::rootScreenChanged);
         test::runSync(state.init());
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Update);
@@ -154,7 +154,7 @@ private slots:
         server.route("/kivo-player/config.json", test::Reply{.body = body});
         qputenv("KIVO_REMOTE_CONFIG_URL", server.url("/kivo-player/config.json").toUtf8());
         {
-            AppState state;
+            test::TestState state;
             state.initStorage();
             test::runSync(state._refreshRemote());
             QCOMPARE(state.updateNotice(), QString::fromUtf8("Nouvelle version ; \"bientôt\" = ok"));
