@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -148,12 +149,12 @@ QCoro::Task<QString> OpenSubtitlesService::downloadSubtitleToLocalFile(OnlineSub
 
     const QByteArray text = decodeSubtitleBytesSmart(bytes).toUtf8();
     bytes.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
-        !file.flush())
+    // Written beside the target and renamed over it: the shared temporary folder may
+    // hold a link planted in place of our file, which a rename replaces instead of following.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw SubtitleDownloadError(
             QStringLiteral("Could not write the subtitle file %1: %2").arg(path, file.errorString()));
-    file.close();
     co_return path;
 }
 
