@@ -43,7 +43,8 @@ QVariantMap publicMapOf(const IptvProfile& profile) {
 
 } // namespace
 
-AppState::AppState(QObject* parent) : QObject(parent), _client(new IptvClientService(this)) {}
+AppState::AppState(QObject* parent)
+    : QObject(parent), _client(new IptvClientService(this)), _subtitles(new OpenSubtitlesService(this)) {}
 
 AppState::~AppState() = default;
 

@@ -5,6 +5,7 @@
 #include "data/local_cache_db.h"
 #include "state/preferences.h"
 #include "state/remote_config.h"
+#include "subtitles/opensubtitles_service.h"
 
 #include <QObject>
 #include <QSet>
@@ -66,6 +67,7 @@ public:
     // --- Fields ---------------------------------------------------------------------
     LocalCacheDb& db() { return _db; }
     IptvClientService& client() { return *_client; }
+    OpenSubtitlesService& subtitles() { return *_subtitles; }
     bool ready() const { return _ready; }
     const QList<IptvProfile>& profiles() const { return _profiles; }
     const std::optional<IptvProfile>& active() const { return _active; }
@@ -207,7 +209,8 @@ private:
     Preferences& prefs();
 
     LocalCacheDb _db;
-    IptvClientService* _client; // child
+    IptvClientService* _client;       // child
+    OpenSubtitlesService* _subtitles; // child
     std::unique_ptr<Preferences> _prefs;
     bool _ready = false;
     QList<IptvProfile> _profiles;

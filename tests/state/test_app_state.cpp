@@ -59,6 +59,7 @@ private slots:
         QCOMPARE(ready.size(), 1);
         QVERIFY(!state.loading());
         QVERIFY(QFile::exists(LocalCacheDb::databasePath()));
+        QCOMPARE(state.subtitles().parent(), &state);
     }
 
     void anUnreadableDatabaseLeavesTheSplash() {
