@@ -42,9 +42,19 @@ KivoVideoView::KivoVideoView(QQuickItem* parent) : QQuickItem(parent) {
             KivoPlayer::instance().pause();
     });
     _onPlayer();
+    // Made with a parent already in a window: the scene change came before this class existed.
+    _watchWindow(window());
 }
 
 KivoVideoView::~KivoVideoView() = default;
+
+void KivoVideoView::_watchWindow(QQuickWindow* window) {
+    if (_window)
+        disconnect(_window, nullptr, this, nullptr);
+    _window = window;
+    if (_window)
+        connect(_window, &QWindow::visibilityChanged, this, &KivoVideoView::_onVisibility);
+}
 
 void KivoVideoView::setControlsShown(bool shown) {
     if (shown == _controlsShown)
@@ -118,18 +128,13 @@ void KivoVideoView::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 
 void KivoVideoView::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
-    if (change != ItemSceneChange)
-        return;
-    if (_window)
-        disconnect(_window, nullptr, this, nullptr);
-    _window = value.window;
-    if (_window)
-        connect(_window, &QWindow::visibilityChanged, this, &KivoVideoView::_onVisibility);
+    if (change == ItemSceneChange)
+        _watchWindow(value.window);
 }
 
 // Minimised: pause; coming back does not resume by itself.
-void KivoVideoView::_onVisibility() {
-    if (_window && (_window->visibility() == QWindow::Minimized || _window->visibility() == QWindow::Hidden))
+void KivoVideoView::_onVisibility(QWindow::Visibility visibility) {
+    if (visibility == QWindow::Minimized || visibility == QWindow::Hidden)
         KivoPlayer::instance().pause();
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QWindow>
 #include <optional>
 
 class QPropertyAnimation;
@@ -55,7 +56,8 @@ protected:
 private:
     void _onPlayer();
     void _buildSubtitles(double scale);
-    void _onVisibility();
+    void _onVisibility(QWindow::Visibility visibility);
+    void _watchWindow(QQuickWindow* window);
     void _layoutChildren();
 
     bool _controlsShown = false;

@@ -116,9 +116,10 @@ private slots:
         // Minimising pauses, and coming back does not resume.
         runSync(player.play());
         QVERIFY(QTest::qWaitFor([&] { return player.playing(); }, 5000));
-        window.showMinimized();
+        // Xvfb has no window manager to minimise for us: announce it as one would.
+        emit window.visibilityChanged(QWindow::Minimized);
         QVERIFY(QTest::qWaitFor([&] { return !player.playing(); }, 5000));
-        window.showNormal();
+        emit window.visibilityChanged(QWindow::Windowed);
         QTest::qWait(500);
         QCOMPARE(player.playing(), false);
         runSync(player.stop());
