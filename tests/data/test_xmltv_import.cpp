@@ -45,7 +45,7 @@ QByteArray sampleGuide() {
            programme("a", 3600, 7200,
                      "<title lang=\"en\">A later &amp; <b>bold</b></title><title>second</title>") +
            programme("b", -1800, 1800, "<desc>no title</desc>") +
-           programme("a", -7 * 3600, 1800, "<title> A now </title>") +
+           programme("a", -7 * 3600, 1800, "<title> \xC3\x84 now \xFF</title>") +
            programme("a", -6 * 3600 - 3600, -6 * 3600 - 60, "<title>ended too early</title>") +
            programme("a", 73 * 3600, 74 * 3600, "<title>too far ahead</title>") +
            "<programme channel=\"\" start=\"" + at(0) + "\" stop=\"" + at(60) +
@@ -63,7 +63,8 @@ void checkSampleGuide(const EpgGuide& guide) {
     QCOMPARE(guide.channelIds(), (QStringList{"a", "b", "c"}));
     const auto* a = guide.find("a");
     QCOMPARE(a->size(), 2);
-    QCOMPARE(a->at(0).title, QStringLiteral("A now"));
+    // Malformed UTF-8 becomes a replacement character; a character cut by a chunk's end is whole.
+    QCOMPARE(a->at(0).title, QStringLiteral("\u00C4 now \uFFFD"));
     QCOMPARE(a->at(1).title, QStringLiteral("A later & bold"));
     QVERIFY(a->at(0).start < a->at(1).start);
     QCOMPARE(a->at(0).start.timeSpec(), Qt::LocalTime);
