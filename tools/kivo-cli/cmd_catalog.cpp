@@ -1,6 +1,7 @@
 #include "catalog_json.h"
 #include "catalog_summary.h"
 #include "cli.h"
+#include "exit_now.h"
 #include "data/iptv_client_service.h"
 #include "net/secrets.h"
 
@@ -32,7 +33,7 @@ QCoro::Task<int> loadAndPrint(IptvProfile profile, bool json) {
             printLine(line);
         printLine(QStringLiteral("Loaded in %1 ms").arg(elapsed));
     }
-    co_return 0;
+    exitNow();
 }
 
 // Addresses are shown without their query or user info, where accounts keep secrets.

@@ -1,6 +1,7 @@
 #include "catalog_json.h"
 #include "catalog_summary.h"
 #include "cli.h"
+#include "exit_now.h"
 #include "data/iptv_client_service.h"
 
 #include <QElapsedTimer>
@@ -65,7 +66,7 @@ QCoro::Task<int> runGuide(Arguments arguments) {
             printLine(line);
         printLine(QStringLiteral("Loaded in %1 ms").arg(elapsed));
     }
-    co_return 0;
+    exitNow();
 }
 
 const bool registered =
