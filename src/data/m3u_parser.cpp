@@ -156,6 +156,36 @@ void appendHex(QChar*& out, quint32 value) {
 
 } // namespace
 
+int M3uParser::IdCounter::increment(quint64 hash) {
+    if ((_used + 1) * 2 > _slots.size())
+        grow();
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = size_t(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+        Slot& slot = _slots[i];
+        if (slot.count == 0) {
+            slot.hash = hash;
+            ++_used;
+            return slot.count = 1;
+        }
+        if (slot.hash == hash)
+            return ++slot.count;
+    }
+}
+
+void M3uParser::IdCounter::grow() {
+    std::vector<Slot> old = std::move(_slots);
+    _slots.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
+    const size_t mask = _slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.count == 0)
+            continue;
+        size_t i = size_t(slot.hash ^ (slot.hash >> 29)) & mask;
+        while (_slots[i].count != 0)
+            i = (i + 1) & mask;
+        _slots[i] = slot;
+    }
+}
+
 quint64 stableIdHash(QStringView text) {
     quint32 h1 = 0x811c9dc5u;
     quint32 h2 = 0x01000193u;
@@ -309,7 +339,7 @@ QString M3uParser::uniqueId(int prefix, const QString& url) {
     static const QString prefixes[] = {QStringLiteral("m3u_live"), QStringLiteral("m3u_vod"),
                                        QStringLiteral("m3u_ep")};
     const quint64 hash = stableIdHash(url);
-    const int n = ++_idCounts[prefix][hash];
+    const int n = _idCounts[prefix].increment(hash);
     return stableIdText(prefixes[prefix], hash, n);
 }
 
@@ -330,9 +360,9 @@ void M3uParser::handleEntry(std::string_view url) {
         title = QStringLiteral("Stream ") + QString::number(_counter);
     }
     const Attributes attributes = attributesOf(info);
-    const QString logo = attributes.logo ? text(trimmed(*attributes.logo)) : QString();
+    QString logo = attributes.logo ? text(trimmed(*attributes.logo)) : QString();
     const std::string_view groupBytes = attributes.group ? trimmed(*attributes.group) : std::string_view();
-    const QString streamUrl = text(url);
+    QString streamUrl = text(url);
 
     std::optional<EpisodeMatch> episode;
     const bool vod = isVideoOnDemand(url);
@@ -355,8 +385,8 @@ void M3uParser::handleEntry(std::string_view url) {
         SeriesEpisodeItem item{uniqueId(episodePrefix, streamUrl),
                                episode->season,
                                episode->episode,
-                               title,
-                               streamUrl,
+                               std::move(title),
+                               std::move(streamUrl),
                                QString(),
                                {}};
         auto season = std::find_if(series.seasons.begin(), series.seasons.end(),
@@ -367,13 +397,15 @@ void M3uParser::handleEntry(std::string_view url) {
             season->episodes.append(std::move(item));
     } else if (vod) {
         const QString& group = groupFor(groupBytes, StreamContentKind::movie);
-        _movies.append(VodMovieItem{uniqueId(vodPrefix, streamUrl), title, logo, group, group, streamUrl,
-                                    QString(), QString(), QString()});
+        QString id = uniqueId(vodPrefix, streamUrl);
+        _movies.append(VodMovieItem{std::move(id), std::move(title), std::move(logo), group, group,
+                                    std::move(streamUrl), QString(), QString(), QString()});
     } else {
         const QString& group = groupFor(groupBytes, StreamContentKind::live);
-        const QString guideId = attributes.guideId ? text(trimmed(*attributes.guideId)) : QString();
-        _channels.append(
-            LiveChannelItem{uniqueId(livePrefix, streamUrl), title, logo, group, group, streamUrl, guideId});
+        QString guideId = attributes.guideId ? text(trimmed(*attributes.guideId)) : QString();
+        QString id = uniqueId(livePrefix, streamUrl);
+        _channels.append(LiveChannelItem{std::move(id), std::move(title), std::move(logo), group, group,
+                                         std::move(streamUrl), std::move(guideId)});
     }
     _hasPending = false;
     ++_counter;

@@ -81,7 +81,21 @@ private:
     std::vector<SeriesBuild> _series;
     // Ids handed out, per prefix: base hash -> how many ids with that base exist.
     // The id text is a function of (prefix, hash, n), so this is the set of id texts.
-    QHash<quint64, int> _idCounts[3];
+    class IdCounter {
+    public:
+        // How many ids with this base exist, counting the one being handed out.
+        int increment(quint64 hash);
+
+    private:
+        struct Slot {
+            quint64 hash = 0;
+            int count = 0; // 0: empty
+        };
+        void grow();
+        std::vector<Slot> _slots;
+        size_t _used = 0;
+    };
+    IdCounter _idCounts[3];
 };
 
 // Both halves of the stable id as one number: h1 in the high 32 bits, h2 in the low.

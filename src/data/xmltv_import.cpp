@@ -16,6 +16,7 @@ namespace {
 
 constexpr auto guideReceiveTimeout = std::chrono::seconds(180);
 constexpr qsizetype fileChunkBytes = 256 * 1024;
+constexpr qint64 readBufferBytes = 4 << 20;
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -55,6 +56,9 @@ QCoro::Task<EpgGuide> IptvClientService::fetchAndParseXmltv(QString address) {
     const QUrl url(address);
     const RequestOptions options{.receiveTimeout = guideReceiveTimeout};
     std::unique_ptr<QNetworkReply, DeleteLater> reply(_http.start(url, options));
+    // The network may outrun the parser: past this much unread data the reply stops
+    // reading from the socket, so a fast server cannot fill memory with the guide.
+    reply->setReadBufferSize(readBufferBytes);
     // One parser, handed from one worker step to the next: each step sees the
     // previous one finished, so nothing is shared at the same time. The UI thread
     // only moves chunks; while a step runs, the next chunk gathers in the reply.
