@@ -47,21 +47,36 @@ public:
     static QString xtreamGuideAddress(const IptvProfile& profile);
 
     // --- M3U playlists --------------------------------------------------------------
+    // Downloads larger than this are refused; real playlists stay well below 100 MB.
+    static constexpr qint64 maxPlaylistBytes = qint64(256) << 20;
     QCoro::Task<CatalogSnapshot> _loadM3uCatalog(IptvProfile profile);
     QCoro::Task<CatalogSnapshot> parseM3uContent(QString text, QString epgUrl);
     static CatalogSnapshot parseM3uText(const QString& text);
+    // The parser itself, over the playlist's UTF-8 bytes (a leading byte-order mark is dropped).
+    static CatalogSnapshot parseM3uBytes(const QByteArray& utf8);
+    // Reads the file in chunks straight into the parser. Throws TransferError when it
+    // cannot be read.
+    static CatalogSnapshot parseM3uFile(const QString& path);
     static QString stableIdFor(QStringView text);
     static const QRegularExpression& _episodePattern();
 
     // --- XMLTV guides ---------------------------------------------------------------
+    // The body is streamed through the parser on a worker thread as it arrives; it is
+    // never held whole. Throws TransferError or XmltvError.
     QCoro::Task<EpgGuide> fetchAndParseXmltv(QString address);
     static EpgGuide parseXmltvBytes(const QByteArray& bytes);
+    // Reads the file in chunks through the same parser (blocking: call it on a worker
+    // thread). Throws TransferError when it cannot be read, XmltvError when it is not a guide.
+    static EpgGuide parseXmltvFile(const QString& path);
     static std::optional<QDateTime> parseXmltvDate(QStringView text);
 
     // --- Demo -----------------------------------------------------------------------
     static CatalogSnapshot buildDemoCatalog();
 
 private:
+    // The guide of epgUrl, or an empty guide when there is none or it fails.
+    QCoro::Task<EpgGuide> _guideOrEmpty(QString epgUrl);
+
     HttpClient _http;
 };
 

@@ -1,0 +1,452 @@
+#include "data/m3u_parser.h"
+
+#include "net/http_client.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kivo {
+
+namespace {
+
+enum Prefix { livePrefix = 0, vodPrefix = 1, episodePrefix = 2 };
+
+constexpr std::string_view extInf = "#EXTINF:";
+constexpr std::string_view videoExtensions[] = {".mp4",  ".mkv", ".avi", ".mov", ".m4v",
+                                                ".webm", ".wmv", ".flv", ".mpg"};
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
+// Length of the white space (as QChar::isSpace sees it) that ends the text, in bytes;
+// 0 when the text does not end in white space. Covers the multi-byte UTF-8 spaces.
+qsizetype trailingSpaceBytes(std::string_view s) {
+    const auto n = s.size();
+    if (n == 0)
+        return 0;
+    if (isAsciiSpace(s[n - 1]))
+        return 1;
+    const auto b = [&](size_t fromEnd) { return static_cast<unsigned char>(s[n - fromEnd]); };
+    if (n >= 2 && b(2) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0))
+        return 2;
+    if (n >= 3) {
+        const unsigned char b0 = b(3), b1 = b(2), b2 = b(1);
+        if ((b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) || (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) ||
+            (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) ||
+            (b0 == 0xE2 && b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)))
+            return 3;
+    }
+    return 0;
+}
+
+qsizetype leadingSpaceBytes(std::string_view s) {
+    if (s.empty())
+        return 0;
+    if (isAsciiSpace(s[0]))
+        return 1;
+    const auto b = [&](size_t at) { return static_cast<unsigned char>(s[at]); };
+    if (s.size() >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0))
+        return 2;
+    if (s.size() >= 3) {
+        const unsigned char b0 = b(0), b1 = b(1), b2 = b(2);
+        if ((b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) || (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) ||
+            (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) ||
+            (b0 == 0xE2 && b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)))
+            return 3;
+    }
+    return 0;
+}
+
+// QString::trimmed() on UTF-8 bytes.
+std::string_view trimmed(std::string_view s) {
+    while (const qsizetype n = leadingSpaceBytes(s))
+        s.remove_prefix(n);
+    while (const qsizetype n = trailingSpaceBytes(s))
+        s.remove_suffix(n);
+    return s;
+}
+
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool endsWithIgnoringCase(std::string_view s, std::string_view lowerSuffix) {
+    if (s.size() < lowerSuffix.size())
+        return false;
+    const std::string_view tail = s.substr(s.size() - lowerSuffix.size());
+    for (size_t i = 0; i < tail.size(); ++i) {
+        if (asciiLower(tail[i]) != lowerSuffix[i])
+            return false;
+    }
+    return true;
+}
+
+// The path of the address, as far as its last characters go: the text before any
+// query or fragment, and nothing of the host when the address names one.
+std::string_view pathOf(std::string_view url) {
+    const size_t end = url.find_first_of("?#");
+    std::string_view head = url.substr(0, end);
+    const size_t scheme = head.find("://");
+    if (scheme == std::string_view::npos)
+        return head;
+    const size_t slash = head.find('/', scheme + 3);
+    return slash == std::string_view::npos ? std::string_view() : head.substr(slash);
+}
+
+bool isVideoOnDemand(std::string_view url) {
+    const std::string_view path = pathOf(url);
+    return std::any_of(std::begin(videoExtensions), std::end(videoExtensions),
+                       [&](std::string_view ext) { return endsWithIgnoringCase(path, ext); });
+}
+
+// The first value of each attribute, as the case-insensitive patterns
+// name="([^"]*)" find them: every `="` is looked at in order, whatever precedes it.
+struct Attributes {
+    std::optional<std::string_view> logo, group, guideId;
+};
+
+bool nameEndsAt(std::string_view line, size_t end, std::string_view lowerName) {
+    if (end < lowerName.size())
+        return false;
+    const std::string_view name = line.substr(end - lowerName.size(), lowerName.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (asciiLower(name[i]) != lowerName[i])
+            return false;
+    }
+    return true;
+}
+
+Attributes attributesOf(std::string_view line) {
+    Attributes found;
+    size_t from = 0;
+    while (from < line.size()) {
+        const size_t quote = line.find('"', from);
+        if (quote == std::string_view::npos)
+            break;
+        from = quote + 1;
+        if (quote == 0 || line[quote - 1] != '=')
+            continue;
+        const size_t close = line.find('"', quote + 1);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view value = line.substr(quote + 1, close - quote - 1);
+        const size_t nameEnd = quote - 1;
+        if (!found.logo && nameEndsAt(line, nameEnd, "tvg-logo"))
+            found.logo = value;
+        else if (!found.group && nameEndsAt(line, nameEnd, "group-title"))
+            found.group = value;
+        else if (!found.guideId && nameEndsAt(line, nameEnd, "tvg-id"))
+            found.guideId = value;
+    }
+    return found;
+}
+
+void appendHex(QChar*& out, quint32 value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *out++ = QLatin1Char(digits[(value >> shift) & 0xF]);
+}
+
+} // namespace
+
+int M3uParser::IdCounter::increment(quint64 hash) {
+    if ((_used + 1) * 2 > _slots.size())
+        grow();
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = size_t(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+        Slot& slot = _slots[i];
+        if (slot.count == 0) {
+            slot.hash = hash;
+            ++_used;
+            return slot.count = 1;
+        }
+        if (slot.hash == hash)
+            return ++slot.count;
+    }
+}
+
+void M3uParser::IdCounter::grow() {
+    std::vector<Slot> old = std::move(_slots);
+    _slots.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
+    const size_t mask = _slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.count == 0)
+            continue;
+        size_t i = size_t(slot.hash ^ (slot.hash >> 29)) & mask;
+        while (_slots[i].count != 0)
+            i = (i + 1) & mask;
+        _slots[i] = slot;
+    }
+}
+
+quint64 stableIdHash(QStringView text) {
+    quint32 h1 = 0x811c9dc5u;
+    quint32 h2 = 0x01000193u;
+    for (const QChar c : text) {
+        const quint32 x = c.unicode();
+        h1 = (h1 ^ x) * 0x01000193u;
+        h2 = ((h2 ^ x) * 0x5bd1e995u) + 0x1b873593u;
+    }
+    return (quint64(h1) << 32) | h2;
+}
+
+QString stableIdText(QStringView prefix, quint64 hash, int n) {
+    const QString suffix = n > 1 ? QLatin1Char('_') + QString::number(n) : QString();
+    QString result(prefix.size() + (prefix.isEmpty() ? 0 : 1) + 16 + suffix.size(), Qt::Uninitialized);
+    QChar* out = result.data();
+    if (!prefix.isEmpty()) {
+        std::copy(prefix.begin(), prefix.end(), out);
+        out += prefix.size();
+        *out++ = QLatin1Char('_');
+    }
+    appendHex(out, quint32(hash >> 32));
+    appendHex(out, quint32(hash));
+    std::copy(suffix.begin(), suffix.end(), out);
+    return result;
+}
+
+std::optional<M3uParser::EpisodeMatch> M3uParser::matchEpisode(std::string_view t) {
+    // ^(.*?)[\s._\-]*[Ss](\d{1,2})\s*[Ee](\d{1,3})(?!\d): the lazy name takes the
+    // shortest prefix after which the rest matches. The separator run cannot end in
+    // "S", and the digit runs are bounded by what follows them, so each try from a
+    // given name length has exactly one way to succeed.
+    const size_t n = t.size();
+    const auto isSeparator = [](char c) { return isAsciiSpace(c) || c == '.' || c == '_' || c == '-'; };
+    for (size_t p = 0; p < n; ++p) {
+        size_t q = p;
+        while (q < n && isSeparator(t[q]))
+            ++q;
+        if (q >= n || (t[q] != 'S' && t[q] != 's'))
+            continue;
+        size_t d = q + 1;
+        size_t seasonDigits = 0;
+        while (d + seasonDigits < n && seasonDigits < 2 && isAsciiDigit(t[d + seasonDigits]))
+            ++seasonDigits;
+        if (seasonDigits == 0)
+            continue;
+        size_t e = d + seasonDigits;
+        while (e < n && isAsciiSpace(t[e]))
+            ++e;
+        if (e >= n || (t[e] != 'E' && t[e] != 'e'))
+            continue;
+        const size_t f = e + 1;
+        size_t episodeDigits = 0;
+        while (f + episodeDigits < n && isAsciiDigit(t[f + episodeDigits]))
+            ++episodeDigits;
+        if (episodeDigits == 0 || episodeDigits > 3)
+            continue;
+        EpisodeMatch match;
+        match.show = t.substr(0, p);
+        for (size_t i = 0; i < seasonDigits; ++i)
+            match.season = match.season * 10 + (t[d + i] - '0');
+        for (size_t i = 0; i < episodeDigits; ++i)
+            match.episode = match.episode * 10 + (t[f + i] - '0');
+        return match;
+    }
+    return std::nullopt;
+}
+
+M3uParser::M3uParser() {
+    _carry.reserve(4096);
+}
+
+void M3uParser::reserveFor(qint64 inputBytes) {
+    // An entry takes two lines of well over 32 bytes; reserved but untouched list
+    // space costs no memory, while growing the lists copies them and touches fresh pages.
+    const qsizetype estimate = qsizetype(std::min<qint64>(inputBytes / 32, maxEntries));
+    _channels.reserve(estimate);
+    _movies.reserve(estimate);
+}
+
+void M3uParser::feed(const char* data, qsizetype size) {
+    std::string_view rest(data, size_t(size));
+    while (!rest.empty() && _counter <= maxEntries) {
+        const size_t newline = rest.find('\n');
+        if (newline == std::string_view::npos) {
+            if (!_skippingLongLine) {
+                if (_carry.size() + rest.size() > size_t(maxLineBytes)) {
+                    _carry.clear();
+                    _skippingLongLine = true;
+                } else {
+                    _carry.append(rest);
+                }
+            }
+            return;
+        }
+        const std::string_view piece = rest.substr(0, newline);
+        rest.remove_prefix(newline + 1);
+        if (_skippingLongLine) {
+            _skippingLongLine = false;
+            continue;
+        }
+        if (_carry.empty()) {
+            if (piece.size() <= size_t(maxLineBytes))
+                handleLine(piece);
+        } else {
+            if (_carry.size() + piece.size() <= size_t(maxLineBytes)) {
+                _carry.append(piece);
+                handleLine(_carry);
+            }
+            _carry.clear();
+        }
+    }
+}
+
+void M3uParser::handleLine(std::string_view line) {
+    if (_atStart) {
+        _atStart = false;
+        if (line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+    }
+    line = trimmed(line);
+    if (line.empty())
+        return;
+    if (line.substr(0, extInf.size()) == extInf) {
+        _pending.assign(line);
+        _hasPending = true;
+        return;
+    }
+    if (line[0] == '#')
+        return;
+    handleEntry(line);
+}
+
+const QString& M3uParser::groupFor(std::string_view bytes, StreamContentKind kind) {
+    if (!_lastGroup || _lastGroupKey != bytes) {
+        _lastGroupKey.assign(bytes);
+        auto [it, inserted] = _groups.try_emplace(_lastGroupKey);
+        if (inserted)
+            it->second.name = bytes.empty() ? QStringLiteral("General") : text(bytes);
+        _lastGroup = &it->second;
+    }
+    Group& group = *_lastGroup;
+    const int k = int(kind);
+    if (!group.listed[k]) {
+        group.listed[k] = true;
+        _categories[k].append(StreamCategory{group.name, group.name, kind});
+    }
+    return group.name;
+}
+
+QString M3uParser::uniqueId(int prefix, const QString& url) {
+    static const QString prefixes[] = {QStringLiteral("m3u_live"), QStringLiteral("m3u_vod"),
+                                       QStringLiteral("m3u_ep")};
+    const quint64 hash = stableIdHash(url);
+    const int n = _idCounts[prefix].increment(hash);
+    return stableIdText(prefixes[prefix], hash, n);
+}
+
+void M3uParser::handleEntry(std::string_view url) {
+    if (_counter > maxEntries) {
+        ++_counter;
+        return;
+    }
+    const std::string_view info = _hasPending ? std::string_view(_pending) : std::string_view();
+
+    QString title;
+    std::string_view titleBytes;
+    const size_t comma = info.rfind(',');
+    if (comma != std::string_view::npos) {
+        titleBytes = trimmed(info.substr(comma + 1));
+        title = text(titleBytes);
+    } else {
+        title = QStringLiteral("Stream ") + QString::number(_counter);
+    }
+    const Attributes attributes = attributesOf(info);
+    QString logo = attributes.logo ? text(trimmed(*attributes.logo)) : QString();
+    const std::string_view groupBytes = attributes.group ? trimmed(*attributes.group) : std::string_view();
+    QString streamUrl = text(url);
+
+    std::optional<EpisodeMatch> episode;
+    const bool vod = isVideoOnDemand(url);
+    // Without a title the entry is "Stream N", which never names an episode.
+    if (vod && comma != std::string_view::npos)
+        episode = matchEpisode(titleBytes);
+
+    if (episode) {
+        const QString& group = groupFor(groupBytes, StreamContentKind::series);
+        QString show = text(episode->show).trimmed();
+        if (show.isEmpty())
+            show = title;
+        const QString key = group + QLatin1Char('|') + show.toLower();
+        auto it = _seriesIndex.constFind(key);
+        if (it == _seriesIndex.constEnd()) {
+            it = _seriesIndex.insert(key, qsizetype(_series.size()));
+            _series.push_back(SeriesBuild{key, show, group, logo, {}});
+        }
+        SeriesBuild& series = _series[size_t(*it)];
+        SeriesEpisodeItem item{uniqueId(episodePrefix, streamUrl),
+                               episode->season,
+                               episode->episode,
+                               std::move(title),
+                               std::move(streamUrl),
+                               QString(),
+                               {}};
+        auto season = std::find_if(series.seasons.begin(), series.seasons.end(),
+                                   [&](const SeriesSeason& s) { return s.season == episode->season; });
+        if (season == series.seasons.end())
+            series.seasons.append(SeriesSeason{episode->season, {std::move(item)}});
+        else
+            season->episodes.append(std::move(item));
+    } else if (vod) {
+        const QString& group = groupFor(groupBytes, StreamContentKind::movie);
+        QString id = uniqueId(vodPrefix, streamUrl);
+        _movies.append(VodMovieItem{std::move(id), std::move(title), std::move(logo), group, group,
+                                    std::move(streamUrl), QString(), QString(), QString()});
+    } else {
+        const QString& group = groupFor(groupBytes, StreamContentKind::live);
+        QString guideId = attributes.guideId ? text(trimmed(*attributes.guideId)) : QString();
+        QString id = uniqueId(livePrefix, streamUrl);
+        _channels.append(LiveChannelItem{std::move(id), std::move(title), std::move(logo), group, group,
+                                         std::move(streamUrl), std::move(guideId)});
+    }
+    _hasPending = false;
+    ++_counter;
+}
+
+CatalogSnapshot M3uParser::finish() {
+    if (!_skippingLongLine && !_carry.empty() && _counter <= maxEntries) {
+        const std::string line = std::move(_carry);
+        _carry.clear();
+        handleLine(line);
+    }
+    if (_counter > maxEntries + 1)
+        throw TransferError(QStringLiteral("The playlist has more than %1 entries").arg(maxEntries));
+
+    CatalogSnapshot snapshot;
+    snapshot.liveCategories = std::move(_categories[0]);
+    snapshot.movieCategories = std::move(_categories[1]);
+    snapshot.seriesCategories = std::move(_categories[2]);
+    snapshot.liveChannels = std::move(_channels);
+    snapshot.movies = std::move(_movies);
+    snapshot.series.reserve(qsizetype(_series.size()));
+    for (SeriesBuild& build : _series) {
+        std::stable_sort(build.seasons.begin(), build.seasons.end(),
+                         [](const SeriesSeason& a, const SeriesSeason& b) { return a.season < b.season; });
+        SeriesItem series;
+        series.seriesId = QStringLiteral("m3u_series_") + stableIdText({}, stableIdHash(build.key));
+        series.name = build.show;
+        series.coverUrl = build.logo;
+        series.categoryId = build.group;
+        series.categoryName = build.group;
+        for (SeriesSeason& season : build.seasons) {
+            std::stable_sort(season.episodes.begin(), season.episodes.end(),
+                             [](const SeriesEpisodeItem& a, const SeriesEpisodeItem& b) {
+                                 return a.episodeNum < b.episodeNum;
+                             });
+            series.seasons.insert(season.season, std::move(season.episodes));
+        }
+        snapshot.series.append(std::move(series));
+    }
+    _series.clear();
+    return snapshot;
+}
+
+} // namespace kivo

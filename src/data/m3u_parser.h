@@ -1,0 +1,106 @@
+#pragma once
+
+#include "data/iptv_models.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kivo {
+
+// Incremental M3U playlist parser over UTF-8 bytes. Feed it the playlist in
+// chunks of any size (a file read piece by piece, or a whole download) and take
+// the catalogue with finish(). Lines are handled as bytes; only the fields that
+// are kept become QStrings, so a 50 MB playlist is never held as a second,
+// UTF-16 copy.
+class M3uParser {
+public:
+    // Longer lines cannot be a playlist entry; they are skipped, which keeps a
+    // newline-free stream of garbage from growing one line without bound.
+    static constexpr qsizetype maxLineBytes = 1 << 20;
+    // About five times the largest real catalogues; beyond it the input is refused
+    // rather than building a catalogue that no screen could show.
+    static constexpr qint64 maxEntries = 1'000'000;
+
+    M3uParser();
+
+    // Sizes the channel and movie lists for an input of about this many bytes.
+    void reserveFor(qint64 inputBytes);
+
+    void feed(const char* data, qsizetype size);
+    void feed(const QByteArray& bytes) { feed(bytes.constData(), bytes.size()); }
+    // The finished catalogue (empty guide). Throws TransferError past maxEntries.
+    CatalogSnapshot finish();
+
+    // The episode pattern on UTF-8 bytes, with QRegularExpression's semantics for
+    // _episodePattern (ASCII \s and \d): the show name, season and episode number.
+    struct EpisodeMatch {
+        std::string_view show;
+        int season = 0;
+        int episode = 0;
+    };
+    static std::optional<EpisodeMatch> matchEpisode(std::string_view title);
+
+private:
+    struct Group {
+        QString name;
+        bool listed[3] = {false, false, false}; // per StreamContentKind
+    };
+    struct SeriesBuild {
+        QString key;
+        QString show;
+        QString group;
+        QString logo;
+        QList<SeriesSeason> seasons; // insertion order of season numbers
+    };
+
+    void handleLine(std::string_view line);
+    void handleEntry(std::string_view url);
+    const QString& groupFor(std::string_view bytes, StreamContentKind kind);
+    QString uniqueId(int prefix, const QString& url);
+
+    std::string _carry; // the unfinished line of the previous chunk
+    bool _skippingLongLine = false;
+    bool _atStart = true; // a byte-order mark is dropped only at the very start
+    std::string _pending; // the last #EXTINF line not yet consumed
+    bool _hasPending = false;
+    qint64 _counter = 1;
+
+    std::unordered_map<std::string, Group> _groups;
+    std::string _lastGroupKey;
+    Group* _lastGroup = nullptr;
+    QList<StreamCategory> _categories[3];
+    QList<LiveChannelItem> _channels;
+    QList<VodMovieItem> _movies;
+    QHash<QString, qsizetype> _seriesIndex; // series key -> position in _series
+    std::vector<SeriesBuild> _series;
+    // Ids handed out, per prefix: base hash -> how many ids with that base exist.
+    // The id text is a function of (prefix, hash, n), so this is the set of id texts.
+    class IdCounter {
+    public:
+        // How many ids with this base exist, counting the one being handed out.
+        int increment(quint64 hash);
+
+    private:
+        struct Slot {
+            quint64 hash = 0;
+            int count = 0; // 0: empty
+        };
+        void grow();
+        std::vector<Slot> _slots;
+        size_t _used = 0;
+    };
+    IdCounter _idCounts[3];
+};
+
+// Both halves of the stable id as one number: h1 in the high 32 bits, h2 in the low.
+quint64 stableIdHash(QStringView text);
+// Writes prefix + "_" + 16 hex digits (+ "_" + n when n > 1).
+QString stableIdText(QStringView prefix, quint64 hash, int n = 1);
+
+} // namespace kivo

@@ -1,0 +1,94 @@
+#include "support/test_http_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList& arguments) {
+    QProcess process;
+    process.start(qEnvironmentVariable("KIVO_CLI"), arguments);
+    Run run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+class TestCatalogCli : public QObject {
+    Q_OBJECT
+private slots:
+    void m3uAsJson() {
+        const QString fixture = qEnvironmentVariable("KIVO_TEST_DATA") + QStringLiteral("/small.m3u");
+        const Run run = runCli({"catalog", "m3u", fixture, "--json"});
+        QCOMPARE(run.status, 0);
+        const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(doc.keys(), (QStringList{"guide", "liveCategories", "liveChannels", "movieCategories",
+                                          "movies", "series", "seriesCategories"}));
+        const QJsonObject channel = doc["liveChannels"].toArray().at(0).toObject();
+        QCOMPARE(channel["name"].toString(), QStringLiteral("News One"));
+        QCOMPARE(channel["epgChannelId"].toString(), QStringLiteral("news.one"));
+        QCOMPARE(channel["logoUrl"].toString(), QStringLiteral("http://img.invalid/news.png"));
+        QVERIFY(channel["streamId"].toString().startsWith("m3u_live_"));
+        QCOMPARE(doc["liveCategories"].toArray().at(0).toObject()["kind"].toString(), QStringLiteral("live"));
+        QCOMPARE(doc["movies"].toArray().at(0).toObject()["categoryId"].toString(), QStringLiteral("Films"));
+        const QJsonObject series = doc["series"].toArray().at(0).toObject();
+        QCOMPARE(series["name"].toString(), QStringLiteral("Great Show"));
+        const QJsonObject season = series["seasons"].toArray().at(0).toObject();
+        QCOMPARE(season["season"].toInt(), 1);
+        const QJsonArray episodes = season["episodes"].toArray();
+        QCOMPARE(episodes.size(), 2);
+        QCOMPARE(episodes.at(0).toObject()["episodeNum"].toInt(), 1);
+        QCOMPARE(episodes.at(0).toObject()["subtitleSources"].toArray().size(), 0);
+    }
+
+    void summaryAndFailures() {
+        const QString fixture = qEnvironmentVariable("KIVO_TEST_DATA") + QStringLiteral("/small.m3u");
+        const Run ok = runCli({"catalog", "m3u", fixture});
+        QCOMPARE(ok.status, 0);
+        QVERIFY2(ok.out.contains("Live channels: 1") && ok.out.contains("Movies: 1"), ok.out.constData());
+
+        const Run missing = runCli({"catalog", "m3u", "/nonexistent/kivo.m3u"});
+        QCOMPARE(missing.status, 1);
+        QVERIFY2(missing.err.contains(
+                     "Could not reach the server. Check the internet connection and try again.\n("),
+                 missing.err.constData());
+
+        kivo::test::TestHttpServer server;
+        server.route("/xmltv.php", kivo::test::Reply{.status = 403, .body = "denied"});
+        const Run guide =
+            runCli({"guide", server.url("/xmltv.php?username=alice&password=s3cret"), "--json"});
+        QCOMPARE(guide.status, 1);
+        QVERIFY(guide.err.contains("HTTP 403"));
+        QVERIFY(!guide.err.contains("alice") && !guide.err.contains("s3cret"));
+        QVERIFY(guide.out.isEmpty());
+    }
+
+    void demoAsJson() {
+        const Run run = runCli({"catalog", "demo", "--json"});
+        QCOMPARE(run.status, 0);
+        const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
+        const QJsonArray programmes = doc["guide"].toObject()["apple_cc"].toArray();
+        QCOMPARE(programmes.size(), 1);
+        // ISO 8601 with the local offset written out.
+        QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$)")
+                    .match(programmes.at(0).toObject()["start"].toString())
+                    .hasMatch());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogCli)
+#include "test_catalog_cli.moc"

@@ -1,0 +1,247 @@
+#include "data/iptv_client_service.h"
+#include "data/m3u_parser.h"
+#include "support/run_sync.h"
+#include "support/test_http_server.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kivo;
+
+namespace {
+
+CatalogSnapshot parse(const QByteArray& playlist) {
+    return IptvClientService::parseM3uBytes(playlist);
+}
+
+QStringList names(const CatalogSnapshot& s) {
+    QStringList out;
+    for (const auto& c : s.liveChannels)
+        out << QStringLiteral("live:") + c.name;
+    for (const auto& m : s.movies)
+        out << QStringLiteral("movie:") + m.name;
+    for (const auto& series : s.series) {
+        for (const auto& season : series.seasons.seasons()) {
+            for (const auto& e : season.episodes)
+                out << QStringLiteral("ep:%1/%2/%3/%4")
+                           .arg(series.name)
+                           .arg(season.season)
+                           .arg(e.episodeNum)
+                           .arg(e.title);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestM3uImport : public QObject {
+    Q_OBJECT
+private slots:
+    void stableIdFor_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("empty") << ""
+                               << "811c9dc501000193";
+        QTest::newRow("abc") << "abc"
+                             << "1a47e90bd6d41ec4";
+    }
+    void stableIdFor() {
+        QFETCH(QString, text);
+        QFETCH(QString, id);
+        QCOMPARE(IptvClientService::stableIdFor(text), id);
+    }
+
+    void classifiesEntries_data() {
+        QTest::addColumn<QByteArray>("playlist");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no #EXTINF") << QByteArray("http://h/a\nhttp://h/b\n")
+                                    << QStringList{"live:Stream 1", "live:Stream 2"};
+        QTest::newRow("title after last comma")
+            << QByteArray("#EXTINF:-1 tvg-id=\"n\",News, Weather\nhttp://h/a.ts\n")
+            << QStringList{"live:Weather"};
+        QTest::newRow("second #EXTINF applies")
+            << QByteArray("#EXTINF:-1,First\n#EXTINF:-1,Second\nhttp://h/a\nhttp://h/b\n")
+            << QStringList{"live:Second", "live:Stream 2"};
+        QTest::newRow("directives keep the pending line")
+            << QByteArray(
+                   "#EXTM3U\n#EXTINF:-1,Kept\n#EXTGRP:x\n#EXTVLCOPT:http-referrer=y\n\n  http://h/a  \n")
+            << QStringList{"live:Kept"};
+        QTest::newRow("upper-case extension before a query")
+            << QByteArray("#EXTINF:-1,Film\nhttp://h/Film.MKV?token=1\n") << QStringList{"movie:Film"};
+        QTest::newRow("extension in the host only")
+            << QByteArray("#EXTINF:-1,Host\nhttp://video.mp4/live\n") << QStringList{"live:Host"};
+        QTest::newRow("ts and m3u8 stay live")
+            << QByteArray("#EXTINF:-1,Show S01E02\nhttp://h/a.ts\n#EXTINF:-1,Show S01E03\nhttp://h/a.m3u8\n")
+            << QStringList{"live:Show S01E02", "live:Show S01E03"};
+        QTest::newRow("episode") << QByteArray("#EXTINF:-1,Show Name S01E02\nhttp://h/1.mp4\n")
+                                 << QStringList{"ep:Show Name/1/2/Show Name S01E02"};
+        QTest::newRow("dotted name") << QByteArray("#EXTINF:-1,Show.Name.s1e10\nhttp://h/1.mkv\n")
+                                     << QStringList{"ep:Show.Name/1/10/Show.Name.s1e10"};
+        QTest::newRow("marker only") << QByteArray("#EXTINF:-1,S02E03\nhttp://h/1.mkv\n")
+                                     << QStringList{"ep:S02E03/2/3/S02E03"};
+        QTest::newRow("four-digit episode is a movie")
+            << QByteArray("#EXTINF:-1,Show S01E1234\nhttp://h/1.mkv\n") << QStringList{"movie:Show S01E1234"};
+        QTest::newRow("episodes and seasons sorted")
+            << QByteArray("#EXTINF:-1,X S02E01\nhttp://h/4.mp4\n#EXTINF:-1,X S01E03\nhttp://h/3.mp4\n"
+                          "#EXTINF:-1,X S01E01\nhttp://h/1.mp4\n")
+            << QStringList{"ep:X/1/1/X S01E01", "ep:X/1/3/X S01E03", "ep:X/2/1/X S02E01"};
+    }
+    void classifiesEntries() {
+        QFETCH(QByteArray, playlist);
+        QFETCH(QStringList, expected);
+        const CatalogSnapshot snapshot = parse(playlist);
+        QCOMPARE(names(snapshot), expected);
+        // Fed one byte at a time, the parser must build the same catalogue.
+        M3uParser parser;
+        for (const char c : playlist)
+            parser.feed(&c, 1);
+        QCOMPARE(parser.finish(), snapshot);
+    }
+
+    void entryFields() {
+        const CatalogSnapshot s =
+            parse("#EXTINF:-1 TVG-ID=\" bbc1 \" tvg-logo=\" http://l/1.png \" group-title=\" \",BBC One\n"
+                  "http://h/bbc\nhttp://h/bare\n");
+        QCOMPARE(s.liveChannels.size(), 2);
+        const LiveChannelItem& c = s.liveChannels[0];
+        QCOMPARE(c.epgChannelId, QStringLiteral("bbc1"));
+        QCOMPARE(c.logoUrl, QStringLiteral("http://l/1.png"));
+        QCOMPARE(c.categoryId, QStringLiteral("General"));
+        QCOMPARE(c.categoryName, QStringLiteral("General"));
+        QCOMPARE(c.streamId, QStringLiteral("m3u_live_") + IptvClientService::stableIdFor(u"http://h/bbc"));
+        const LiveChannelItem& bare = s.liveChannels[1];
+        QCOMPARE(bare.name, QStringLiteral("Stream 2"));
+        QVERIFY(bare.logoUrl.isEmpty() && bare.epgChannelId.isEmpty());
+        QCOMPARE(s.liveCategories, (QList<StreamCategory>{{"General", "General", StreamContentKind::live}}));
+    }
+
+    void seriesGrouping() {
+        const CatalogSnapshot s =
+            parse("#EXTINF:-1 group-title=\"A\" tvg-logo=\"L1\",Show S01E01\nhttp://h/1.mp4\n"
+                  "#EXTINF:-1 group-title=\"A\" tvg-logo=\"L2\",SHOW S01E02\nhttp://h/2.mp4\n"
+                  "#EXTINF:-1 group-title=\"B\",Show S01E01\nhttp://h/3.mp4\n");
+        QCOMPARE(s.series.size(), 2);
+        QCOMPARE(s.series[0].name, QStringLiteral("Show"));
+        QCOMPARE(s.series[0].coverUrl, QStringLiteral("L1"));
+        QCOMPARE(s.series[0].seasons.find(1)->size(), 2);
+        QCOMPARE(s.series[0].seriesId,
+                 QStringLiteral("m3u_series_") + IptvClientService::stableIdFor(u"A|show"));
+        QCOMPARE(s.series[1].categoryId, QStringLiteral("B"));
+        QCOMPARE(s.seriesCategories.size(), 2);
+        const SeriesEpisodeItem& e = s.series[0].seasons.find(1)->at(0);
+        QCOMPARE(e.id, QStringLiteral("m3u_ep_") + IptvClientService::stableIdFor(u"http://h/1.mp4"));
+        QVERIFY(e.duration.isEmpty() && e.subtitleSources.isEmpty());
+    }
+
+    void duplicateAddressesAndReload() {
+        const QByteArray playlist =
+            "#EXTINF:-1,A\nhttp://h/x\n#EXTINF:-1,B\nhttp://h/x\n#EXTINF:-1,C\nhttp://h/x\n";
+        const CatalogSnapshot s = parse(playlist);
+        const QString base = QStringLiteral("m3u_live_") + IptvClientService::stableIdFor(u"http://h/x");
+        QCOMPARE(s.liveChannels[0].streamId, base);
+        QCOMPARE(s.liveChannels[1].streamId, base + QStringLiteral("_2"));
+        QCOMPARE(s.liveChannels[2].streamId, base + QStringLiteral("_3"));
+        QCOMPARE(parse(playlist), s);
+    }
+
+    void crlfAndByteOrderMark() {
+        const QByteArray plain =
+            "#EXTM3U\n#EXTINF:-1 group-title=\"Ü\",Ünïcode\nhttp://h/a\n#EXTINF:-1,Film\nhttp://h/f.mp4\n";
+        QByteArray windows = "\xEF\xBB\xBF" + plain;
+        windows.replace("\n", "\r\n");
+        QCOMPARE(parse(windows), parse(plain));
+        QCOMPARE(parse(windows).liveChannels.at(0).name, QStringLiteral("Ünïcode"));
+        QCOMPARE(IptvClientService::parseM3uText(QString::fromUtf8(windows)), parse(plain));
+        // A mark in front of an entry line must not become part of its address.
+        QCOMPARE(parse("\xEF\xBB\xBFhttp://h/a\n").liveChannels.at(0).streamUrl,
+                 QStringLiteral("http://h/a"));
+    }
+
+    void overlongLineIsSkipped() {
+        QByteArray playlist = "#EXTINF:-1,A\nhttp://h/";
+        playlist += QByteArray(M3uParser::maxLineBytes + 10, 'x');
+        playlist += "\n#EXTINF:-1,B\nhttp://h/b\n";
+        const CatalogSnapshot s = parse(playlist);
+        QCOMPARE(s.liveChannels.size(), 1);
+        QCOMPARE(s.liveChannels[0].name, QStringLiteral("B"));
+    }
+
+    void handMatcherAgreesWithThePattern_data() {
+        QTest::addColumn<QString>("title");
+        for (const char* t :
+             {"Show Name S01E02", "Show.Name.s1e10", "S02E03", "Show S01E1234", "Show - S01 E02 - Title",
+              "XX: Show (2019) S1E2", "s1e", "Sss12e3", "Show_S1_E2", "A S123E01", "Ünï S01E02x",
+              "Show S01E02E03", "Show s01 e02", "Show S01\tE02", "No marker", ""})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void handMatcherAgreesWithThePattern() {
+        QFETCH(QString, title);
+        const QByteArray utf8 = title.toUtf8();
+        const auto mine = M3uParser::matchEpisode(std::string_view(utf8.constData(), size_t(utf8.size())));
+        const QRegularExpressionMatch match = IptvClientService::_episodePattern().match(title);
+        QCOMPARE(mine.has_value(), match.hasMatch());
+        if (mine) {
+            QCOMPARE(QString::fromUtf8(mine->show.data(), qsizetype(mine->show.size())), match.captured(1));
+            QCOMPARE(mine->season, match.captured(2).toInt());
+            QCOMPARE(mine->episode, match.captured(3).toInt());
+        }
+    }
+
+    void loadsFromFileAndServerWithGuide() {
+        const QByteArray playlist = "#EXTM3U\n#EXTINF:-1 tvg-id=\"one\",One\nhttp://h/1\n";
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QByteArray guide = "<tv><programme channel=\"one\" start=\"" +
+                                 now.addSecs(-600).toString("yyyyMMddHHmmss").toLatin1() +
+                                 " +0000\" stop=\"" + now.addSecs(600).toString("yyyyMMddHHmmss").toLatin1() +
+                                 " +0000\"><title>Now</title></programme></tv>";
+        test::TestHttpServer server;
+        server.route("/list.m3u", test::Reply{.body = playlist, .contentType = "audio/x-mpegurl"});
+        server.route("/guide.xml", test::Reply{.body = guide, .contentType = "text/xml"});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.m3u"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(playlist);
+        file.close();
+
+        IptvClientService service;
+        for (const QString& address : {server.url("/list.m3u"), path}) {
+            IptvProfile profile{.type = PlaylistProfileType::m3u,
+                                .m3uUrl = QLatin1Char(' ') + address,
+                                .epgUrl = server.url("/guide.xml")};
+            const CatalogSnapshot s = test::runSync(service.loadProfileCatalog(profile));
+            QCOMPARE(s.liveChannels.size(), 1);
+            QCOMPARE(s.guide.find(QStringLiteral("one"))->at(0).title, QStringLiteral("Now"));
+        }
+        // A failing guide leaves the catalogue without one.
+        IptvProfile profile{
+            .type = PlaylistProfileType::m3u, .m3uUrl = path, .epgUrl = server.url("/missing")};
+        server.route("/missing", test::Reply{.status = 404});
+        const CatalogSnapshot s = test::runSync(service.loadProfileCatalog(profile));
+        QCOMPARE(s.liveChannels.size(), 1);
+        QVERIFY(s.guide.isEmpty());
+        const CatalogSnapshot fromText =
+            test::runSync(service.parseM3uContent(QString::fromUtf8(playlist), QString()));
+        QCOMPARE(fromText.liveChannels, s.liveChannels);
+    }
+
+    void loadFailures_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("missing file") << "/nonexistent/kivo/list.m3u";
+        QTest::newRow("error status") << "/404";
+    }
+    void loadFailures() {
+        QFETCH(QString, address);
+        test::TestHttpServer server;
+        server.route("/404", test::Reply{.status = 404});
+        IptvClientService service;
+        const IptvProfile profile{
+            .type = PlaylistProfileType::m3u,
+            .m3uUrl = address.startsWith('/') && address != "/404" ? address : server.url(address)};
+        QVERIFY_THROWS_EXCEPTION(TransferError, test::runSync(service.loadProfileCatalog(profile)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestM3uImport)
+#include "test_m3u_import.moc"

@@ -1,0 +1,228 @@
+#include "data/iptv_client_service.h"
+#include "data/xmltv_parser.h"
+#include "support/run_sync.h"
+#include "support/test_http_server.h"
+
+#include <QtTest>
+#include <zlib.h>
+
+using namespace kivo;
+
+namespace {
+
+QByteArray gzip(const QByteArray& plain) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// An XMLTV time `secs` from now, in UTC.
+QByteArray at(qint64 secs) {
+    return QDateTime::currentDateTimeUtc()
+               .addSecs(secs)
+               .toString(QStringLiteral("yyyyMMddHHmmss"))
+               .toLatin1() +
+           " +0000";
+}
+
+QByteArray programme(const QByteArray& channel, qint64 from, qint64 to, const QByteArray& inner) {
+    return "<programme channel=\"" + channel + "\" start=\"" + at(from) + "\" stop=\"" + at(to) + "\">" +
+           inner + "</programme>";
+}
+
+// A guide with two interleaved channels, a nested programme and the window's edges.
+QByteArray sampleGuide() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>"
+           "<channel id=\"a\"><display-name>A</display-name></channel>" +
+           programme("a", 3600, 7200,
+                     "<title lang=\"en\">A later &amp; <b>bold</b></title><title>second</title>") +
+           programme("b", -1800, 1800, "<desc>no title</desc>") +
+           programme("a", -7 * 3600, 1800, "<title> \xC3\x84 now \xFF</title>") +
+           programme("a", -6 * 3600 - 3600, -6 * 3600 - 60, "<title>ended too early</title>") +
+           programme("a", 73 * 3600, 74 * 3600, "<title>too far ahead</title>") +
+           "<programme channel=\"\" start=\"" + at(0) + "\" stop=\"" + at(60) +
+           "\"><title>no channel</title></programme>"
+           "<programme channel=\"a\" start=\"2024-03-01\" stop=\"" +
+           at(60) +
+           "\"><title>bad time</title></programme>"
+           "<wrap><inner>" +
+           programme("c", 0, 60, "<title><![CDATA[Deep]]></title>") +
+           "</inner></wrap>"
+           "</tv>\n";
+}
+
+void checkSampleGuide(const EpgGuide& guide) {
+    QCOMPARE(guide.channelIds(), (QStringList{"a", "b", "c"}));
+    const auto* a = guide.find("a");
+    QCOMPARE(a->size(), 2);
+    // Malformed UTF-8 becomes a replacement character; a character cut by a chunk's end is whole.
+    QCOMPARE(a->at(0).title, QStringLiteral("\u00C4 now \uFFFD"));
+    QCOMPARE(a->at(1).title, QStringLiteral("A later & bold"));
+    QVERIFY(a->at(0).start < a->at(1).start);
+    QCOMPARE(a->at(0).start.timeSpec(), Qt::LocalTime);
+    QCOMPARE(guide.find("b")->at(0).title, QStringLiteral("Program"));
+    QCOMPARE(guide.find("c")->at(0).title, QStringLiteral("Deep"));
+}
+
+} // namespace
+
+class TestXmltvImport : public QObject {
+    Q_OBJECT
+private slots:
+    void parsesDates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utc"); // empty: none
+        QTest::newRow("offset") << "20240301183000 +0100"
+                                << "2024-03-01T17:30:00Z";
+        QTest::newRow("negative offset with colon") << " 20240301183000   -01:30 "
+                                                    << "2024-03-01T20:00:00Z";
+        QTest::newRow("twelve digits") << "202403011830"
+                                       << "2024-03-01T18:30:00Z";
+        QTest::newRow("offset without blank is not seen") << "20240301183000+0100"
+                                                          << "2024-03-01T18:30:00Z";
+        QTest::newRow("month 13 rolls over") << "20241301000000"
+                                             << "2025-01-01T00:00:00Z";
+        QTest::newRow("day 0 rolls back") << "20240300120000"
+                                          << "2024-02-29T12:00:00Z";
+        QTest::newRow("unknown zone ignored") << "20240301183000 EST"
+                                              << "2024-03-01T18:30:00Z";
+        QTest::newRow("dashes") << "2024-03-01"
+                                << "";
+        QTest::newRow("letters") << "2024030118ab00"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void parsesDates() {
+        QFETCH(QString, text);
+        QFETCH(QString, utc);
+        const auto parsed = IptvClientService::parseXmltvDate(text);
+        QCOMPARE(parsed.has_value(), !utc.isEmpty());
+        if (parsed) {
+            QCOMPARE(parsed->timeSpec(), Qt::LocalTime);
+            QCOMPARE(parsed->toUTC(), QDateTime::fromString(utc, Qt::ISODate));
+        }
+    }
+
+    void keepsTheWindowAndSortsPerChannel() {
+        checkSampleGuide(IptvClientService::parseXmltvBytes(sampleGuide()));
+    }
+
+    void chunkedPlainAndGzipGiveTheSameGuide_data() {
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("plain, 1 byte") << false << 1;
+        QTest::newRow("gzip, 1 byte") << true << 1;
+        QTest::newRow("gzip, 7 bytes") << true << 7;
+        QTest::newRow("gzip, whole") << true << (1 << 30);
+    }
+    void chunkedPlainAndGzipGiveTheSameGuide() {
+        QFETCH(bool, compressed);
+        QFETCH(int, chunk);
+        const QByteArray bytes = compressed ? gzip(sampleGuide()) : sampleGuide();
+        XmltvParser parser;
+        for (qsizetype i = 0; i < bytes.size(); i += chunk)
+            parser.feed(bytes.constData() + i, std::min<qsizetype>(chunk, bytes.size() - i));
+        checkSampleGuide(parser.finish());
+    }
+
+    void blankDocumentsGiveAnEmptyGuide_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("white space") << QByteArray(" \r\n\t ");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF\n");
+        QTest::newRow("gzip of white space") << gzip("   \n");
+        QTest::newRow("two bytes of gzip signature") << QByteArray("\x1f\x8b");
+    }
+    void blankDocumentsGiveAnEmptyGuide() {
+        QFETCH(QByteArray, bytes);
+        if (bytes == QByteArray("\x1f\x8b")) {
+            // Too short to be gzip: parsed as text, which is not XML.
+            QVERIFY_THROWS_EXCEPTION(XmltvError, IptvClientService::parseXmltvBytes(bytes));
+            return;
+        }
+        QVERIFY(IptvClientService::parseXmltvBytes(bytes).isEmpty());
+    }
+
+    void brokenGuidesFail_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray compressed = gzip(sampleGuide());
+        QTest::newRow("truncated gzip") << compressed.left(compressed.size() / 2);
+        QByteArray corrupt = compressed;
+        corrupt[20] = char(corrupt[20] ^ 0x55);
+        corrupt[21] = char(corrupt[21] ^ 0x55);
+        QTest::newRow("corrupt gzip") << corrupt;
+        QTest::newRow("malformed XML") << QByteArray("<tv><programme></tv>");
+        QTest::newRow("truncated XML") << sampleGuide().left(sampleGuide().size() / 2);
+        QTest::newRow("garbage") << QByteArray(100000, '\x07');
+        QTest::newRow("two roots") << QByteArray("<tv></tv><tv></tv>");
+    }
+    void brokenGuidesFail() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(XmltvError, IptvClientService::parseXmltvBytes(bytes));
+    }
+
+    void fetchesOverHttp_data() {
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("plain") << false << QByteArray("text/xml");
+        QTest::newRow("gzip without content-encoding") << true << QByteArray("application/octet-stream");
+        QTest::newRow("gzip as x-gzip") << true << QByteArray("application/x-gzip");
+    }
+    void fetchesOverHttp() {
+        QFETCH(bool, compressed);
+        QFETCH(QByteArray, contentType);
+        // Large enough to arrive in several chunks.
+        QByteArray guide = sampleGuide();
+        QByteArray filler;
+        for (int i = 0; i < 20000; ++i)
+            filler += programme("old", -30 * 3600, -29 * 3600, "<title>old</title>");
+        guide.replace("</tv>", filler + "</tv>");
+        test::TestHttpServer server;
+        server.route("/xmltv.php",
+                     test::Reply{.body = compressed ? gzip(guide) : guide, .contentType = contentType});
+        IptvClientService service;
+        checkSampleGuide(
+            test::runSync(service.fetchAndParseXmltv(server.url("/xmltv.php?username=u&password=p"))));
+    }
+
+    void fetchFailures_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("transfer"); // else a parse failure
+        QTest::newRow("not found") << 404 << QByteArray("<html>nope</html>") << true;
+        QTest::newRow("not xml") << 200 << QByteArray("{\"user_info\":{}}") << false;
+        QTest::newRow("truncated gzip") << 200 << gzip(sampleGuide()).left(100) << false;
+    }
+    void fetchFailures() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, transfer);
+        test::TestHttpServer server;
+        server.route("/g", test::Reply{.status = status, .body = body, .contentType = "text/xml"});
+        IptvClientService service;
+        if (transfer)
+            QVERIFY_THROWS_EXCEPTION(TransferError,
+                                     test::runSync(service.fetchAndParseXmltv(server.url("/g"))));
+        else
+            QVERIFY_THROWS_EXCEPTION(XmltvError, test::runSync(service.fetchAndParseXmltv(server.url("/g"))));
+    }
+
+    void emptyBodyGivesAnEmptyGuide() {
+        test::TestHttpServer server;
+        server.route("/g", test::Reply{.body = QByteArray(), .contentType = "text/xml"});
+        IptvClientService service;
+        QVERIFY(test::runSync(service.fetchAndParseXmltv(server.url("/g"))).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXmltvImport)
+#include "test_xmltv_import.moc"

@@ -1,0 +1,68 @@
+#include "catalog_summary.h"
+
+#include "data/xmltv_parser.h"
+#include "net/http_client.h"
+#include "net/secrets.h"
+
+#include <QHash>
+
+namespace kivo::cli {
+
+namespace {
+
+template <typename Item>
+void appendCategories(QStringList& lines, const QString& title, const QList<StreamCategory>& categories,
+                      const QList<Item>& items) {
+    QHash<QString, qsizetype> counts;
+    for (const Item& item : items)
+        ++counts[item.categoryId];
+    lines << QStringLiteral("%1 categories: %2").arg(title).arg(categories.size());
+    for (const StreamCategory& category : categories) {
+        lines << QStringLiteral("  %1 [%2]: %3")
+                     .arg(category.categoryName, category.categoryId)
+                     .arg(counts.value(category.categoryId));
+    }
+}
+
+} // namespace
+
+QStringList catalogSummary(const CatalogSnapshot& snapshot) {
+    qsizetype episodes = 0;
+    for (const SeriesItem& series : snapshot.series) {
+        for (const SeriesSeason& season : series.seasons.seasons())
+            episodes += season.episodes.size();
+    }
+    QStringList lines;
+    lines << QStringLiteral("Live channels: %1").arg(snapshot.liveChannels.size())
+          << QStringLiteral("Movies: %1").arg(snapshot.movies.size())
+          << QStringLiteral("Series: %1 (%2 episodes loaded)").arg(snapshot.series.size()).arg(episodes)
+          << QStringLiteral("Guide: %1 channels, %2 programmes")
+                 .arg(snapshot.guide.channelCount())
+                 .arg(snapshot.guide.programmeCount());
+    appendCategories(lines, QStringLiteral("Live"), snapshot.liveCategories, snapshot.liveChannels);
+    appendCategories(lines, QStringLiteral("Movie"), snapshot.movieCategories, snapshot.movies);
+    appendCategories(lines, QStringLiteral("Series"), snapshot.seriesCategories, snapshot.series);
+    return lines;
+}
+
+QStringList guideSummary(const EpgGuide& guide) {
+    return {QStringLiteral("Guide: %1 channels, %2 programmes")
+                .arg(guide.channelCount())
+                .arg(guide.programmeCount())};
+}
+
+QString userFacingFailure(const std::exception& failure, const QStringList& secrets) {
+    if (const auto* login = dynamic_cast<const IptvLoginException*>(&failure))
+        return login->message();
+    QString description;
+    if (const auto* transfer = dynamic_cast<const TransferError*>(&failure))
+        description = transfer->description();
+    else if (const auto* guide = dynamic_cast<const XmltvError*>(&failure))
+        description = guide->description();
+    else
+        description = QString::fromUtf8(failure.what());
+    return QStringLiteral("Could not reach the server. Check the internet connection and try again.\n(") +
+           removeSecrets(description, secrets) + QLatin1Char(')');
+}
+
+} // namespace kivo::cli
