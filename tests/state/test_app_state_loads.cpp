@@ -81,9 +81,13 @@ private:
 
 // The guide import is written separately; until it is in the build, guide tests skip.
 bool guideImportAvailable() {
-    return !IptvClientService::parseXmltvBytes(
-                "<tv><programme channel=\"a\" start=\"20260101000000 +0000\" "
-                "stop=\"20260101010000 +0000\"><title>t</title></programme></tv>")
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto stamp = [](const QDateTime& time) {
+        return time.toString("yyyyMMddHHmmss").toLatin1() + " +0000";
+    };
+    return !IptvClientService::parseXmltvBytes("<tv><programme channel=\"a\" start=\"" + stamp(now) +
+                                               "\" stop=\"" + stamp(now.addSecs(3600)) +
+                                               "\"><title>t</title></programme></tv>")
                 .isEmpty();
 }
 
@@ -216,11 +220,12 @@ private slots:
         test::runSync(state.init());
         QSignalSpy changed(&state, &AppState::changed);
         test::runSync(state.addProfile(server.profile("A")));
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.size(), 2); // the catalogue installed, then the guide fetch started
+        QVERIFY(state.epgLoading());
         QCOMPARE(state.catalog().liveChannels.size(), 1);
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
         QVERIFY(test::settle(state));
-        QCOMPARE(changed.size(), 3); // the guide's start and end
+        QCOMPARE(changed.size(), 3); // the guide's end
         QVERIFY(!state.guideFor(firstChannel(state)).isEmpty());
     }
 
