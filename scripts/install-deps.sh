@@ -10,7 +10,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtqml-models qml6-module-qtquick-shapes
-  xvfb xauth xdotool openbox libgl1-mesa-dri ffmpeg imagemagick curl locales fonts-dejavu-core dbus ccache
+  xvfb xauth xdotool openbox x11-utils libgl1-mesa-dri ffmpeg imagemagick curl locales fonts-dejavu-core dbus ccache
 )
 
 missing=()
