@@ -22,6 +22,41 @@ void TraversalAttached::setScope(bool value) {
     }
 }
 
+namespace {
+QList<TraversalAttached*>& focusableRegistry() {
+    static QList<TraversalAttached*> attached;
+    return attached;
+}
+} // namespace
+
+TraversalAttached::~TraversalAttached() {
+    focusableRegistry().removeOne(this);
+}
+
+void TraversalAttached::setFocusable(bool value) {
+    if (_focusable == value) {
+        return;
+    }
+    _focusable = value;
+    if (value) {
+        focusableRegistry().append(this);
+    } else {
+        focusableRegistry().removeOne(this);
+    }
+    emit focusableChanged();
+}
+
+QList<QQuickItem*> TraversalAttached::focusableItems(const QQuickWindow* window) {
+    QList<QQuickItem*> items;
+    for (TraversalAttached* attached : focusableRegistry()) {
+        auto* item = qobject_cast<QQuickItem*>(attached->parent());
+        if (item && item->window() == window) {
+            items.append(item);
+        }
+    }
+    return items;
+}
+
 TraversalAttached* Traversal::qmlAttachedProperties(QObject* object) {
     return new TraversalAttached(object);
 }
@@ -99,10 +134,15 @@ bool FocusNavigator::moveFocus(QQuickItem* from, NavDirection direction) {
     }
     QQuickItem* const scope = Traversal::scopeOf(from);
     const bool fromTile = qobject_cast<FocusTileBase*>(from) || Traversal::isTextEditor(from);
-    QList<FocusTileBase*> tiles;
+    QList<QQuickItem*> tiles;
     QList<NavCandidate> candidates;
+    QList<QQuickItem*> all = TraversalAttached::focusableItems(from->window());
     for (FocusTileBase* tile : FocusTileBase::tilesOf(from->window())) {
-        if (tile == from || !tile->isVisible() || !tile->isEnabled() || Traversal::scopeOf(tile) != scope) {
+        all.append(tile);
+    }
+    for (QQuickItem* tile : all) {
+        if (tile == from || tile->isAncestorOf(from) || !tile->isVisible() || !tile->isEnabled() ||
+            Traversal::scopeOf(tile) != scope) {
             continue;
         }
         tiles.append(tile);

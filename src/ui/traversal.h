@@ -13,13 +13,20 @@ namespace kivo {
 // Traversal.group: the item is one traversal group (a column, row or list of a screen);
 // directional movement prefers tiles of the focused tile's own group.
 // Traversal.scope: the item bounds directional movement and autofocus (a route, a dialog).
+// Traversal.focusable: an element other than a FocusTile that arrows may land on (a text field).
 class TraversalAttached : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool group READ group WRITE setGroup NOTIFY groupChanged)
     Q_PROPERTY(bool scope READ scope WRITE setScope NOTIFY scopeChanged)
+    Q_PROPERTY(bool focusable READ focusable WRITE setFocusable NOTIFY focusableChanged)
 public:
     using QObject::QObject;
+    ~TraversalAttached() override;
+    bool focusable() const { return _focusable; }
+    void setFocusable(bool value);
+    // The items marked focusable, for directional movement.
+    static QList<QQuickItem*> focusableItems(const QQuickWindow* window);
     bool group() const { return _group; }
     void setGroup(bool value);
     bool scope() const { return _scope; }
@@ -28,10 +35,12 @@ public:
 signals:
     void groupChanged();
     void scopeChanged();
+    void focusableChanged();
 
 private:
     bool _group = false;
     bool _scope = false;
+    bool _focusable = false;
 };
 
 class Traversal : public QObject {

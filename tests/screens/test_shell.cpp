@@ -75,6 +75,26 @@ DesktopKeys {
 }
 )QML";
 
+const QByteArray navigatorScene = R"QML(
+import QtQuick
+import Kivo
+DesktopKeys {
+    function openSecond() { nav.push(second) }
+    onBack: nav.back()
+    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
+        initialRoute: Component { Item {
+            PointerBackButton { objectName: "back1" }
+            FocusTile { objectName: "first"; y: 100; width: 100; height: 50; autofocus: true }
+            FocusTile { objectName: "other"; y: 200; width: 100; height: 50 }
+        } } }
+    Component { id: second; Item {
+        PointerBackButton { objectName: "back2" }
+        FocusTile { objectName: "second"; y: 100; width: 100; height: 50; autofocus: true }
+    } }
+    Component.onCompleted: Navigation.navigator = nav
+}
+)QML";
+
 QStringList visibleTexts(QQuickItem* item) {
     QStringList texts;
     if (!item->isVisible()) {
@@ -209,6 +229,37 @@ private slots:
         QCOMPARE(scene.focusedName(), QString("leave"));
         scene.tapKey(Qt::Key_Return);
         QCOMPARE(quit.count(), 1);
+    }
+
+    void routesKeepTheirFocusAndPointerBackPops() {
+        QuickScene scene(navigatorScene);
+        QVERIFY(scene.ok);
+        QTRY_COMPARE(scene.focusedName(), QString("first"));
+        scene.tapKey(Qt::Key_Down);
+        QCOMPARE(scene.focusedName(), QString("other"));
+        // On the first screen the pointer back button takes no space and Back does nothing.
+        auto* back1 = scene.find("back1");
+        QVERIFY(!back1->isVisible());
+        QCOMPARE(back1->implicitWidth(), 0.0);
+        scene.tapKey(Qt::Key_Escape);
+        QCOMPARE(scene.find("nav")->property("depth").toInt(), 1);
+
+        QMetaObject::invokeMethod(scene.root.get(), "openSecond");
+        QTRY_COMPARE(scene.focusedName(), QString("second"));
+        // The route below is out of reach of the arrows.
+        scene.tapKey(Qt::Key_Down);
+        QCOMPARE(scene.focusedName(), QString("second"));
+        auto* back2 = scene.find("back2");
+        QVERIFY(back2->isVisible());
+        QCOMPARE(back2->implicitWidth(), 44.0);
+        QTest::mouseClick(&scene.window, Qt::LeftButton, {}, back2->mapToScene(QPointF(22, 22)).toPoint());
+        QCOMPARE(scene.find("nav")->property("depth").toInt(), 1);
+        QTRY_COMPARE(scene.focusedName(), QString("other"));
+
+        QMetaObject::invokeMethod(scene.root.get(), "openSecond");
+        QTRY_COMPARE(scene.focusedName(), QString("second"));
+        scene.tapKey(Qt::Key_Backspace);
+        QTRY_COMPARE(scene.focusedName(), QString("other"));
     }
 
     void catalogStatusShowsLoadingErrorOrContent() {

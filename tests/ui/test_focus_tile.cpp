@@ -235,6 +235,35 @@ private slots:
         QTRY_VERIFY(scene.window.visibility() != QWindow::FullScreen);
     }
 
+    void textEntriesTakePartInArrowsAndKeepBackspace() {
+        QuickScene scene(R"QML(
+import QtQuick
+import Kivo
+DesktopKeys {
+    property int backs: 0
+    onBack: backs++
+    Column {
+        spacing: 12
+        TextEntry { objectName: "user"; label: "Username"; text: "ann" }
+        TextEntry { objectName: "password"; label: "Password"; echoMode: TextInput.Password }
+        FocusTile { objectName: "save"; width: 200; height: 52 }
+    }
+}
+)QML");
+        QVERIFY(scene.ok);
+        scene.find("user")->forceActiveFocus();
+        QVERIFY(scene.focused()->inherits("QQuickTextInput"));
+        scene.tapKey(Qt::Key_Backspace);
+        QCOMPARE(scene.find("user")->property("text").toString(), QString("an"));
+        scene.tapKey(Qt::Key_Down);
+        QVERIFY(scene.find("password")->hasActiveFocus());
+        scene.tapKey(Qt::Key_Down);
+        QCOMPARE(scene.focusedName(), QString("save"));
+        scene.tapKey(Qt::Key_Up);
+        QVERIFY(scene.find("password")->hasActiveFocus());
+        QCOMPARE(scene.root->property("backs").toInt(), 0);
+    }
+
     void netImageShowsThePlaceholder_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("placeholder");
