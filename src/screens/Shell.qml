@@ -19,6 +19,9 @@ FocusScope {
         { icon: "heart", label: "Favorites" },
         { icon: "gear", label: "Settings" }
     ]
+    // The page of each rail item, in rail order; an empty entry shows the page's title only.
+    // The library page is opened with kind "movie" or "series".
+    readonly property var pageSources: ["", "", "", "", "", "", ""]
     readonly property alias railNode: railNode
     readonly property alias exitDialog: exitDialog
     readonly property Item page: pageLoader.item
@@ -51,7 +54,16 @@ FocusScope {
     // A page is built afresh every time it becomes current.
     function _buildPage() {
         pageLoader.sourceComponent = null;
-        pageLoader.sourceComponent = pageOverride ? pageOverride : placeholderPage;
+        pageLoader.source = "";
+        const source = pageSources[currentIndex];
+        if (pageOverride)
+            pageLoader.sourceComponent = pageOverride;
+        else if (source === "")
+            pageLoader.sourceComponent = placeholderPage;
+        else if (currentIndex === 3 || currentIndex === 4)
+            pageLoader.setSource(source, { kind: currentIndex === 3 ? "movie" : "series" });
+        else
+            pageLoader.setSource(source);
     }
     onCurrentIndexChanged: _buildPage()
     Component.onCompleted: _buildPage()

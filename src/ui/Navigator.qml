@@ -12,7 +12,8 @@ FocusScope {
     readonly property Item currentRoute: depth > 0 ? _frames[depth - 1].route : null
     property var _frames: []
 
-    // target: a Component or a URL of a QML file; properties: initial property values.
+    // target: a Component or the absolute URL of a QML file ("qrc:/Kivo/screens/…");
+    // properties: initial property values. Returns the new route.
     function push(target, properties) {
         const component = (target instanceof Component) ? target : Qt.createComponent(target);
         if (component.status !== Component.Ready) {
