@@ -190,6 +190,22 @@ private slots:
         QCOMPARE(scene.root->property("log").toStringList(), (QStringList{"row 4", "tap c", "hold a"}));
     }
 
+    void mouseDragScrollsAListWithoutSelecting() {
+        QuickScene scene(rowsScene);
+        QVERIFY(scene.ok);
+        auto* list = scene.find("list");
+        QTRY_VERIFY(scene.find("row3"));
+        QPoint at = centreOf(scene.find("row3"));
+        QTest::mousePress(&scene.window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < 20; ++i) {
+            at.ry() -= 10;
+            QTest::mouseMove(&scene.window, at, 10);
+        }
+        QTest::mouseRelease(&scene.window, Qt::LeftButton, {}, at, 10);
+        QTRY_VERIFY(list->property("contentY").toReal() > 100);
+        QCOMPARE(scene.root->property("log").toStringList(), QStringList());
+    }
+
     void highlightFollowsFocusAndHover() {
         QuickScene scene(rowsScene);
         QVERIFY(scene.ok);
