@@ -1,0 +1,75 @@
+#pragma once
+
+#include "data/iptv_models.h"
+#include "net/http_client.h"
+#include "subtitles/subtitle_models.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+namespace kivo {
+
+// Finds subtitles for a movie or an episode from its display name alone, through a
+// public metadata catalogue add-on (title -> IMDb id) and a public OpenSubtitles-backed
+// subtitles add-on (IMDb id -> files); downloads a chosen file and stores it as UTF-8.
+//
+// The search never fails towards its caller: every problem ends in an empty list.
+// Only downloadSubtitleToLocalFile reports failures.
+//
+// Coroutines take their arguments by value: a caller's temporaries may be gone
+// after the first suspension.
+class OpenSubtitlesService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* userAgent = "KivoPlayer v1.0.0";
+    // Entries of one subtitle list that are looked at.
+    static constexpr int maxListedEntries = 60;
+    // A subtitle file is never this big; a larger answer is refused before it is stored.
+    static constexpr qint64 maxSubtitleBytes = 20 * 1024 * 1024;
+
+    explicit OpenSubtitlesService(QObject* parent = nullptr);
+
+    HttpClient& http() { return _http; }
+
+    // --- Search ---------------------------------------------------------------------
+    // Results in rank order; lang "" means any language.
+    QCoro::Task<QList<OnlineSubtitleResult>> searchSubtitles(QString lang, QString query);
+    QCoro::Task<QList<SubtitleSource>> fetchFreeOnlineSubtitlesForTitle(QString title, QString lang);
+
+    static ParsedMediaTitle _parseXtreamMediaTitle(const QString& name);
+    static bool _langMatches(const QString& code, const QString& wanted);
+    static int _langPriority(const QString& code, const QString& wanted);
+    // Wanted two-letter code -> the codes that count as that language.
+    static const QHash<QString, QStringList>& languageAliases();
+
+    // --- Download and decoding ------------------------------------------------------
+    // Downloads, decodes and writes the file; completes with its full path. Throws
+    // SubtitleDownloadError.
+    QCoro::Task<QString> downloadSubtitleToLocalFile(OnlineSubtitleResult result);
+    // "kivo_subtitles" in the user's temporary folder.
+    static QString subtitleFolder();
+    // "sub_" + lang + "_" + id (at most 40 characters) + ".srt", every character outside
+    // [A-Za-z0-9_-] replaced by "_": never a path separator or "..".
+    static QString subtitleFileName(const OnlineSubtitleResult& result);
+
+    // Strict UTF-8 (without a leading byte-order mark), else Windows-1256.
+    static QString decodeSubtitleBytesSmart(const QByteArray& bytes);
+    static QString _decodeWindows1256(QByteArrayView bytes);
+
+private:
+    // One content type ("movie" or "series") of the search; throws on any failure.
+    QCoro::Task<QList<SubtitleSource>> _searchContentType(QString type, ParsedMediaTitle parsed,
+                                                          QString lang);
+    QCoro::Task<QJsonObject> _getJsonObject(QUrl url);
+
+    HttpClient _http;
+};
+
+} // namespace kivo
