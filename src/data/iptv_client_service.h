@@ -35,6 +35,9 @@ public:
     QCoro::Task<CatalogSnapshot> _loadXtreamCatalog(IptvProfile profile);
     static QList<StreamCategory> _parseCategories(const QJsonValue& value, StreamContentKind kind,
                                                   QHash<QString, QString>& names);
+    // GETs an address and hands back the raw body (decoded later, on a worker thread),
+    // or none on any failure.
+    QCoro::Task<std::optional<QByteArray>> _getOrNull(QString address);
     QCoro::Task<SeriesItem> fetchXtreamSeriesDetails(IptvProfile profile, SeriesItem series);
     QCoro::Task<QList<SubtitleSource>> fetchXtreamVodSubtitles(IptvProfile profile, QString streamId);
     static QList<SubtitleSource> _extractXtreamSubtitles(const QJsonValue& value, const QString& base);

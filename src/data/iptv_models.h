@@ -194,3 +194,12 @@ struct WatchHistoryEntry {
 };
 
 } // namespace kivo
+
+// Records of only implicitly shared Qt members move by plain memory copy: lists of tens of
+// thousands of them then grow by reallocation instead of element-wise moves.
+Q_DECLARE_TYPEINFO(kivo::StreamCategory, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kivo::LiveChannelItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kivo::VodMovieItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kivo::SeriesItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kivo::SeriesEpisodeItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kivo::SubtitleSource, Q_RELOCATABLE_TYPE);

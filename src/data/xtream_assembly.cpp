@@ -1,0 +1,382 @@
+#include "data/xtream_assembly.h"
+
+#include "data/iptv_client_service.h"
+#include "data/json_reader.h"
+#include "net/secrets.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <initializer_list>
+
+namespace kivo::xtream {
+
+namespace {
+
+const QString& uncategorised() {
+    static const QString id = QStringLiteral("uncat");
+    return id;
+}
+
+// One allocation for an address put together from several parts.
+QString joined(std::initializer_list<QStringView> parts) {
+    qsizetype length = 0;
+    for (const QStringView part : parts)
+        length += part.size();
+    QString out;
+    out.reserve(length);
+    for (const QStringView part : parts)
+        out.append(part);
+    return out;
+}
+
+QString streamPrefix(const AddressParts& parts, QStringView kind) {
+    return joined({parts.base, u"/", kind, u"/", parts.user, u"/", parts.pass, u"/"});
+}
+
+QList<StreamCategory> categoriesOf(const std::optional<QByteArray>& body, StreamContentKind kind,
+                                   QHash<QString, QString>& names) {
+    return IptvClientService::_parseCategories(body ? decodeJson(*body) : QJsonValue(QJsonValue::Undefined),
+                                               kind, names);
+}
+
+// Sets an item's category id ("uncat" when missing) and the name its category answer
+// gave it. Items share the id and name strings of the category map: tens of thousands of
+// rows then hold a few hundred strings.
+void setCategory(const QHash<QString, QString>& names, JsonText& id, QString& categoryId,
+                 QString& categoryName) {
+    const QString& wanted = id ? *id : uncategorised();
+    const auto found = names.constFind(wanted);
+    if (found != names.constEnd()) {
+        categoryId = found.key();
+        categoryName = found.value();
+    } else {
+        categoryId = id ? std::move(*id) : uncategorised();
+    }
+}
+
+QString take(JsonText& field) {
+    return field ? std::move(*field) : QString();
+}
+
+bool isEmpty(const JsonText& field) {
+    return !field || field->isEmpty();
+}
+
+// Reads a stream answer with the given keys; the items are kept only when the whole
+// answer is a well-formed list.
+template <typename Item, typename Build>
+void readList(const std::optional<QByteArray>& body, QList<QByteArray> keys, KindAnswer<Item>& answer,
+              Build build) {
+    if (!body)
+        return;
+    QList<Item> items;
+    JsonListReader reader(std::move(keys));
+    const auto result = reader.read(*body, [&](JsonListReader::Fields fields) {
+        if (std::optional<Item> item = build(fields))
+            items.append(std::move(*item));
+    });
+    if (result == JsonListReader::Result::list) {
+        answer.items = std::move(items);
+        answer.isList = true;
+    }
+}
+
+JsonText field(const QJsonObject& object, QLatin1StringView key) {
+    return jsonText(object.value(key));
+}
+
+JsonText firstPresent(const QJsonObject& object, std::initializer_list<QLatin1StringView> keys) {
+    for (const QLatin1StringView key : keys) {
+        if (JsonText text = field(object, key))
+            return text;
+    }
+    return std::nullopt;
+}
+
+// "Read as a decimal integer": the text form of the value, or none.
+std::optional<qint64> decimal(const JsonText& text) {
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QJsonValue present(const QJsonValue& value) {
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
+} // namespace
+
+AddressParts AddressParts::of(const IptvProfile& profile) {
+    return AddressParts{profile.normalizedBaseUrl(), encodeUriComponent(profile.username.trimmed()),
+                        encodeUriComponent(profile.password.trimmed())};
+}
+
+QString AddressParts::api() const {
+    return joined({base, u"/player_api.php?username=", user, u"&password=", pass});
+}
+
+QString AddressParts::liveStream(const QString& streamId) const {
+    return joined({base, u"/live/", user, u"/", pass, u"/", streamId, u".ts"});
+}
+
+QString AddressParts::movieStream(const QString& streamId, const QString& extension) const {
+    return joined({base, u"/movie/", user, u"/", pass, u"/", streamId, u".", extension});
+}
+
+QString AddressParts::episodeStream(const QString& episodeId, const QString& extension) const {
+    return joined({base, u"/series/", user, u"/", pass, u"/", episodeId, u".", extension});
+}
+
+KindAnswer<LiveChannelItem> assembleLive(std::optional<QByteArray> categories,
+                                         std::optional<QByteArray> streams, AddressParts parts) {
+    KindAnswer<LiveChannelItem> answer;
+    QHash<QString, QString> names;
+    answer.categories = categoriesOf(categories, StreamContentKind::live, names);
+    enum { streamId, categoryId, name, icon, epg };
+    const QString prefix = streamPrefix(parts, u"live");
+    readList(streams, {"stream_id", "category_id", "name", "stream_icon", "epg_channel_id"}, answer,
+             [&](JsonListReader::Fields f) -> std::optional<LiveChannelItem> {
+                 if (isEmpty(f[streamId]))
+                     return std::nullopt;
+                 LiveChannelItem item;
+                 item.streamId = std::move(*f[streamId]);
+                 setCategory(names, f[categoryId], item.categoryId, item.categoryName);
+                 item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Channel ") + item.streamId;
+                 item.logoUrl = take(f[icon]);
+                 item.epgChannelId = take(f[epg]);
+                 item.streamUrl = joined({prefix, item.streamId, u".ts"});
+                 return item;
+             });
+    return answer;
+}
+
+KindAnswer<VodMovieItem> assembleMovies(std::optional<QByteArray> categories,
+                                        std::optional<QByteArray> streams, AddressParts parts) {
+    KindAnswer<VodMovieItem> answer;
+    QHash<QString, QString> names;
+    answer.categories = categoriesOf(categories, StreamContentKind::movie, names);
+    enum { streamId, extension, categoryId, name, icon, rating };
+    const QString prefix = streamPrefix(parts, u"movie");
+    readList(streams, {"stream_id", "container_extension", "category_id", "name", "stream_icon", "rating"},
+             answer, [&](JsonListReader::Fields f) -> std::optional<VodMovieItem> {
+                 if (isEmpty(f[streamId]))
+                     return std::nullopt;
+                 VodMovieItem item;
+                 item.streamId = std::move(*f[streamId]);
+                 setCategory(names, f[categoryId], item.categoryId, item.categoryName);
+                 item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Movie ") + item.streamId;
+                 item.posterUrl = take(f[icon]);
+                 item.rating = take(f[rating]);
+                 // An empty extension stays empty; only a missing one means mp4.
+                 const QString ext = f[extension] ? *f[extension] : QStringLiteral("mp4");
+                 item.streamUrl = joined({prefix, item.streamId, u".", ext});
+                 return item;
+             });
+    return answer;
+}
+
+KindAnswer<SeriesItem> assembleSeries(std::optional<QByteArray> categories, std::optional<QByteArray> streams,
+                                      AddressParts) {
+    KindAnswer<SeriesItem> answer;
+    QHash<QString, QString> names;
+    answer.categories = categoriesOf(categories, StreamContentKind::series, names);
+    enum { seriesId, categoryId, name, cover, rating, releaseDate, plot };
+    readList(streams, {"series_id", "category_id", "name", "cover", "rating", "releaseDate", "plot"}, answer,
+             [&](JsonListReader::Fields f) -> std::optional<SeriesItem> {
+                 if (isEmpty(f[seriesId]))
+                     return std::nullopt;
+                 SeriesItem item;
+                 item.seriesId = std::move(*f[seriesId]);
+                 setCategory(names, f[categoryId], item.categoryId, item.categoryName);
+                 item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Series ") + item.seriesId;
+                 item.coverUrl = take(f[cover]);
+                 item.rating = take(f[rating]);
+                 item.releaseDate = take(f[releaseDate]);
+                 item.plot = take(f[plot]);
+                 return item;
+             });
+    return answer;
+}
+
+bool accountRefused(QByteArray body) {
+    const QJsonValue decoded = decodeJson(body);
+    if (!decoded.isObject())
+        return false;
+    const QJsonValue userInfo = decoded.toObject().value(QLatin1StringView("user_info"));
+    return userInfo.isObject() &&
+           field(userInfo.toObject(), QLatin1StringView("auth")) == QStringLiteral("0");
+}
+
+SeriesItem assembleSeriesDetails(QByteArray body, SeriesItem series, AddressParts parts) {
+    const QJsonValue decoded = decodeJson(body);
+    const QJsonObject root = decoded.isObject() ? decoded.toObject() : QJsonObject();
+    const QJsonValue episodes = root.value(QLatin1StringView("episodes"));
+
+    // Season key (text) -> its elements, keys in the order they first appear.
+    QStringList order;
+    QHash<QString, QJsonArray> groups;
+    auto appendTo = [&](const QString& key, const QJsonValue& element) {
+        auto found = groups.find(key);
+        if (found == groups.end()) {
+            order.append(key);
+            found = groups.insert(key, QJsonArray());
+        }
+        found->append(element);
+    };
+    if (episodes.isObject()) {
+        const QJsonObject byKey = episodes.toObject();
+        QStringList keys = jsonObjectKeyOrder(body, "episodes").value_or(QStringList());
+        for (const QString& key : byKey.keys()) {
+            if (!keys.contains(key))
+                keys.append(key);
+        }
+        for (const QString& key : keys) {
+            const QJsonValue list = byKey.value(key);
+            if (!list.isArray())
+                continue;
+            order.append(key);
+            groups.insert(key, list.toArray());
+        }
+    } else if (episodes.isArray()) {
+        qint64 position = 0;
+        for (const QJsonValue& element : episodes.toArray()) {
+            ++position;
+            if (element.isArray()) {
+                const QString key = QString::number(position);
+                for (const QJsonValue& inner : element.toArray())
+                    appendTo(key, inner);
+                if (!groups.contains(key)) {
+                    order.append(key);
+                    groups.insert(key, QJsonArray());
+                }
+            } else if (element.isObject()) {
+                appendTo(field(element.toObject(), QLatin1StringView("season")).value_or(QStringLiteral("1")),
+                         element);
+            }
+        }
+    }
+
+    SeasonMap seasons;
+    for (const QString& key : order) {
+        const qint64 season = decimal(key).value_or(1);
+        QList<SeriesEpisodeItem> list;
+        for (const QJsonValue& value : groups.value(key)) {
+            if (!value.isObject())
+                continue;
+            const QJsonObject element = value.toObject();
+            const QJsonValue infoValue = element.value(QLatin1StringView("info"));
+            const QJsonObject info = infoValue.isObject() ? infoValue.toObject() : QJsonObject();
+            SeriesEpisodeItem episode;
+            episode.id = field(element, QLatin1StringView("id")).value_or(QString());
+            const QString extension =
+                field(element, QLatin1StringView("container_extension")).value_or(QStringLiteral("mp4"));
+            episode.season = season;
+            episode.episodeNum = decimal(field(element, QLatin1StringView("episode_num"))).value_or(1);
+            episode.title = field(element, QLatin1StringView("title"))
+                                .value_or(QStringLiteral("Episode ") + QString::number(episode.episodeNum));
+            episode.duration = field(info, QLatin1StringView("duration")).value_or(QString());
+            QJsonValue subtitles = present(element.value(QLatin1StringView("subtitles")));
+            if (subtitles.isUndefined())
+                subtitles = info.value(QLatin1StringView("subtitles"));
+            episode.streamUrl = parts.episodeStream(episode.id, extension);
+            episode.subtitleSources = IptvClientService::_extractXtreamSubtitles(subtitles, parts.base);
+            list.append(std::move(episode));
+        }
+        seasons.insert(season, std::move(list));
+    }
+
+    const QJsonValue seriesInfo = root.value(QLatin1StringView("info"));
+    if (seriesInfo.isObject()) {
+        if (JsonText plot = field(seriesInfo.toObject(), QLatin1StringView("plot")))
+            series.plot = std::move(*plot);
+    }
+    series.seasons = std::move(seasons);
+    return series;
+}
+
+QList<SubtitleSource> vodSubtitles(QByteArray body, QString base) {
+    // A body with nothing in it counts as an empty object: no subtitles either way.
+    if (body.trimmed().isEmpty())
+        return {};
+    const QJsonValue decoded = decodeJson(body);
+    if (!decoded.isObject())
+        return {};
+    const QJsonObject root = decoded.toObject();
+    QJsonValue subtitles = present(root.value(QLatin1StringView("subtitles")));
+    if (subtitles.isUndefined()) {
+        const QJsonValue info = root.value(QLatin1StringView("info"));
+        if (info.isObject())
+            subtitles = info.toObject().value(QLatin1StringView("subtitles"));
+    }
+    return IptvClientService::_extractXtreamSubtitles(subtitles, base);
+}
+
+} // namespace kivo::xtream
+
+namespace kivo {
+
+QList<StreamCategory> IptvClientService::_parseCategories(const QJsonValue& value, StreamContentKind kind,
+                                                          QHash<QString, QString>& names) {
+    QList<StreamCategory> categories;
+    if (!value.isArray())
+        return categories;
+    for (const QJsonValue& element : value.toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject object = element.toObject();
+        const QString id = jsonText(object.value(QLatin1StringView("category_id"))).value_or(QString());
+        if (id.isEmpty())
+            continue;
+        const QString name =
+            jsonText(object.value(QLatin1StringView("category_name"))).value_or(QStringLiteral("Category"));
+        names.insert(id, name);
+        categories.append(StreamCategory{id, name, kind});
+    }
+    return categories;
+}
+
+QList<SubtitleSource> IptvClientService::_extractXtreamSubtitles(const QJsonValue& value,
+                                                                 const QString& base) {
+    QList<SubtitleSource> sources;
+    if (!value.isArray())
+        return sources;
+    for (const QJsonValue& element : value.toArray()) {
+        SubtitleSource source;
+        if (element.isString()) {
+            source.url = element.toString().trimmed();
+            if (source.url.isEmpty())
+                continue;
+            source.title = QStringLiteral("External");
+            source.lang = QStringLiteral("und");
+        } else if (element.isObject()) {
+            const QJsonObject object = element.toObject();
+            using L = QLatin1StringView;
+            source.url = xtream::firstPresent(object, {L("url"), L("file"), L("src"), L("link")})
+                             .value_or(QString())
+                             .trimmed();
+            if (source.url.isEmpty())
+                continue;
+            source.lang = xtream::firstPresent(object, {L("lang"), L("language"), L("lang_code")})
+                              .value_or(QStringLiteral("und"))
+                              .trimmed();
+            source.title = xtream::firstPresent(object, {L("title"), L("label"), L("name")})
+                               .value_or(source.lang)
+                               .trimmed();
+        } else {
+            continue;
+        }
+        if (!source.url.startsWith(QLatin1StringView("http"))) {
+            qsizetype slashes = 0;
+            while (slashes < source.url.size() && source.url[slashes] == QLatin1Char('/'))
+                ++slashes;
+            source.url = base + QLatin1Char('/') + source.url.mid(slashes);
+        }
+        sources.append(std::move(source));
+    }
+    return sources;
+}
+
+} // namespace kivo

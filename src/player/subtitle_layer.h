@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QString>
+
+namespace kivo {
+
+// Draws the current text subtitle over the picture: white, weight 600, line
+// height 1.3, centred at the bottom of the area left free by the paddings,
+// with three soft black shadows so that it reads on any picture.
+class SubtitleLayer : public QQuickPaintedItem {
+    Q_OBJECT
+
+public:
+    SubtitleLayer(qreal pixelSize, QQuickItem* parent);
+
+    qreal pixelSize() const { return _pixelSize; }
+    void setText(const QString& text);
+    void setBottomPadding(qreal padding);
+
+    void paint(QPainter* painter) override;
+
+    // The look of one subtitle, drawn into an image of the given size; also
+    // what the tests look at.
+    static QImage render(const QString& text, qreal pixelSize, QSizeF size, qreal bottomPadding,
+                         qreal devicePixelRatio = 1.0);
+
+private:
+    qreal _pixelSize;
+    QString _text;
+    qreal _bottomPadding = 40;
+};
+
+} // namespace kivo

@@ -1,0 +1,150 @@
+#include "data/json_reader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+// Declared before any raw string literal, which moc cannot read past.
+class TestJsonReader : public QObject {
+    Q_OBJECT
+private slots:
+    void agreesWithQJsonDocument_data();
+    void agreesWithQJsonDocument();
+    void loneSurrogateKeptAsQJsonDocumentKeepsIt();
+    void malformedUtf8IsReplacedNotFatal();
+    void shapes_data();
+    void shapes();
+    void keyOrderOfAnInnerObject();
+};
+
+using namespace kivo;
+
+namespace {
+
+using Row = QList<JsonText>;
+
+std::pair<JsonListReader::Result, QList<Row>> readAB(const QByteArray& bytes) {
+    QList<Row> rows;
+    JsonListReader reader({"a", "b"});
+    const auto result = reader.read(
+        bytes, [&](JsonListReader::Fields fields) { rows.append(Row(fields.begin(), fields.end())); });
+    return {result, rows};
+}
+
+// What the same fields are when the document goes through QJsonDocument.
+QList<Row> referenceAB(const QByteArray& bytes) {
+    QList<Row> rows;
+    for (const QJsonValue& element : decodeJson(bytes).toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject object = element.toObject();
+        rows.append(Row{jsonText(object.value(QLatin1StringView("a"))),
+                        jsonText(object.value(QLatin1StringView("b")))});
+    }
+    return rows;
+}
+
+} // namespace
+
+// The streaming reader must give exactly what a full decode gives.
+void TestJsonReader::agreesWithQJsonDocument_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QList<Row>>("expected");
+    const auto s = [](const char* text) { return JsonText(QString::fromUtf8(text)); };
+    const JsonText none;
+    QTest::newRow("strings and numbers mixed") << QByteArray(R"([{"a":"7","b":7},{"a":-12,"b":"x"}])")
+                                               << QList<Row>{{s("7"), s("7")}, {s("-12"), s("x")}};
+    QTest::newRow("doubles, exponents, big integers")
+        << QByteArray(
+               R"([{"a":7.2,"b":7.0},{"a":1e21,"b":9007199254740993},{"a":12345678901234567890,"b":-0.5}])")
+        << QList<Row>{{s("7.2"), s("7")},
+                      {s("1e+21"), s("9007199254740993")},
+                      {s("12345678901234567000"), s("-0.5")}};
+    QTest::newRow("null and absent are none, booleans are words")
+        << QByteArray(R"([{"a":null,"b":true},{"b":false},{}])")
+        << QList<Row>{{none, s("true")}, {none, s("false")}, {none, none}};
+    QTest::newRow("escapes") << QByteArray(
+                                    R"([{"a":"http:\/\/x\/p?q=\"1\"\\\n\t\r\b\f","b":"\u00e9\u0041"}])")
+                             << QList<Row>{{s("http://x/p?q=\"1\"\\\n\t\r\b\f"), s("éA")}};
+    QTest::newRow("surrogate pair and raw UTF-8")
+        << QByteArray("[{\"a\":\"\\ud83d\\ude00\",\"b\":\"\xd8\xb4\xd8\xa8 \xf0\x9f\x98\x80\"}]")
+        << QList<Row>{{s("😀"), s("شب 😀")}};
+    QTest::newRow("nested values of other keys skipped")
+        << QByteArray(R"([{"x":{"a":"no","y":[1,[2,{"b":3}],"]"]},"a":"yes","z":[],"w":{}}])")
+        << QList<Row>{{s("yes"), none}};
+    QTest::newRow("elements that are not objects skipped")
+        << QByteArray(R"([null,"corrupt",5,[{"a":1}],{"a":"kept"},true])") << QList<Row>{{s("kept"), none}};
+    QTest::newRow("a later duplicate key wins")
+        << QByteArray(R"([{"a":"first","a":"second","b":1,"b":null}])") << QList<Row>{{s("second"), none}};
+    QTest::newRow("escaped key") << QByteArray(R"([{"\u0061":"by escape"}])")
+                                 << QList<Row>{{s("by escape"), none}};
+    QTest::newRow("white space everywhere")
+        << QByteArray(" \r\n[ { \"a\" : 1 , \"b\" : \"2\" } ]\n ") << QList<Row>{{s("1"), s("2")}};
+    QTest::newRow("empty list") << QByteArray("[]") << QList<Row>{};
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[{\"a\":1}]") << QList<Row>{{s("1"), none}};
+}
+
+void TestJsonReader::agreesWithQJsonDocument() {
+    QFETCH(QByteArray, document);
+    QFETCH(QList<Row>, expected);
+    const auto [result, rows] = readAB(document);
+    QCOMPARE(result, JsonListReader::Result::list);
+    QCOMPARE(rows, expected);
+    QCOMPARE(referenceAB(document), expected);
+}
+
+void TestJsonReader::loneSurrogateKeptAsQJsonDocumentKeepsIt() {
+    const QByteArray document(R"([{"a":"\ud800x"}])");
+    const auto [result, rows] = readAB(document);
+    QCOMPARE(result, JsonListReader::Result::list);
+    QCOMPARE(rows.value(0).value(0), referenceAB(document).value(0).value(0));
+    QCOMPARE(rows.value(0).value(0)->size(), 2);
+}
+
+void TestJsonReader::malformedUtf8IsReplacedNotFatal() {
+    const auto [result, rows] = readAB(QByteArray("[{\"a\":\"caf\xe9\"},{\"a\":\"x\\/\xff\"}]"));
+    QCOMPARE(result, JsonListReader::Result::list);
+    QCOMPARE(rows.value(0).value(0), JsonText(QStringLiteral("caf\uFFFD")));
+    QCOMPARE(rows.value(1).value(0), JsonText(QStringLiteral("x/\uFFFD")));
+    // The full decoder used for small answers is as forgiving.
+    QCOMPARE(decodeJson(QByteArray("[\"caf\xe9\"]")).toArray().at(0).toString(), QStringLiteral("caf\uFFFD"));
+}
+
+void TestJsonReader::shapes_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<JsonListReader::Result>("result");
+    using R = JsonListReader::Result;
+    QTest::newRow("object") << QByteArray(R"({"a":1})") << R::notList;
+    QTest::newRow("empty body") << QByteArray() << R::notList;
+    QTest::newRow("html") << QByteArray("<html>error</html>") << R::notList;
+    QTest::newRow("truncated") << QByteArray(R"([{"a":1},{"a":)") << R::malformed;
+    QTest::newRow("unclosed string") << QByteArray(R"([{"a":"abc}])") << R::malformed;
+    QTest::newRow("trailing comma") << QByteArray(R"([{"a":1},])") << R::malformed;
+    QTest::newRow("missing colon") << QByteArray(R"([{"a" 1}])") << R::malformed;
+    QTest::newRow("bad escape") << QByteArray(R"([{"a":"\x"}])") << R::malformed;
+    QTest::newRow("short unicode escape") << QByteArray(R"([{"a":"\u12"}])") << R::malformed;
+    QTest::newRow("leading zero") << QByteArray(R"([{"a":01}])") << R::malformed;
+    QTest::newRow("bare fraction") << QByteArray(R"([{"a":1.}])") << R::malformed;
+    QTest::newRow("bad word") << QByteArray(R"([{"a":nul}])") << R::malformed;
+    QTest::newRow("garbage after the list") << QByteArray(R"([{"a":1}] x)") << R::malformed;
+    QTest::newRow("broken value of a skipped key") << QByteArray(R"([{"z":[1,2}])") << R::malformed;
+    QTest::newRow("nesting too deep") << QByteArray("[{\"z\":" + QByteArray(100000, '[')) << R::malformed;
+}
+
+void TestJsonReader::shapes() {
+    QFETCH(QByteArray, document);
+    QFETCH(JsonListReader::Result, result);
+    QCOMPARE(readAB(document).first, result);
+}
+
+void TestJsonReader::keyOrderOfAnInnerObject() {
+    const QByteArray body(R"({"seasons":[],"episodes":{"2":[1],"10":[],"1":{"x":1},"2":[3]},"info":{}})");
+    QCOMPARE(jsonObjectKeyOrder(body, "episodes"), std::optional<QStringList>({"2", "10", "1"}));
+    QCOMPARE(jsonObjectKeyOrder(body, "info"), std::optional<QStringList>(QStringList()));
+    QCOMPARE(jsonObjectKeyOrder(body, "seasons"), std::nullopt);
+    QCOMPARE(jsonObjectKeyOrder(QByteArray(R"({"episodes":{"1":[]})"), "episodes"), std::nullopt);
+}
+
+QTEST_GUILESS_MAIN(TestJsonReader)
+#include "test_json_reader.moc"

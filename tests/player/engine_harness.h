@@ -1,0 +1,76 @@
+#pragma once
+
+#include "player/desktop_player.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QTest>
+#include <QVariantMap>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace kivo::test {
+
+// A real libmpv engine without video or audio output, and every event it sent.
+class EngineHarness {
+public:
+    struct Seen {
+        QVariantMap event;
+        qint64 atMs;
+    };
+
+    explicit EngineHarness(std::chrono::milliseconds reconnectStep = std::chrono::milliseconds(2000)) {
+        _clock.start();
+        engine = std::make_unique<DesktopPlayer>(
+            [this](const QVariant& event) {
+                seen.append(Seen{event.toMap(), _clock.elapsed()});
+            },
+            DesktopPlayer::Settings{
+                .videoOutput = false, .audioOutput = false, .reconnectStep = reconnectStep});
+    }
+
+    QList<QVariantMap> ofType(const QString& type) const {
+        QList<QVariantMap> result;
+        for (const Seen& entry : seen)
+            if (entry.event.value(QStringLiteral("type")).toString() == type)
+                result.append(entry.event);
+        return result;
+    }
+    QList<Seen> seenOfType(const QString& type) const {
+        QList<Seen> result;
+        for (const Seen& entry : seen)
+            if (entry.event.value(QStringLiteral("type")).toString() == type)
+                result.append(entry);
+        return result;
+    }
+    QVariantMap last(const QString& type) const {
+        const QList<QVariantMap> all = ofType(type);
+        return all.isEmpty() ? QVariantMap() : all.constLast();
+    }
+    // Waits for an event of the type that satisfies the test.
+    bool waitFor(const QString& type, const std::function<bool(const QVariantMap&)>& test,
+                 int timeoutMs = 15000) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const Seen& entry : seen)
+                    if (entry.event.value(QStringLiteral("type")).toString() == type && test(entry.event))
+                        return true;
+                return false;
+            },
+            timeoutMs);
+    }
+    bool waitForPlaying(int timeoutMs = 15000) {
+        return waitFor(
+            QStringLiteral("state"), [](const QVariantMap& e) { return e.value("playing").toBool(); },
+            timeoutMs);
+    }
+
+    std::unique_ptr<DesktopPlayer> engine;
+    QList<Seen> seen;
+
+private:
+    QElapsedTimer _clock;
+};
+
+} // namespace kivo::test

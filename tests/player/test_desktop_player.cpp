@@ -1,0 +1,350 @@
+#include "engine_harness.h"
+#include "player_media.h"
+#include "support/run_sync.h"
+
+#include <QTest>
+#include <mpv/client.h>
+
+using namespace std::chrono_literals;
+using kivo::DesktopPlayer;
+using kivo::test::EngineHarness;
+using kivo::test::LiveStreamServer;
+using kivo::test::PlayerMedia;
+using kivo::test::runSync;
+
+namespace {
+
+QVariantMap openArgs(const QString& url, bool live, qint64 startMs = 0) {
+    return {{"url", url}, {"isLive", live}, {"startMs", startMs}, {"headers", QVariantMap()}};
+}
+
+QString joined(const QVariant& list) {
+    return list.toStringList().join(QLatin1Char(','));
+}
+
+int count(const EngineHarness& harness, const char* type) {
+    return int(harness.ofType(QString::fromLatin1(type)).size());
+}
+
+} // namespace
+
+class TestDesktopPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(PlayerMedia::get().ok(), "ffmpeg could not make the test media"); }
+
+    void subDelayText_data() {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half a second") << qint64(500) << "0.5";
+        QTest::newRow("minus one second") << qint64(-1000) << "-1.0";
+        QTest::newRow("zero") << qint64(0) << "0.0";
+        QTest::newRow("minus one and a half") << qint64(-1500) << "-1.5";
+        QTest::newRow("quarter") << qint64(1250) << "1.25";
+        QTest::newRow("below a second, negative") << qint64(-40) << "-0.04";
+    }
+    void subDelayText() {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(DesktopPlayer::subDelayText(ms), text);
+    }
+
+    // Every open resets the timing and hands mpv the language preference list.
+    void openSetsSubtitleTimingAndLanguages_data() {
+        QTest::addColumn<QVariant>("textLang");
+        QTest::addColumn<QString>("slang");
+        QTest::newRow("none") << QVariant() << "en,eng,en,eng";
+        QTest::newRow("fa") << QVariant("fa") << "fa,per,fas,en,eng";
+        QTest::newRow("fr") << QVariant("fr") << "fr,fre,fra,en,eng";
+        QTest::newRow("pt, not in the table") << QVariant("pt") << "pt,pt,en,eng";
+    }
+    void openSetsSubtitleTimingAndLanguages() {
+        QFETCH(QVariant, textLang);
+        QFETCH(QString, slang);
+        EngineHarness harness;
+        runSync(harness.engine->setSubtitleOffset(-1500));
+        QCOMPARE(harness.engine->propertyValue("sub-delay").toDouble(), -1.5);
+
+        QVariantMap args = openArgs(PlayerMedia::get().film(), false);
+        if (textLang.isValid())
+            args.insert("textLang", textLang);
+        runSync(harness.engine->open(args));
+        QCOMPARE(joined(harness.engine->propertyValue("slang")), slang);
+        QCOMPARE(harness.engine->propertyValue("sub-delay").toDouble(), 0.0);
+        QCOMPARE(harness.engine->propertyValue("hr-seek").toBool(), false); // mpv reads "no" back as false
+        QCOMPARE(harness.engine->propertyValue("hr-seek-framedrop").toBool(), true);
+        QCOMPARE(harness.engine->propertyValue("cache-on-disk").toBool(), false);
+    }
+
+    // A film starts where it was left; a live stream always joins at the live point.
+    void startPosition_data() {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<qint64>("startMs");
+        QTest::addColumn<qint64>("minMs");
+        QTest::addColumn<qint64>("maxMs");
+        // Seeks land on key frames (one a second in the test film).
+        QTest::newRow("film from 5 s") << false << qint64(5000) << qint64(3900) << qint64(7000);
+        QTest::newRow("film from the start") << false << qint64(0) << qint64(0) << qint64(1500);
+        QTest::newRow("live ignores the start") << true << qint64(5000) << qint64(0) << qint64(1500);
+    }
+    void startPosition() {
+        QFETCH(bool, live);
+        QFETCH(qint64, startMs);
+        QFETCH(qint64, minMs);
+        QFETCH(qint64, maxMs);
+        EngineHarness harness;
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), live, startMs)));
+        QVERIFY(harness.waitForPlaying());
+        const QVariantMap first = harness.last("state");
+        const qint64 position = first.value("positionMs").toLongLong();
+        QVERIFY2(position >= minMs && position <= maxMs, qPrintable(QString::number(position)));
+        QCOMPARE(first.value("live").toBool(), live);
+    }
+
+    void filmPlaysToItsEnd() {
+        EngineHarness harness;
+        harness.engine->setPropertyNow("speed", "8");
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
+        QVERIFY(harness.waitFor("state", [](const QVariantMap& e) { return e.value("ended").toBool(); }));
+        QTest::qWait(200);
+        const QVariantMap last = harness.last("state");
+        QCOMPARE(last.value("ended").toBool(), true);
+        QVERIFY(qAbs(last.value("durationMs").toLongLong() - 12000) < 500);
+        QCOMPARE(last.value("playing").toBool(), false);
+        QCOMPARE(count(harness, "error"), 0);
+    }
+
+    // A live item never reports a length or an end; its end is a reason to reconnect.
+    void liveStateHasNoDurationAndNoEnd() {
+        EngineHarness harness(50ms);
+        harness.engine->setPropertyNow("speed", "8");
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), true)));
+        QVERIFY(harness.waitFor("reconnecting", [](const QVariantMap&) { return true; }));
+        QVERIFY(count(harness, "state") > 10);
+        for (const QVariantMap& state : harness.ofType("state")) {
+            QCOMPARE(state.value("durationMs").toLongLong(), 0);
+            QCOMPARE(state.value("ended").toBool(), false);
+        }
+        runSync(harness.engine->stop());
+    }
+
+    // Two provider files are loaded, then mpv picks by the language list.
+    void tracksWithExternalSubtitles() {
+        EngineHarness harness;
+        QVariantMap args = openArgs(PlayerMedia::get().film(), false);
+        args.insert("textLang", "fa");
+        args.insert(
+            "subtitles",
+            QVariantList{
+                QVariantMap{{"path", PlayerMedia::get().persianSrt()}, {"lang", "fa"}, {"label", "Provider"}},
+                QVariantMap{{"path", "/not/this/one.srt"}, {"url", PlayerMedia::get().germanSrt()}},
+            });
+        runSync(harness.engine->open(args));
+        QVERIFY(harness.waitFor("tracks",
+                                [](const QVariantMap& e) { return e.value("text").toList().size() == 3; }));
+        QVERIFY(harness.waitFor("tracks", [](const QVariantMap& e) { return e.value("textOn").toBool(); }));
+        const QVariantMap tracks = harness.last("tracks");
+
+        const QVariantList audio = tracks.value("audio").toList();
+        QCOMPARE(audio.size(), 2);
+        QCOMPARE(audio[0].toMap().value("language").toString(), "eng");
+        QCOMPARE(audio[0].toMap().value("label").toString(), "Main");
+        QCOMPARE(audio[0].toMap().value("selected").toBool(), true);
+        QCOMPARE(audio[1].toMap().value("language").toString(), "per");
+        QCOMPARE(audio[1].toMap().value("group").toInt(), 0);
+        QCOMPARE(audio[1].toMap().value("track").toInt(), 1);
+        QCOMPARE(audio[1].toMap().value("channels").toInt(), -1);
+
+        const QVariantList text = tracks.value("text").toList();
+        const auto field = [&text](int i, const char* key) { return text[i].toMap().value(key); };
+        QCOMPARE(field(0, "language").toString(), "eng");
+        QCOMPARE(field(0, "external").toBool(), false);
+        QCOMPARE(field(1, "language").toString(), "fa");
+        QCOMPARE(field(1, "label").toString(), "Provider");
+        QCOMPARE(field(1, "external").toBool(), true);
+        QCOMPARE(field(2, "language").toString(), "und");
+        QCOMPARE(field(2, "external").toBool(), true);
+        QCOMPARE(field(2, "group").toInt(), 1);
+        // The German file was selected when it was added; "auto" then chose Persian.
+        QCOMPARE(field(1, "selected").toBool(), true);
+        QCOMPARE(field(2, "selected").toBool(), false);
+
+        QVERIFY(QTest::qWaitFor([&] { return harness.engine->subtitleText().startsWith("Persian line"); },
+                                10000));
+        // Text subtitles are drawn by the video surface, not by mpv.
+        QCOMPARE(harness.engine->propertyValue("sub-visibility").toBool(), false);
+    }
+
+    void selectTrack_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("selectedAudio");
+        QTest::addColumn<int>("selectedText"); // -1: subtitles off
+        // Before: first audio track and the added file (selected when added).
+        QTest::newRow("second audio") << "audio" << 1 << 1 << 1;
+        QTest::newRow("audio out of range does nothing") << "audio" << 5 << 0 << 1;
+        QTest::newRow("embedded subtitles") << "text" << 0 << 0 << 0;
+        QTest::newRow("text out of range turns subtitles off") << "text" << 7 << 0 << -1;
+        QTest::newRow("text -1 turns subtitles off") << "text" << -1 << 0 << -1;
+    }
+    void selectTrack() {
+        QFETCH(QString, kind);
+        QFETCH(int, index);
+        QFETCH(int, selectedAudio);
+        QFETCH(int, selectedText);
+        EngineHarness harness;
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
+        runSync(harness.engine->addSubtitle({{"path", PlayerMedia::get().persianSrt()}, {"lang", "fa"}}));
+        QVERIFY(harness.waitFor("tracks", [](const QVariantMap& e) {
+            const QVariantList text = e.value("text").toList();
+            return text.size() == 2 && text[1].toMap().value("selected").toBool();
+        }));
+
+        runSync(harness.engine->selectTrack(
+            {{"kind", kind}, {"group", kind == "audio" ? 0 : 1}, {"track", index}}));
+        const auto selectedIn = [](const QVariantMap& tracks, const char* list) {
+            const QVariantList entries = tracks.value(list).toList();
+            for (qsizetype i = 0; i < entries.size(); ++i)
+                if (entries[i].toMap().value("selected").toBool())
+                    return int(i);
+            return -1;
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QVariantMap tracks = harness.last("tracks");
+                return selectedIn(tracks, "audio") == selectedAudio &&
+                       selectedIn(tracks, "text") == selectedText;
+            },
+            5000));
+        QTest::qWait(300);
+        const QVariantMap tracks = harness.last("tracks");
+        QCOMPARE(selectedIn(tracks, "audio"), selectedAudio);
+        QCOMPARE(selectedIn(tracks, "text"), selectedText);
+        QCOMPARE(tracks.value("textOn").toBool(), selectedText >= 0);
+    }
+
+    void addSubtitleWithEmptyPathDoesNothing() {
+        EngineHarness harness;
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
+        QVERIFY(harness.waitForPlaying());
+        runSync(harness.engine->addSubtitle({{"path", ""}, {"lang", "fa"}}));
+        QTest::qWait(300);
+        QCOMPARE(harness.last("tracks").value("text").toList().size(), 1);
+    }
+
+    void pauseSeekAndPlay() {
+        EngineHarness harness;
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
+        QVERIFY(harness.waitForPlaying());
+        runSync(harness.engine->pause());
+        QVERIFY(QTest::qWaitFor([&] { return !harness.last("state").value("playing").toBool(); }, 5000));
+        runSync(harness.engine->seekTo(6000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QVariantMap state = harness.last("state");
+                return state.value("positionMs").toLongLong() >= 5000 && !state.value("buffering").toBool();
+            },
+            5000));
+        runSync(harness.engine->play());
+        QVERIFY(QTest::qWaitFor([&] { return harness.last("state").value("playing").toBool(); }, 5000));
+    }
+
+    void subtitleScaleIsReportedAtOnce() {
+        EngineHarness harness;
+        QCOMPARE(harness.engine->subtitleScale(), 1.0);
+        runSync(harness.engine->setSubtitleScale(1.25));
+        QCOMPARE(harness.engine->subtitleScale(), 1.25);
+        QCOMPARE(count(harness, "state"), 1);
+    }
+
+    // A film's failure is reported once, in mpv's words, and never retried.
+    void filmErrorCarriesMpvMessage() {
+        EngineHarness harness(50ms);
+        runSync(harness.engine->open(openArgs(QStringLiteral("/no/such/film.mkv"), false)));
+        QVERIFY(harness.waitFor("error", [](const QVariantMap&) { return true; }));
+        QTest::qWait(300);
+        QCOMPARE(count(harness, "error"), 1);
+        QCOMPARE(count(harness, "reconnecting"), 0);
+        QCOMPARE(harness.last("error").value("message").toString(),
+                 QString::fromUtf8(mpv_error_string(MPV_ERROR_LOADING_FAILED)));
+    }
+
+    // Six reconnections 1 to 6, each waiting attempt × step, then the final error.
+    void liveReconnectsThenGivesUp() {
+        LiveStreamServer server;
+        server.setDropping(true);
+        const auto step = 100ms;
+        EngineHarness harness(step);
+        runSync(harness.engine->open(openArgs(server.url(), true)));
+        QVERIFY(harness.waitFor(
+            "error", [](const QVariantMap&) { return true; }, 30000));
+        const QList<EngineHarness::Seen> attempts = harness.seenOfType("reconnecting");
+        QCOMPARE(attempts.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(attempts[i].event.value("attempt").toInt(), i + 1);
+        for (int i = 1; i < 6; ++i) {
+            const qint64 waited = attempts[i].atMs - attempts[i - 1].atMs;
+            QVERIFY2(waited >= i * step.count() - 20, qPrintable(QString::number(waited)));
+        }
+        QCOMPARE(harness.last("error").value("message").toString(),
+                 "The channel stopped and could not reconnect.");
+        QTest::qWait(500);
+        QCOMPARE(count(harness, "error"), 1);
+        QCOMPARE(count(harness, "reconnecting"), 6);
+    }
+
+    // Once the stream plays again, the next failure counts from 1.
+    void liveCountResetsOncePlaying() {
+        LiveStreamServer server;
+        server.setDropping(true);
+        EngineHarness harness(150ms);
+        runSync(harness.engine->open(openArgs(server.url(), true)));
+        QVERIFY(harness.waitFor("reconnecting",
+                                [](const QVariantMap& e) { return e.value("attempt").toInt() == 2; }));
+        server.setDropping(false);
+        QVERIFY(harness.waitForPlaying(20000));
+        const qsizetype before = harness.ofType("reconnecting").size();
+        server.setDropping(true);
+        QVERIFY(QTest::qWaitFor([&] { return harness.ofType("reconnecting").size() > before; }, 60000));
+        QCOMPARE(harness.ofType("reconnecting").at(before).value("attempt").toInt(), 1);
+        runSync(harness.engine->stop());
+    }
+
+    void secondErrorWhilePendingSendsNothing() {
+        LiveStreamServer server;
+        server.setDropping(true);
+        EngineHarness harness(5000ms);
+        runSync(harness.engine->open(openArgs(server.url(), true)));
+        QVERIFY(harness.waitFor("reconnecting", [](const QVariantMap&) { return true; }));
+        const size_t requests = server.requestCount();
+        // Another failure of the same stream while the reconnection waits.
+        harness.engine->commandNow({"loadfile", server.url()});
+        QVERIFY(QTest::qWaitFor([&] { return server.requestCount() > requests; }, 5000));
+        QTest::qWait(500);
+        QCOMPARE(count(harness, "reconnecting"), 1);
+        QCOMPARE(count(harness, "error"), 0);
+        runSync(harness.engine->stop());
+    }
+
+    void stopCancelsReconnection() {
+        LiveStreamServer server;
+        server.setDropping(true);
+        EngineHarness harness(300ms);
+        runSync(harness.engine->open(openArgs(server.url(), true)));
+        QVERIFY(harness.waitFor("reconnecting", [](const QVariantMap&) { return true; }));
+        runSync(harness.engine->stop());
+        const size_t requests = server.requestCount();
+        QTest::qWait(1000);
+        QCOMPARE(server.requestCount(), requests);
+        // A late failure after stop reopens nothing and reports nothing.
+        harness.engine->commandNow({"loadfile", server.url()});
+        QVERIFY(QTest::qWaitFor([&] { return server.requestCount() > requests; }, 5000));
+        QTest::qWait(1000);
+        QCOMPARE(count(harness, "reconnecting"), 1);
+        QCOMPARE(count(harness, "error"), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopPlayer)
+#include "test_desktop_player.moc"

@@ -1,0 +1,77 @@
+#include "catalog_json.h"
+#include "cli.h"
+#include "data/iptv_client_service.h"
+#include "net/http_client.h"
+#include "net/secrets.h"
+
+namespace kivo::cli {
+
+namespace {
+
+IptvProfile xtreamProfile(const Arguments& arguments) {
+    IptvProfile profile;
+    profile.type = PlaylistProfileType::xtream;
+    profile.serverUrl = arguments.positionals.value(0);
+    profile.username = arguments.positionals.value(1);
+    profile.password = arguments.positionals.value(2);
+    return profile;
+}
+
+// The user-facing sentence of a failed transfer, without the account's credentials.
+CliFailure unreachable(const TransferError& error, const IptvProfile& profile) {
+    return CliFailure(removeSecrets(
+        QStringLiteral("Could not reach the server. Check the internet connection and try again.\n(") +
+            error.description() + QLatin1Char(')'),
+        {profile.username, profile.password}));
+}
+
+QCoro::Task<int> series(Arguments arguments) {
+    if (arguments.positionals.size() != 4)
+        throw CliFailure(
+            QStringLiteral("Usage: kivo-cli series SERVER USERNAME PASSWORD SERIES_ID [--json]"));
+    const IptvProfile profile = xtreamProfile(arguments);
+    // Only the id is needed to fetch the details; the series list (often tens of
+    // megabytes) is not loaded for the other fields, which stay empty.
+    SeriesItem item;
+    item.seriesId = arguments.positionals.value(3).trimmed();
+    IptvClientService service;
+    SeriesItem details;
+    try {
+        details = co_await service.fetchXtreamSeriesDetails(profile, item);
+    } catch (const TransferError& error) {
+        throw unreachable(error, profile);
+    }
+    if (arguments.json()) {
+        printJson(toJson(details));
+        co_return 0;
+    }
+    qsizetype episodes = 0;
+    for (const SeriesSeason& season : details.seasons.seasons())
+        episodes += season.episodes.size();
+    printLine(QStringLiteral("Series %1: %2 seasons, %3 episodes")
+                  .arg(details.seriesId)
+                  .arg(details.seasons.size())
+                  .arg(episodes));
+    for (const SeriesSeason& season : details.seasons.seasons()) {
+        printLine(QStringLiteral("  Season %1: %2 episodes").arg(season.season).arg(season.episodes.size()));
+        for (const SeriesEpisodeItem& episode : season.episodes) {
+            printLine(QStringLiteral("    %1. %2%3")
+                          .arg(episode.episodeNum)
+                          .arg(episode.title,
+                               episode.subtitleSources.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" (%1 subtitles)").arg(episode.subtitleSources.size())));
+        }
+    }
+    co_return 0;
+}
+
+const bool registered =
+    registerCommand(Command{{QStringLiteral("series")},
+                            QStringLiteral("series SERVER USERNAME PASSWORD SERIES_ID [--json]"),
+                            {},
+                            series});
+
+} // namespace
+
+} // namespace kivo::cli
