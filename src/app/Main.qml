@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Window
+import Kivo
 
+// KivoApp: the window, the fixed 1280 × 720 canvas scaled uniformly and centred over the
+// background, the desktop keys around everything, and the root navigator.
 Window {
     id: window
     title: "Kivo Player"
@@ -12,11 +15,31 @@ Window {
     visible: true
     color: "#0B0F17"
 
-    Text {
-        anchors.centerIn: parent
-        text: "Kivo"
-        color: "#F5A524"
-        font.pixelSize: 48
-        font.bold: true
+    DesktopKeys {
+        id: keys
+        anchors.fill: parent
+        focus: true
+        onBack: navigator.back()
+
+        Item {
+            id: canvas
+            objectName: "canvas"
+            width: 1280
+            height: 720
+            anchors.centerIn: parent
+            scale: Math.min(parent.width / 1280, parent.height / 720)
+            clip: true
+
+            Navigator {
+                id: navigator
+                anchors.fill: parent
+                focus: true
+                initialRoute: Component {
+                    Root {}
+                }
+            }
+        }
     }
+
+    Component.onCompleted: Navigation.navigator = navigator
 }

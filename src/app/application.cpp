@@ -1,11 +1,17 @@
 #include "app/application.h"
 
+#include "app/app_scope.h"
+#include "app/stand_in_state.h"
+#include "ui/image_network.h"
+
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
-
 #include <clocale>
 
 namespace kivo {
@@ -20,13 +26,25 @@ int runApplication(int argc, char** argv) {
     // mpv refuses to start under a locale whose decimal separator is not '.'.
     std::setlocale(LC_NUMERIC, "C");
 
+    // --demo: try the player at once with the built-in demo profile, without an account.
+    const bool demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
+
+    StandInState state(demo);
+    AppScope::install(&state);
+
     QQmlApplicationEngine engine;
+    ImageNetworkFactory images(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    engine.setNetworkAccessManagerFactory(&images);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    // Start-up runs while the window already shows the splash.
+    QTimer::singleShot(0, &state, &StandInState::init);
     engine.load(QUrl(QStringLiteral("qrc:/Kivo/app/Main.qml")));
-    return app.exec();
+    const int code = app.exec();
+    AppScope::install(nullptr);
+    return code;
 }
 
 } // namespace kivo

@@ -1,0 +1,80 @@
+import QtQuick
+import Kivo
+
+// The root chooser: splash until start-up has finished, then the update screen when this
+// build is retired, the add-account screen when no account exists, otherwise the shell.
+// The choice is re-evaluated on every state notification; the shown screen is rebuilt
+// only when the choice changes.
+FocusScope {
+    id: root
+
+    enum Screen { Splash, Update, AddAccount, Shell }
+
+    property int screen: AppScope.state ? AppScope.state.rootScreen : Root.Splash
+    property string updateUrl: AppScope.state ? AppScope.state.updateUrl : ""
+    readonly property Item current: loader.item
+
+    function handleBack() {
+        return loader.item !== null && typeof loader.item.handleBack === "function" && loader.item.handleBack();
+    }
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        focus: true
+        sourceComponent: [splash, update, addAccount, shell][root.screen] || splash
+    }
+
+    Component {
+        id: splash
+        Rectangle {
+            objectName: "splash"
+            color: Theme.background
+            Text {
+                anchors.centerIn: parent
+                text: "Kivo"
+                color: Theme.accent
+                font.pixelSize: 48
+                font.bold: true
+            }
+        }
+    }
+    Component {
+        id: update
+        UpdateScreen {
+            objectName: "update"
+            updateUrl: root.updateUrl
+        }
+    }
+    // The first-run form of the add-account screen (its fields arrive with that screen).
+    Component {
+        id: addAccount
+        Rectangle {
+            objectName: "addAccount"
+            color: Theme.background
+            Column {
+                x: 80
+                y: 80
+                spacing: 12
+                Text {
+                    text: "Welcome to Kivo Player"
+                    color: Theme.text
+                    font.pixelSize: 34
+                    font.bold: true
+                }
+                Text {
+                    text: "Enter the details your IPTV provider gave you."
+                    color: Theme.muted
+                    font.pixelSize: 18
+                }
+            }
+        }
+    }
+    Component {
+        id: shell
+        Shell {
+            objectName: "shell"
+            focus: true
+        }
+    }
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import Kivo
+
+// The frame the Home, Live TV and library pages put around their content: the loading
+// view while an empty catalogue loads, the error with "Try again" after a failed load,
+// otherwise the page itself.
+Item {
+    id: root
+
+    default property alias content: contentHolder.data
+    // Read from AppState; screens' tests may set them directly.
+    property bool loading: AppScope.state ? AppScope.state.loading : false
+    property bool hasChannelsOrMovies: AppScope.state ? AppScope.state.hasChannelsOrMovies : false
+    property string error: AppScope.state && AppScope.state.error ? AppScope.state.error : ""
+    signal retry
+    onRetry: if (AppScope.state) AppScope.state.loadCatalog()
+
+    readonly property string mode: loading && !hasChannelsOrMovies ? "loading" : error !== "" ? "error" : "content"
+
+    Item {
+        id: contentHolder
+        anchors.fill: parent
+        visible: root.mode === "content"
+    }
+
+    Column {
+        visible: root.mode === "loading"
+        anchors.centerIn: parent
+        spacing: 18
+        Spinner {
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: root.mode === "loading"
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Loading your channels…"
+            color: Theme.muted
+            font.pixelSize: 18
+        }
+    }
+
+    Loader {
+        anchors.centerIn: parent
+        active: root.mode === "error"
+        sourceComponent: Column {
+            width: 640
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "cloudOff"
+                size: 56
+                color: "grey"
+            }
+            Item { width: 1; height: 16 }
+            Text {
+                width: parent.width
+                text: root.error
+                color: Theme.text
+                font.pixelSize: 18
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            Item { width: 1; height: 22 }
+            PillButton {
+                objectName: "tryAgain"
+                anchors.horizontalCenter: parent.horizontalCenter
+                label: "Try again"
+                primary: true
+                autofocus: true
+                onPressed: root.retry()
+            }
+        }
+    }
+}

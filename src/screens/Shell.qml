@@ -1,0 +1,261 @@
+import QtQuick
+import Kivo
+
+// The main frame once an account exists: the navigation rail on the left and the
+// current page. Moving the focus along the rail switches pages at once; Back walks from
+// a page to the rail and from the rail to the exit confirmation.
+FocusScope {
+    id: shell
+
+    property int currentIndex: 1
+    // One page component for every index; tests put their own pages here.
+    property Component pageOverride: null
+    readonly property var railItems: [
+        { icon: "search", label: "Search" },
+        { icon: "home", label: "Home" },
+        { icon: "tv", label: "Live TV" },
+        { icon: "film", label: "Movies" },
+        { icon: "series", label: "Series" },
+        { icon: "heart", label: "Favorites" },
+        { icon: "gear", label: "Settings" }
+    ]
+    // The page of each rail item, in rail order; an empty entry shows the page's title only.
+    // The library page is opened with kind "movie" or "series".
+    readonly property var pageSources: ["", "", "", "", "", "", ""]
+    readonly property alias railNode: railNode
+    readonly property alias exitDialog: exitDialog
+    readonly property Item page: pageLoader.item
+
+    function railButton(index) {
+        return railButtons.itemAt(index);
+    }
+
+    // The shell's route never pops: every Back request lands here.
+    function handleBack() {
+        _onBack();
+        return true;
+    }
+
+    function _onBack() {
+        if (exitDialog.visible) {
+            exitDialog.close(false);
+        } else if (!railNode.activeFocus) {
+            railButton(currentIndex).forceActiveFocus();
+        } else {
+            exitDialog.open();
+        }
+    }
+
+    function _switchTo(index) {
+        if (index !== currentIndex)
+            currentIndex = index;
+    }
+
+    // A page is built afresh every time it becomes current.
+    function _buildPage() {
+        pageLoader.sourceComponent = null;
+        pageLoader.source = "";
+        const source = pageSources[currentIndex];
+        if (pageOverride)
+            pageLoader.sourceComponent = pageOverride;
+        else if (source === "")
+            pageLoader.sourceComponent = placeholderPage;
+        else if (currentIndex === 3 || currentIndex === 4)
+            pageLoader.setSource(source, { kind: currentIndex === 3 ? "movie" : "series" });
+        else
+            pageLoader.setSource(source);
+    }
+    onCurrentIndexChanged: _buildPage()
+    Component.onCompleted: _buildPage()
+
+    Rectangle {
+        id: rail
+        width: 88
+        height: parent.height
+        color: Theme.rail
+
+        Rectangle {
+            anchors.right: parent.right
+            width: 1
+            height: parent.height
+            color: Theme.fieldOutline
+        }
+
+        FocusScope {
+            id: railNode
+            anchors.fill: parent
+            activeFocusOnTab: false
+            Traversal.group: true
+
+            Text {
+                id: brand
+                y: 24
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "K"
+                color: Theme.accent
+                font.pixelSize: 24
+                font.bold: true
+            }
+            // Buttons 0 to 5 from the top, 10 px apart; Settings at the bottom.
+            Repeater {
+                id: railButtons
+                model: 7
+                delegate: railButtonComponent
+            }
+        }
+    }
+
+    FocusScope {
+        id: pageArea
+        anchors.left: rail.right
+        anchors.right: parent.right
+        height: parent.height
+        Traversal.group: true
+
+        Loader {
+            id: pageLoader
+            anchors.fill: parent
+            focus: true
+        }
+    }
+
+    Component {
+        id: railButtonComponent
+        FocusTile {
+            id: button
+            required property int index
+            readonly property bool current: index === shell.currentIndex
+            objectName: "rail-" + shell.railItems[index].label
+            x: (88 - 52) / 2
+            y: index < 6 ? brand.y + brand.height + 24 + index * (52 + 10) : railNode.height - 24 - 52
+            width: 52
+            height: 52
+            autofocus: current
+            focusScale: 1.05
+            Accessible.role: Accessible.Button
+            Accessible.name: shell.railItems[index].label
+
+            onFocusChange: focused => {
+                if (focused)
+                    shell._switchTo(index);
+            }
+            onTap: shell._switchTo(index)
+            // OK moves into the page, to its nearest tile on the right.
+            onSelect: FocusNavigator.moveFocus(button, FocusNavigator.Right)
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: button.activeFocus ? Theme.accent : button.current ? Theme.raised : "transparent"
+                border.width: 3
+                border.color: button.activeFocus ? Theme.focusOutline : "transparent"
+                Behavior on color {
+                    ColorAnimation {
+                        duration: 120
+                    }
+                }
+                Icon {
+                    anchors.centerIn: parent
+                    name: shell.railItems[button.index].icon
+                    size: 26
+                    color: button.activeFocus ? Theme.onAccent : button.current ? Theme.accent : Theme.muted
+                }
+            }
+            // The label as a tooltip for mouse users.
+            Rectangle {
+                visible: button.hovered
+                x: parent.width + 14
+                anchors.verticalCenter: parent.verticalCenter
+                width: tip.implicitWidth + 20
+                height: tip.implicitHeight + 10
+                radius: 6
+                color: Theme.raised
+                Text {
+                    id: tip
+                    anchors.centerIn: parent
+                    text: shell.railItems[button.index].label
+                    color: Theme.text
+                    font.pixelSize: 14
+                }
+            }
+        }
+    }
+
+    Component {
+        id: placeholderPage
+        Item {
+            SectionTitle {
+                x: 40
+                y: 32
+                title: shell.railItems[shell.currentIndex].label
+            }
+        }
+    }
+
+    // "Leave Kivo Player?": Stay holds the focus; only Leave ends the application.
+    FocusScope {
+        id: exitDialog
+        anchors.fill: parent
+        visible: false
+        z: 10
+        Traversal.scope: true
+
+        function open() {
+            visible = true;
+            stayButton.forceActiveFocus();
+        }
+        function close(leave) {
+            visible = false;
+            if (leave) {
+                Qt.quit();
+            } else {
+                shell.railButton(shell.currentIndex).forceActiveFocus();
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.55)
+            // A click outside the dialog closes it without an answer.
+            TapHandler {
+                onTapped: exitDialog.close(false)
+            }
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 420
+            height: column.implicitHeight + 56
+            radius: 20
+            color: Theme.rail
+            TapHandler {}
+            Column {
+                id: column
+                anchors.centerIn: parent
+                spacing: 28
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Leave Kivo Player?"
+                    color: Theme.text
+                    font.pixelSize: 24
+                    font.bold: true
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 16
+                    Traversal.group: true
+                    PillButton {
+                        id: stayButton
+                        objectName: "stay"
+                        label: "Stay"
+                        onPressed: exitDialog.close(false)
+                    }
+                    PillButton {
+                        objectName: "leave"
+                        label: "Leave"
+                        onPressed: exitDialog.close(true)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,31 @@
+import QtQuick
+import Kivo
+
+// A heading line with an optional muted subtitle; 14 px of space below.
+Item {
+    id: root
+
+    property string title
+    property string subtitle: ""
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight + 14
+
+    Row {
+        id: row
+        spacing: 12
+        Text {
+            text: root.title
+            color: Theme.text
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+        }
+        Text {
+            visible: root.subtitle !== ""
+            anchors.baseline: parent.children[0].baseline
+            text: root.subtitle
+            color: Theme.muted
+            font.pixelSize: 15
+        }
+    }
+}

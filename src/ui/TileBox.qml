@@ -1,0 +1,67 @@
+import QtQuick
+import Kivo
+
+// The decorated box that pages put inside a FocusTile: white outline and a soft shadow
+// while focused, the surface colour otherwise.
+Item {
+    id: box
+
+    property bool focused: false
+    property real radius: 16
+    property real padding: 0
+    property color color: Theme.surface
+    default property alias content: inner.data
+
+    implicitWidth: inner.childrenRect.width + 2 * padding
+    implicitHeight: inner.childrenRect.height + 2 * padding
+
+    // A soft black shadow 8 px below (50 % at its core, fading over about 24 px).
+    Repeater {
+        model: 4
+        Rectangle {
+            required property int index
+            readonly property real spread: 3 + index * 6
+            x: -spread
+            y: 8 - spread
+            width: box.width + 2 * spread
+            height: box.height + 2 * spread
+            radius: box.radius + spread
+            color: "black"
+            opacity: box.focused ? 0.125 / (index + 1) : 0
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 120
+                }
+            }
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: box.radius
+        color: box.focused ? Theme.raised : box.color
+        Behavior on color {
+            ColorAnimation {
+                duration: 120
+            }
+        }
+    }
+    Item {
+        id: inner
+        anchors.fill: parent
+        anchors.margins: box.padding
+        clip: true
+    }
+    // The outline is drawn above the content; transparent when not focused, so the size never changes.
+    Rectangle {
+        anchors.fill: parent
+        radius: box.radius
+        color: "transparent"
+        border.width: 3
+        border.color: box.focused ? Theme.focusOutline : "transparent"
+        Behavior on border.color {
+            ColorAnimation {
+                duration: 120
+            }
+        }
+    }
+}

@@ -1,0 +1,248 @@
+#include "ui/focus_tile_base.h"
+
+#include "ui/traversal.h"
+
+#include <QCursor>
+#include <QEasingCurve>
+#include <QMetaMethod>
+#include <QPropertyAnimation>
+#include <QQuickWindow>
+#include <QTimer>
+#include <algorithm>
+
+namespace kivo {
+namespace {
+
+// Live tiles, for directional movement; a screen holds a few hundred at most because
+// lists are virtualised.
+QList<FocusTileBase*>& registry() {
+    static QList<FocusTileBase*> tiles;
+    return tiles;
+}
+
+void animateScroll(QQuickItem* flickable, const char* property, qreal target) {
+    const QString name = QStringLiteral("kivoEnsureVisible_") + QLatin1String(property);
+    if (auto* running = flickable->findChild<QPropertyAnimation*>(name, Qt::FindDirectChildrenOnly)) {
+        running->stop();
+        delete running;
+    }
+    if (qFuzzyCompare(flickable->property(property).toReal() + 1, target + 1)) {
+        return;
+    }
+    auto* animation = new QPropertyAnimation(flickable, property, flickable);
+    animation->setObjectName(name);
+    animation->setDuration(160);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// Centres `rect` (in the flickable's content coordinates) along one axis, within bounds.
+qreal centredPosition(qreal rectCentre, qreal viewSize, qreal origin, qreal contentSize) {
+    const qreal wanted = rectCentre - viewSize / 2;
+    const qreal highest = origin + std::max<qreal>(0, contentSize - viewSize);
+    return std::clamp(wanted, origin, highest);
+}
+
+} // namespace
+
+FocusTileBase::FocusTileBase(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemIsFocusScope, false);
+    setActiveFocusOnTab(true);
+    setAcceptHoverEvents(true);
+    setCursor(Qt::PointingHandCursor);
+    registry().append(this);
+}
+
+FocusTileBase::~FocusTileBase() {
+    registry().removeOne(this);
+}
+
+QList<FocusTileBase*> FocusTileBase::tilesOf(const QQuickWindow* window) {
+    QList<FocusTileBase*> result;
+    for (FocusTileBase* tile : registry()) {
+        if (tile->window() == window) {
+            result.append(tile);
+        }
+    }
+    return result;
+}
+
+void FocusTileBase::setAutofocus(bool value) {
+    if (_autofocus == value) {
+        return;
+    }
+    _autofocus = value;
+    emit autofocusChanged();
+    _scheduleAutofocus();
+}
+
+void FocusTileBase::setEnsureVisible(bool value) {
+    if (_ensureVisible != value) {
+        _ensureVisible = value;
+        emit ensureVisibleChanged();
+    }
+}
+
+void FocusTileBase::setFocusScale(qreal value) {
+    if (!qFuzzyCompare(_focusScale, value)) {
+        _focusScale = value;
+        emit focusScaleChanged();
+    }
+}
+
+bool FocusTileBase::_listens(void (FocusTileBase::*signal)()) const {
+    return isSignalConnected(QMetaMethod::fromSignal(signal));
+}
+
+void FocusTileBase::_onKey(QKeyEvent* event, KeyPhase phase) {
+    const KeyOutcome outcome = _keys.onKey(phase, event->key(), _listens(&FocusTileBase::longPress));
+    event->setAccepted(outcome.consumed);
+    switch (outcome.action) {
+    case KeyOutcome::Action::select:
+        emit select();
+        break;
+    case KeyOutcome::Action::hold:
+        emit longPress();
+        break;
+    case KeyOutcome::Action::none:
+        break;
+    }
+}
+
+void FocusTileBase::keyPressEvent(QKeyEvent* event) {
+    _onKey(event, event->isAutoRepeat() ? KeyPhase::repeat : KeyPhase::down);
+}
+
+void FocusTileBase::keyReleaseEvent(QKeyEvent* event) {
+    // X11 reports each auto-repeat as a release and a press; only the real release ends the press.
+    if (event->isAutoRepeat()) {
+        event->setAccepted(isSelectKey(event->key()));
+        return;
+    }
+    _onKey(event, KeyPhase::up);
+}
+
+void FocusTileBase::hoverEnterEvent(QHoverEvent* event) {
+    _setHovered(true);
+    event->ignore();
+}
+
+void FocusTileBase::hoverLeaveEvent(QHoverEvent* event) {
+    _setHovered(false);
+    event->ignore();
+}
+
+void FocusTileBase::_setHovered(bool value) {
+    if (_hovered == value) {
+        return;
+    }
+    const bool wasHighlighted = highlighted();
+    _hovered = value;
+    emit hoveredChanged();
+    if (wasHighlighted != highlighted()) {
+        emit highlightedChanged();
+    }
+}
+
+void FocusTileBase::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    if (change == ItemActiveFocusHasChanged && data.boolValue != _focused) {
+        const bool wasHighlighted = _hovered || _focused;
+        _focused = data.boolValue;
+        _keys.onFocusChange(_focused);
+        const bool fromPointer = _focusFromPointer;
+        _focusFromPointer = false;
+        if (wasHighlighted != highlighted()) {
+            emit highlightedChanged();
+        }
+        emit focusChange(_focused);
+        if (_focused && _ensureVisible && !fromPointer) {
+            scrollIntoView();
+        }
+    } else if (change == ItemSceneChange || (change == ItemVisibleHasChanged && data.boolValue)) {
+        _scheduleAutofocus();
+    }
+}
+
+void FocusTileBase::componentComplete() {
+    QQuickItem::componentComplete();
+    _scheduleAutofocus();
+}
+
+void FocusTileBase::_scheduleAutofocus() {
+    if (_autofocus && !_autofocusDone && isComponentComplete()) {
+        // After the current build, so that the whole screen exists and its scope has its focus.
+        QTimer::singleShot(0, this, &FocusTileBase::_claimAutofocus);
+    }
+}
+
+void FocusTileBase::_claimAutofocus() {
+    if (!_autofocus || _autofocusDone || !window() || !isVisible() || !isEnabled()) {
+        return;
+    }
+    _autofocusDone = true;
+    QQuickItem* const scope = Traversal::scopeOf(this);
+    // Follow the scope's focus chain: if it ends on a tile or a text field, something
+    // in this scope already holds focus.
+    QQuickItem* holder = scope;
+    while (holder && holder->isFocusScope() && holder->scopedFocusItem()) {
+        holder = holder->scopedFocusItem();
+    }
+    if (holder != scope && (qobject_cast<FocusTileBase*>(holder) || Traversal::isTextEditor(holder))) {
+        return;
+    }
+    if (!scope || scope->hasActiveFocus() || !window()->activeFocusItem() ||
+        scope == window()->contentItem()) {
+        forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The scope is not the active one (a screen under another): only remember the choice.
+    for (QQuickItem* p = parentItem(); p && p != scope; p = p->parentItem()) {
+        if (p->isFocusScope()) {
+            p->setFocus(true);
+        }
+    }
+    setFocus(true);
+}
+
+void FocusTileBase::pointerTap() {
+    _focusFromPointer = !hasActiveFocus();
+    forceActiveFocus(Qt::MouseFocusReason);
+    if (_listens(&FocusTileBase::tap)) {
+        emit tap();
+    } else {
+        emit select();
+    }
+}
+
+void FocusTileBase::pointerHold() {
+    emit longPress();
+}
+
+void FocusTileBase::scrollIntoView() {
+    for (QQuickItem* p = parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable")) {
+            continue;
+        }
+        auto* content = p->property("contentItem").value<QQuickItem*>();
+        if (!content) {
+            continue;
+        }
+        const QRectF rect = parentItem()->mapRectToItem(content, QRectF(x(), y(), width(), height()));
+        const qreal contentHeight = p->property("contentHeight").toReal();
+        const qreal contentWidth = p->property("contentWidth").toReal();
+        if (contentHeight > p->height()) {
+            animateScroll(p, "contentY",
+                          centredPosition(rect.center().y(), p->height(), p->property("originY").toReal(),
+                                          contentHeight));
+        }
+        if (contentWidth > p->width()) {
+            animateScroll(p, "contentX",
+                          centredPosition(rect.center().x(), p->width(), p->property("originX").toReal(),
+                                          contentWidth));
+        }
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ui/key_rules.h"
+
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace kivo {
+
+// The one focusable building block of every screen (FocusTile.qml adds the pointer
+// handlers and the scale animation). OK runs `select` on release, the first auto-repeat
+// of a held OK runs `longPress`, a tap runs `tap` (or `select` when nothing listens to
+// `tap`), a right click or touch long-press runs `longPress`.
+class FocusTileBase : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool autofocus READ autofocus WRITE setAutofocus NOTIFY autofocusChanged)
+    Q_PROPERTY(bool ensureVisible READ ensureVisible WRITE setEnsureVisible NOTIFY ensureVisibleChanged)
+    Q_PROPERTY(qreal focusScale READ focusScale WRITE setFocusScale NOTIFY focusScaleChanged)
+    Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
+    Q_PROPERTY(bool highlighted READ highlighted NOTIFY highlightedChanged)
+public:
+    explicit FocusTileBase(QQuickItem* parent = nullptr);
+    ~FocusTileBase() override;
+
+    bool autofocus() const { return _autofocus; }
+    void setAutofocus(bool value);
+    bool ensureVisible() const { return _ensureVisible; }
+    void setEnsureVisible(bool value);
+    qreal focusScale() const { return _focusScale; }
+    void setFocusScale(qreal value);
+    bool hovered() const { return _hovered; }
+    bool highlighted() const { return _hovered || hasActiveFocus(); }
+
+    // The pointer paths, called by FocusTile.qml's handlers.
+    Q_INVOKABLE void pointerTap();
+    Q_INVOKABLE void pointerHold();
+    // Scrolls every scrolling ancestor so that the tile sits in the middle (160 ms).
+    Q_INVOKABLE void scrollIntoView();
+
+    // Every live tile of a window, for directional movement.
+    static QList<FocusTileBase*> tilesOf(const QQuickWindow* window);
+
+signals:
+    void select();
+    void tap();
+    void longPress();
+    void focusChange(bool focused);
+    void autofocusChanged();
+    void ensureVisibleChanged();
+    void focusScaleChanged();
+    void hoveredChanged();
+    void highlightedChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void hoverEnterEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    void componentComplete() override;
+
+private:
+    void _onKey(QKeyEvent* event, KeyPhase phase);
+    void _setHovered(bool value);
+    void _scheduleAutofocus();
+    void _claimAutofocus();
+    bool _listens(void (FocusTileBase::*signal)()) const;
+
+    TileKeyState _keys;
+    bool _autofocus = false;
+    bool _autofocusDone = false;
+    bool _ensureVisible = false;
+    qreal _focusScale = 1.0;
+    bool _focused = false;
+    bool _hovered = false;
+    bool _focusFromPointer = false;
+};
+
+} // namespace kivo

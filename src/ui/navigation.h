@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace kivo {
+
+// The root navigator, reachable from every screen: Navigation.navigator.push(url, properties),
+// Navigation.back(). Main.qml registers its Navigator here when it starts.
+class Navigation : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QQuickItem* navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
+public:
+    using QObject::QObject;
+    QQuickItem* navigator() const { return _navigator; }
+    void setNavigator(QQuickItem* navigator);
+    // Back: the top route decides (handleBack), otherwise it is popped.
+    Q_INVOKABLE void back();
+
+signals:
+    void navigatorChanged();
+
+private:
+    QPointer<QQuickItem> _navigator;
+};
+
+} // namespace kivo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+
+namespace kivo {
+
+enum class NavDirection { left, right, up, down };
+
+// One focusable element seen by directional movement: its rectangle in scene
+// coordinates and the traversal groups that contain it, nearest first (opaque ids).
+struct NavCandidate {
+    QRectF rect;
+    QList<quintptr> groups;
+};
+
+// Picks the element the focus moves to from `from` (whose own groups, nearest first, are
+// `fromGroups`) in `direction`. Only candidates lying in that direction count. The nearest
+// group is searched first, then each enclosing group, then everything. Within one search,
+// candidates that overlap the focused element across the direction of travel win, then
+// the nearest edge distance, then the nearest centre. Returns -1 when nothing lies there.
+qsizetype chooseInDirection(const QRectF& from, const QList<quintptr>& fromGroups, NavDirection direction,
+                            const QList<NavCandidate>& candidates);
+
+} // namespace kivo

@@ -1,0 +1,175 @@
+#include "ui/traversal.h"
+
+#include "ui/focus_tile_base.h"
+
+#include <QQuickWindow>
+#include <QtQml/qqml.h>
+#include <utility>
+
+namespace kivo {
+
+void TraversalAttached::setGroup(bool value) {
+    if (_group != value) {
+        _group = value;
+        emit groupChanged();
+    }
+}
+
+void TraversalAttached::setScope(bool value) {
+    if (_scope != value) {
+        _scope = value;
+        emit scopeChanged();
+    }
+}
+
+namespace {
+QList<TraversalAttached*>& focusableRegistry() {
+    static QList<TraversalAttached*> attached;
+    return attached;
+}
+} // namespace
+
+TraversalAttached::~TraversalAttached() {
+    focusableRegistry().removeOne(this);
+}
+
+void TraversalAttached::setFocusable(bool value) {
+    if (_focusable == value) {
+        return;
+    }
+    _focusable = value;
+    if (value) {
+        focusableRegistry().append(this);
+    } else {
+        focusableRegistry().removeOne(this);
+    }
+    emit focusableChanged();
+}
+
+QList<QQuickItem*> TraversalAttached::focusableItems(const QQuickWindow* window) {
+    QList<QQuickItem*> items;
+    for (TraversalAttached* attached : focusableRegistry()) {
+        auto* item = qobject_cast<QQuickItem*>(attached->parent());
+        if (item && item->window() == window) {
+            items.append(item);
+        }
+    }
+    return items;
+}
+
+TraversalAttached* Traversal::qmlAttachedProperties(QObject* object) {
+    return new TraversalAttached(object);
+}
+
+namespace {
+const TraversalAttached* attachedOf(const QQuickItem* item) {
+    return qobject_cast<const TraversalAttached*>(
+        qmlAttachedPropertiesObject<Traversal>(const_cast<QQuickItem*>(item), false));
+}
+} // namespace
+
+QQuickItem* Traversal::scopeOf(const QQuickItem* item) {
+    for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        const TraversalAttached* attached = attachedOf(p);
+        if (attached && attached->scope()) {
+            return p;
+        }
+    }
+    return item && item->window() ? item->window()->contentItem() : nullptr;
+}
+
+QList<quintptr> Traversal::groupsOf(const QQuickItem* item) {
+    QList<quintptr> groups;
+    const QQuickItem* scope = scopeOf(item);
+    for (QQuickItem* p = item ? item->parentItem() : nullptr; p && p != scope; p = p->parentItem()) {
+        const TraversalAttached* attached = attachedOf(p);
+        if (attached && attached->group()) {
+            groups.append(reinterpret_cast<quintptr>(p));
+        }
+    }
+    return groups;
+}
+
+bool Traversal::isTextEditor(const QQuickItem* item) {
+    for (const QQuickItem* p = item; p; p = p->parentItem()) {
+        if (p->inherits("QQuickTextInput") || p->inherits("QQuickTextEdit")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<NavDirection> FocusNavigator::directionOfKey(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+        return NavDirection::left;
+    case Qt::Key_Right:
+        return NavDirection::right;
+    case Qt::Key_Up:
+        return NavDirection::up;
+    case Qt::Key_Down:
+        return NavDirection::down;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool FocusNavigator::moveFocus(QQuickItem* from, Direction direction) {
+    static constexpr NavDirection map[] = {NavDirection::left, NavDirection::right, NavDirection::up,
+                                           NavDirection::down};
+    return moveFocus(from, map[direction]);
+}
+
+namespace {
+// The tile's own rectangle in the scene, without its focus enlargement.
+QRectF sceneRectOf(const QQuickItem* item) {
+    const QRectF local(item->x(), item->y(), item->width(), item->height());
+    return item->parentItem() ? item->parentItem()->mapRectToScene(local) : local;
+}
+} // namespace
+
+bool FocusNavigator::moveFocus(QQuickItem* from, NavDirection direction) {
+    if (!from || !from->window()) {
+        return false;
+    }
+    QQuickItem* const scope = Traversal::scopeOf(from);
+    const bool fromTile = qobject_cast<FocusTileBase*>(from) || Traversal::isTextEditor(from);
+    QList<QQuickItem*> tiles;
+    QList<NavCandidate> candidates;
+    QList<QQuickItem*> all = TraversalAttached::focusableItems(from->window());
+    for (FocusTileBase* tile : FocusTileBase::tilesOf(from->window())) {
+        all.append(tile);
+    }
+    for (QQuickItem* tile : all) {
+        if (tile == from || tile->isAncestorOf(from) || !tile->isVisible() || !tile->isEnabled() ||
+            Traversal::scopeOf(tile) != scope) {
+            continue;
+        }
+        tiles.append(tile);
+        candidates.append({sceneRectOf(tile), Traversal::groupsOf(tile)});
+    }
+    if (candidates.isEmpty()) {
+        return false;
+    }
+    qsizetype chosen = -1;
+    if (fromTile) {
+        chosen = chooseInDirection(sceneRectOf(from), Traversal::groupsOf(from), direction, candidates);
+    } else {
+        // Focus rests on a container (a screen that has not focused a tile yet): any arrow
+        // enters at the top left.
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            const QRectF r = candidates.at(i).rect;
+            const QRectF b = chosen < 0 ? QRectF() : candidates.at(chosen).rect;
+            if (chosen < 0 || std::pair(r.top(), r.left()) < std::pair(b.top(), b.left())) {
+                chosen = i;
+            }
+        }
+    }
+    if (chosen < 0) {
+        return false;
+    }
+    tiles.at(chosen)->forceActiveFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+} // namespace kivo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ui/spatial_navigation.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+namespace kivo {
+
+// Traversal.group: the item is one traversal group (a column, row or list of a screen);
+// directional movement prefers tiles of the focused tile's own group.
+// Traversal.scope: the item bounds directional movement and autofocus (a route, a dialog).
+// Traversal.focusable: an element other than a FocusTile that arrows may land on (a text field).
+class TraversalAttached : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool group READ group WRITE setGroup NOTIFY groupChanged)
+    Q_PROPERTY(bool scope READ scope WRITE setScope NOTIFY scopeChanged)
+    Q_PROPERTY(bool focusable READ focusable WRITE setFocusable NOTIFY focusableChanged)
+public:
+    using QObject::QObject;
+    ~TraversalAttached() override;
+    bool focusable() const { return _focusable; }
+    void setFocusable(bool value);
+    // The items marked focusable, for directional movement.
+    static QList<QQuickItem*> focusableItems(const QQuickWindow* window);
+    bool group() const { return _group; }
+    void setGroup(bool value);
+    bool scope() const { return _scope; }
+    void setScope(bool value);
+
+signals:
+    void groupChanged();
+    void scopeChanged();
+    void focusableChanged();
+
+private:
+    bool _group = false;
+    bool _scope = false;
+    bool _focusable = false;
+};
+
+class Traversal : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Traversal only offers attached properties")
+    QML_ATTACHED(TraversalAttached)
+public:
+    static TraversalAttached* qmlAttachedProperties(QObject* object);
+
+    // The nearest enclosing item marked Traversal.scope, or the window's root item.
+    static QQuickItem* scopeOf(const QQuickItem* item);
+    // The enclosing groups of an item, nearest first, up to its scope.
+    static QList<quintptr> groupsOf(const QQuickItem* item);
+    // Whether an element that takes keys of its own (a text field) holds or contains `item`.
+    static bool isTextEditor(const QQuickItem* item);
+};
+
+// Directional focus movement over the window's tiles (the spatial choice lives in
+// chooseInDirection; this gathers the rectangles and moves the focus).
+class FocusNavigator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    enum Direction { Left, Right, Up, Down };
+    Q_ENUM(Direction)
+
+    using QObject::QObject;
+    // Moves the focus from `from` (normally the focused item) in `direction`; false when
+    // nothing lies there (the focus stays).
+    Q_INVOKABLE static bool moveFocus(QQuickItem* from, kivo::FocusNavigator::Direction direction);
+    static bool moveFocus(QQuickItem* from, NavDirection direction);
+    static std::optional<NavDirection> directionOfKey(int key);
+};
+
+} // namespace kivo
