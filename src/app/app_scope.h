@@ -18,7 +18,8 @@ class AppScope : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QObject* state READ state NOTIFY stateChanged)
 public:
-    // The entry routine installs the state before the interface is loaded.
+    // The entry routine installs the one AppState before the interface is loaded; screen
+    // tests install a stand-in with the same properties.
     static void install(QObject* state);
     static AppScope* create(QQmlEngine*, QJSEngine*);
     static AppScope* instance();

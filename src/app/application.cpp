@@ -1,7 +1,8 @@
 #include "app/application.h"
 
 #include "app/app_scope.h"
-#include "app/stand_in_state.h"
+#include "app/demo_profile.h"
+#include "state/app_state.h"
 #include "ui/image_network.h"
 
 #include <QDir>
@@ -29,7 +30,15 @@ int runApplication(int argc, char** argv) {
     // --demo: try the player at once with the built-in demo profile, without an account.
     const bool demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
 
-    StandInState state(demo);
+    if (demo) {
+        try {
+            prepareDemoProfile();
+        } catch (const std::exception& failure) {
+            // Start-up opens the same database again and keeps the splash when it cannot.
+            qWarning("Could not store the demo profile: %s", failure.what());
+        }
+    }
+    AppState state;
     AppScope::install(&state);
 
     QQmlApplicationEngine engine;
@@ -40,7 +49,7 @@ int runApplication(int argc, char** argv) {
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     // Start-up runs while the window already shows the splash.
-    QTimer::singleShot(0, &state, &StandInState::init);
+    QTimer::singleShot(0, &state, &AppState::start);
     engine.load(QUrl(QStringLiteral("qrc:/Kivo/app/Main.qml")));
     const int code = app.exec();
     AppScope::install(nullptr);

@@ -13,7 +13,7 @@ Item {
     property bool hasChannelsOrMovies: AppScope.state ? AppScope.state.hasChannelsOrMovies : false
     property string error: AppScope.state && AppScope.state.error ? AppScope.state.error : ""
     signal retry
-    onRetry: if (AppScope.state) AppScope.state.loadCatalog()
+    onRetry: if (AppScope.state) AppScope.state.reloadCatalog()
 
     readonly property string mode: loading && !hasChannelsOrMovies ? "loading" : error !== "" ? "error" : "content"
 

@@ -47,6 +47,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool updateRequired READ updateRequired NOTIFY remoteChanged)
     Q_PROPERTY(QString updateTitle READ updateTitle CONSTANT)
     Q_PROPERTY(QString updateScreenText READ updateScreenText NOTIFY remoteChanged)
+    Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY remoteChanged)
+    Q_PROPERTY(bool hasChannelsOrMovies READ hasChannelsOrMovies NOTIFY catalogChanged)
     Q_PROPERTY(bool hasUpdateNotice READ hasUpdateNotice NOTIFY remoteChanged)
     Q_PROPERTY(QString updateNotice READ updateNotice NOTIFY remoteChanged)
     Q_PROPERTY(RootScreen rootScreen READ rootScreen NOTIFY rootScreenChanged)
@@ -158,6 +160,9 @@ public:
     bool updateRequired() const;
     QString updateTitle() const { return RemoteConfig::updateTitle(); }
     QString updateScreenText() const { return _remote.updateScreenText(); }
+    QString updateUrl() const { return _remote.updateUrl; }
+    // The pages show the loading view only while there is nothing to show yet.
+    bool hasChannelsOrMovies() const { return !_catalog.liveChannels.isEmpty() || !_catalog.movies.isEmpty(); }
     bool hasUpdateNotice() const;
     QString updateNotice() const;
 

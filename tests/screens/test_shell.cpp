@@ -25,7 +25,7 @@ public:
     bool hasChannelsOrMovies = false;
     QString error;
     int loads = 0;
-    Q_INVOKABLE void loadCatalog() {
+    Q_INVOKABLE void reloadCatalog() {
         ++loads;
         loading = true;
         error.clear();

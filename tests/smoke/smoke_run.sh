@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke run of the real player on the X display that xvfb-run provides, under a small
 # window manager so that "maximised" means the whole screen:
-#   smoke_run.sh PLAYER OUTPUT_DIR
+#   smoke_run.sh PLAYER OUTPUT_DIR KIVO_CLI
 # Starts with --demo (splash, then the shell), checks the letter-boxed canvas by its
 # pixels, walks the rail and the Back path with real key presses, leaves through
 # "Leave Kivo Player?", then starts without an account to see the first-run screen.
@@ -9,6 +9,7 @@
 set -euo pipefail
 player=$1
 out=$2
+cli=$3
 mkdir -p "$out"
 home=$(mktemp -d)
 trap 'rm -rf "$home"; kill "$wm" 2>/dev/null || true' EXIT
@@ -84,7 +85,16 @@ if grep -E "qrc:/|QML|TypeError|ReferenceError" "$out/player-$tag.log"; then
   fail "QML warnings (above)"
 fi
 
-# 3. Without an account: the first-run screen.
+# --demo stored the demo profile and made it active (the same tool reads the same files).
+profiles=$("$cli" profile list --json)
+python3 - "$profiles" <<'PY' || fail "the demo profile is not stored and active: $profiles"
+import json, sys
+profiles = json.loads(sys.argv[1])
+assert [p["type"] for p in profiles] == ["demo"] and profiles[0]["active"] is True
+PY
+
+# 3. Without an account (fresh files): the first-run screen.
+export XDG_CONFIG_HOME=$home/config-empty XDG_DATA_HOME=$home/data-empty
 start_player
 shot first-run >/dev/null
 kill "$pid"

@@ -1,0 +1,29 @@
+#include "app/demo_profile.h"
+
+#include "data/local_cache_db.h"
+#include "state/preferences.h"
+
+#include <QDateTime>
+
+namespace kivo {
+
+void prepareDemoProfile() {
+    LocalCacheDb db;
+    db.init();
+    std::optional<IptvProfile> demo;
+    for (const IptvProfile& profile : db.loadProfiles()) {
+        if (profile.type == PlaylistProfileType::demo) {
+            demo = profile;
+            break;
+        }
+    }
+    if (!demo) {
+        demo = IptvProfile{.id = QString::number(QDateTime::currentMSecsSinceEpoch()),
+                           .name = QStringLiteral("Kivo demo"),
+                           .type = PlaylistProfileType::demo};
+        db.saveProfile(*demo);
+    }
+    Preferences().setText(Preferences::activeProfileKey, demo->id);
+}
+
+} // namespace kivo
