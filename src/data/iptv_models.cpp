@@ -1,6 +1,7 @@
 #include "data/iptv_models.h"
 
 #include "data/item_keys.h"
+#include "data/json_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,21 +49,7 @@ namespace {
 
 // The string form of a stored value; a missing or null value gives the fallback.
 QString textOf(const QJsonValue& value, const QString& fallback) {
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined: return fallback;
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Array:
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
-    }
-    return fallback;
+    return jsonText(value).value_or(fallback);
 }
 
 QByteArray jsonString(const QString& text) {

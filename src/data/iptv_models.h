@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/described_error.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -171,15 +173,10 @@ struct CatalogSnapshot {
 
 // A provider refused the account or returned nothing usable. The message is a
 // complete sentence shown to the user unchanged.
-class IptvLoginException : public std::exception {
+class IptvLoginException : public DescribedError {
 public:
-    explicit IptvLoginException(QString message) : _message(std::move(message)), _utf8(_message.toUtf8()) {}
-    const QString& message() const { return _message; }
-    const char* what() const noexcept override { return _utf8.constData(); }
-
-private:
-    QString _message;
-    QByteArray _utf8;
+    using DescribedError::DescribedError;
+    const QString& message() const { return description(); }
 };
 
 // One favourite or watch-history row as read back from the database.

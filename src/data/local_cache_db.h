@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/described_error.h"
+
 #include "data/iptv_models.h"
 
 #include <QList>
@@ -13,16 +15,9 @@ namespace kivo {
 
 // A database failure: the file could not be opened, a table not created, or a
 // statement failed (disk full, file locked too long, damaged file).
-class DatabaseError : public std::exception {
+class DatabaseError : public DescribedError {
 public:
-    explicit DatabaseError(QString description)
-        : _description(std::move(description)), _utf8(_description.toUtf8()) {}
-    const QString& description() const { return _description; }
-    const char* what() const noexcept override { return _utf8.constData(); }
-
-private:
-    QString _description;
-    QByteArray _utf8;
+    using DescribedError::DescribedError;
 };
 
 // The saved profiles, favourites and watch history, in one SQLite file in the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/described_error.h"
+
 #include "data/iptv_models.h"
 
 #include <QByteArray>
@@ -16,16 +18,9 @@ namespace kivo {
 
 // A guide that cannot be read: not well-formed XML, or gzip data that is corrupt
 // or cut short.
-class XmltvError : public std::exception {
+class XmltvError : public DescribedError {
 public:
-    explicit XmltvError(QString description)
-        : _description(std::move(description)), _utf8(_description.toUtf8()) {}
-    const QString& description() const { return _description; }
-    const char* what() const noexcept override { return _utf8.constData(); }
-
-private:
-    QString _description;
-    QByteArray _utf8;
+    using DescribedError::DescribedError;
 };
 
 // Incremental XMLTV parser: feed it the document (plain or gzip, told apart by its

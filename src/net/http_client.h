@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/described_error.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -21,15 +23,9 @@ namespace kivo {
 // A transfer that failed: no connection, a time-out, an error status or a body
 // over its size cap. The description never contains the request's query or user
 // info (where Xtream servers carry the account's credentials).
-class TransferError : public std::exception {
+class TransferError : public DescribedError {
 public:
-    explicit TransferError(QString description) : _description(std::move(description)), _utf8(_description.toUtf8()) {}
-    const QString& description() const { return _description; }
-    const char* what() const noexcept override { return _utf8.constData(); }
-
-private:
-    QString _description;
-    QByteArray _utf8;
+    using DescribedError::DescribedError;
 };
 
 struct HttpOptions {

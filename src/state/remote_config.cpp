@@ -1,5 +1,6 @@
 #include "state/remote_config.h"
 
+#include "data/json_reader.h"
 #include "state/build_settings.h"
 
 #include <QJsonDocument>
@@ -14,30 +15,6 @@ namespace kivo {
 
 namespace {
 
-// The string form of a JSON value, as a person would write it; none when missing or null.
-std::optional<QString> textOf(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return std::nullopt;
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::trunc(d) == d && std::abs(d) < 1e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-        return QString::fromUtf8(
-            QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
-    }
-    return std::nullopt;
-}
-
 // A JSON number gives its integer part; anything else its text read as a decimal
 // integer, 0 when it is not one.
 qint64 buildNumberOf(const QJsonValue& value) {
@@ -47,7 +24,7 @@ qint64 buildNumberOf(const QJsonValue& value) {
         return static_cast<qint64>(std::clamp(whole, -limit, limit));
     }
     static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?[0-9]+$)"));
-    const QString text = textOf(value).value_or(QString()).trimmed();
+    const QString text = jsonText(value).value_or(QString()).trimmed();
     if (!decimal.match(text).hasMatch())
         return 0;
     bool ok = false;
@@ -70,8 +47,8 @@ RemoteConfig RemoteConfig::parse(const QString& text) {
     return RemoteConfig{
         .minBuild = buildNumberOf(object.value(QStringLiteral("minBuild"))),
         .latestBuild = buildNumberOf(object.value(QStringLiteral("latestBuild"))),
-        .updateUrl = textOf(object.value(QStringLiteral("updateUrl"))).value_or(settings::defaultUpdateUrl()),
-        .message = textOf(object.value(QStringLiteral("message"))).value_or(QString()),
+        .updateUrl = jsonText(object.value(QStringLiteral("updateUrl"))).value_or(settings::defaultUpdateUrl()),
+        .message = jsonText(object.value(QStringLiteral("message"))).value_or(QString()),
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/described_error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -35,16 +37,10 @@ struct ParsedMediaTitle {
 };
 
 // A subtitle that could not be downloaded or stored; the message is a complete sentence.
-class SubtitleDownloadError : public std::exception {
+class SubtitleDownloadError : public DescribedError {
 public:
-    explicit SubtitleDownloadError(QString message)
-        : _message(std::move(message)), _utf8(_message.toUtf8()) {}
-    const QString& message() const { return _message; }
-    const char* what() const noexcept override { return _utf8.constData(); }
-
-private:
-    QString _message;
-    QByteArray _utf8;
+    using DescribedError::DescribedError;
+    const QString& message() const { return description(); }
 };
 
 } // namespace kivo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/described_error.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -25,15 +27,10 @@ struct Arguments {
 };
 
 // A failure the user must see: printed on standard error, exit status 1.
-class CliFailure : public std::exception {
+class CliFailure : public DescribedError {
 public:
-    explicit CliFailure(QString message) : _message(std::move(message)), _utf8(_message.toUtf8()) {}
-    const QString& message() const { return _message; }
-    const char* what() const noexcept override { return _utf8.constData(); }
-
-private:
-    QString _message;
-    QByteArray _utf8;
+    using DescribedError::DescribedError;
+    const QString& message() const { return description(); }
 };
 
 using Handler = std::function<QCoro::Task<int>(Arguments)>;
