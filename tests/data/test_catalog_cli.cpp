@@ -1,3 +1,4 @@
+#include "support/kivo_cli.h"
 #include "support/test_http_server.h"
 
 #include <QJsonArray>
@@ -6,35 +7,15 @@
 #include <QProcess>
 #include <QtTest>
 
-namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList& arguments) {
-    QProcess process;
-    process.start(qEnvironmentVariable("KIVO_CLI"), arguments);
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-} // namespace
+using kivo::test::runKivoCli;
 
 class TestCatalogCli : public QObject {
     Q_OBJECT
 private slots:
     void m3uAsJson() {
         const QString fixture = qEnvironmentVariable("KIVO_TEST_DATA") + QStringLiteral("/small.m3u");
-        const Run run = runCli({"catalog", "m3u", fixture, "--json"});
-        QCOMPARE(run.status, 0);
+        const kivo::test::CliRun run = runKivoCli({"catalog", "m3u", fixture, "--json"});
+        QCOMPARE(run.exitCode, 0);
         const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(doc.keys(), (QStringList{"guide", "liveCategories", "liveChannels", "movieCategories",
                                           "movies", "series", "seriesCategories"}));
@@ -57,29 +38,29 @@ private slots:
 
     void summaryAndFailures() {
         const QString fixture = qEnvironmentVariable("KIVO_TEST_DATA") + QStringLiteral("/small.m3u");
-        const Run ok = runCli({"catalog", "m3u", fixture});
-        QCOMPARE(ok.status, 0);
+        const kivo::test::CliRun ok = runKivoCli({"catalog", "m3u", fixture});
+        QCOMPARE(ok.exitCode, 0);
         QVERIFY2(ok.out.contains("Live channels: 1") && ok.out.contains("Movies: 1"), ok.out.constData());
 
-        const Run missing = runCli({"catalog", "m3u", "/nonexistent/kivo.m3u"});
-        QCOMPARE(missing.status, 1);
+        const kivo::test::CliRun missing = runKivoCli({"catalog", "m3u", "/nonexistent/kivo.m3u"});
+        QCOMPARE(missing.exitCode, 1);
         QVERIFY2(missing.err.contains(
                      "Could not reach the server. Check the internet connection and try again.\n("),
-                 missing.err.constData());
+                 qPrintable(missing.err));
 
         kivo::test::TestHttpServer server;
         server.route("/xmltv.php", kivo::test::Reply{.status = 403, .body = "denied"});
-        const Run guide =
-            runCli({"guide", server.url("/xmltv.php?username=alice&password=s3cret"), "--json"});
-        QCOMPARE(guide.status, 1);
+        const kivo::test::CliRun guide =
+            runKivoCli({"guide", server.url("/xmltv.php?username=alice&password=s3cret"), "--json"});
+        QCOMPARE(guide.exitCode, 1);
         QVERIFY(guide.err.contains("HTTP 403"));
         QVERIFY(!guide.err.contains("alice") && !guide.err.contains("s3cret"));
         QVERIFY(guide.out.isEmpty());
     }
 
     void demoAsJson() {
-        const Run run = runCli({"catalog", "demo", "--json"});
-        QCOMPARE(run.status, 0);
+        const kivo::test::CliRun run = runKivoCli({"catalog", "demo", "--json"});
+        QCOMPARE(run.exitCode, 0);
         const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
         const QJsonArray programmes = doc["guide"].toObject()["apple_cc"].toArray();
         QCOMPARE(programmes.size(), 1);

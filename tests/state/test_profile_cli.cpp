@@ -1,4 +1,5 @@
 #include "state_fixture.h"
+#include "support/kivo_cli.h"
 #include "support/test_http_server.h"
 
 #include <QJsonArray>
@@ -11,20 +12,9 @@ using namespace kivo;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
 // Runs kivo-cli with this process's environment (the fixture's per-user folders).
-CliRun cli(const QStringList& arguments) {
-    QProcess process;
-    process.start(qEnvironmentVariable("KIVO_CLI"), arguments);
-    if (!process.waitForFinished(60000))
-        qFatal("kivo-cli did not finish");
-    return CliRun{process.exitCode(), process.readAllStandardOutput(),
-                  QString::fromUtf8(process.readAllStandardError())};
+test::CliRun cli(const QStringList& arguments) {
+    return test::runKivoCli(arguments);
 }
 
 QString writePlaylist(const QTemporaryDir& dir) {
@@ -46,7 +36,7 @@ private slots:
         test::StateFixture fixture;
         const QString playlist = writePlaylist(fixture.home());
 
-        const CliRun first = cli({"profile", "add", "m3u", "Home list", playlist, "--json"});
+        const test::CliRun first = cli({"profile", "add", "m3u", "Home list", playlist, "--json"});
         QVERIFY2(first.exitCode == 0, qPrintable(first.err));
         const QJsonObject added = QJsonDocument::fromJson(first.out).object();
         QCOMPARE(added.value("name").toString(), QString("Home list"));
@@ -58,7 +48,7 @@ private slots:
         QVERIFY(qAbs(id - QDateTime::currentMSecsSinceEpoch()) < 120000);
 
         QThread::msleep(3);
-        const CliRun second = cli(
+        const test::CliRun second = cli(
             {"profile", "add", "m3u", "With guide", playlist, "--epg", "http://127.0.0.1:9/g.xml", "--json"});
         QVERIFY2(second.exitCode == 0, qPrintable(second.err));
         const QString secondId = QJsonDocument::fromJson(second.out).object().value("id").toString();
@@ -72,7 +62,7 @@ private slots:
             QCOMPARE(state.active()->epgUrl, QString("http://127.0.0.1:9/g.xml"));
         }
 
-        const CliRun use = cli({"profile", "use", added.value("id").toString(), "--json"});
+        const test::CliRun use = cli({"profile", "use", added.value("id").toString(), "--json"});
         QCOMPARE(use.exitCode, 0);
         const QJsonArray listed = QJsonDocument::fromJson(cli({"profile", "list", "--json"}).out).array();
         QCOMPARE(listed.size(), 2);
@@ -80,11 +70,11 @@ private slots:
         QCOMPARE(listed.at(0).toObject().value("active").toBool(), false);
         QCOMPARE(listed.at(1).toObject().value("active").toBool(), true);
 
-        const CliRun removed = cli({"profile", "remove", added.value("id").toString(), "--json"});
+        const test::CliRun removed = cli({"profile", "remove", added.value("id").toString(), "--json"});
         QCOMPARE(removed.exitCode, 0);
         QCOMPARE(QJsonDocument::fromJson(removed.out).object().value("active").toString(), secondId);
 
-        const CliRun unknown = cli({"profile", "use", "nope"});
+        const test::CliRun unknown = cli({"profile", "use", "nope"});
         QCOMPARE(unknown.exitCode, 1);
         QCOMPARE(unknown.err, QString("There is no profile with the id nope.\n"));
     }
@@ -95,7 +85,7 @@ private slots:
             .id = "1", .name = "TV", .serverUrl = "http://tv", .username = "alice", .password = "s3cret"}});
         for (const QStringList& arguments :
              {QStringList{"profile", "list", "--json"}, QStringList{"profile", "list"}}) {
-            const CliRun run = cli(arguments);
+            const test::CliRun run = cli(arguments);
             QCOMPARE(run.exitCode, 0);
             QVERIFY(!run.out.contains("s3cret"));
         }
@@ -113,7 +103,7 @@ private slots:
             test::TestHttpServer server;
             closedPort = server.port();
         }
-        const CliRun run = cli({"profile", "add", "xtream", "TV",
+        const test::CliRun run = cli({"profile", "add", "xtream", "TV",
                                 QStringLiteral("127.0.0.1:%1").arg(closedPort), "alice", "s3cret"});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(
@@ -136,7 +126,7 @@ private slots:
         });
         server.route("/xmltv.php",
                      test::Reply{.body = "<tv/>", .contentType = "application/xml", .delayMs = 3000});
-        const CliRun run = cli({"profile", "add", "xtream", "TV", server.url(), "alice", "s3cret", "--json"});
+        const test::CliRun run = cli({"profile", "add", "xtream", "TV", server.url(), "alice", "s3cret", "--json"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QJsonObject added = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(added.value("password").toString(), QString("•••"));
@@ -151,7 +141,7 @@ private slots:
         test::StateFixture fixture;
         test::TestHttpServer server;
         server.route("/player_api.php", test::Reply{.body = R"({"user_info":{"auth":0}})"});
-        const CliRun run = cli({"profile", "add", "xtream", "TV", server.url(), "alice", "wrong"});
+        const test::CliRun run = cli({"profile", "add", "xtream", "TV", server.url(), "alice", "wrong"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, QString("Login failed: check the username and password.\n"));
     }

@@ -1,3 +1,4 @@
+#include "support/kivo_cli.h"
 #include "support/test_http_server.h"
 
 #include <QtTest>
@@ -8,27 +9,16 @@ using namespace kivo;
 class TestSubtitlesCli : public QObject {
     Q_OBJECT
 
-    struct Run {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
-
     test::TestHttpServer _server;
     QTemporaryDir _temp;
 
-    Run cli(const QStringList& arguments) {
-        QProcess process;
+    test::CliRun cli(const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KIVO_CATALOGUE_ADDON_BASE"),
                            _server.url(QStringLiteral("/catalogue")));
         environment.insert(QStringLiteral("KIVO_SUBTITLES_ADDON_BASE"), _server.url(QStringLiteral("/subs")));
         environment.insert(QStringLiteral("TMPDIR"), _temp.path());
-        process.setProcessEnvironment(environment);
-        process.start(qEnvironmentVariable("KIVO_CLI"), arguments);
-        if (!process.waitForFinished(60000))
-            return {};
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        return test::runKivoCli(arguments, environment);
     }
 
 private slots:
@@ -46,14 +36,14 @@ private slots:
         _server.route("/files/1.srt", test::Reply{.body = persian});
         _server.route("/files/broken.srt", test::Reply{.status = 500});
 
-        const Run search = cli({"subtitles", "search", "EN - Movie Title (2010)", "--lang", "fa"});
+        const test::CliRun search = cli({"subtitles", "search", "EN - Movie Title (2010)", "--lang", "fa"});
         QCOMPARE(search.exitCode, 0);
         const QJsonArray list = QJsonDocument::fromJson(search.out).array();
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.at(0).toObject(),
                  (QJsonObject{{"id", file}, {"title", "Online #1"}, {"lang", "per"}, {"downloadUrl", file}}));
 
-        const Run get = cli({"subtitles", "get", file, "--lang", "fa", "--id", "tt5/1"});
+        const test::CliRun get = cli({"subtitles", "get", file, "--lang", "fa", "--id", "tt5/1"});
         QCOMPARE(get.exitCode, 0);
         const QString path = QString::fromUtf8(get.out).trimmed();
         QCOMPARE(path, QDir(_temp.path()).filePath(QStringLiteral("kivo_subtitles/sub_fa_tt5_1.srt")));
@@ -62,9 +52,9 @@ private slots:
         const QByteArray expected = QStringLiteral("\u06AF\u06CC\n").toUtf8();
         QCOMPARE(stored.readAll(), expected);
 
-        const Run failed = cli({"subtitles", "get", _server.url(QStringLiteral("/files/broken.srt"))});
+        const test::CliRun failed = cli({"subtitles", "get", _server.url(QStringLiteral("/files/broken.srt"))});
         QCOMPARE(failed.exitCode, 1);
-        QVERIFY2(failed.err.contains("HTTP 500"), failed.err.constData());
+        QVERIFY2(failed.err.contains("HTTP 500"), qPrintable(failed.err));
         QVERIFY(failed.out.isEmpty());
 
         const QString raw = _temp.filePath(QStringLiteral("raw.srt"));
@@ -72,7 +62,7 @@ private slots:
         QVERIFY(rawFile.open(QIODevice::WriteOnly));
         rawFile.write(persian);
         rawFile.close();
-        const Run decode = cli({"subtitles", "decode", raw});
+        const test::CliRun decode = cli({"subtitles", "decode", raw});
         QCOMPARE(decode.exitCode, 0);
         QCOMPARE(decode.out, expected);
     }
