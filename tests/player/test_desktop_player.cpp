@@ -143,7 +143,12 @@ private slots:
         runSync(harness.engine->open(args));
         QVERIFY(harness.waitFor("tracks",
                                 [](const QVariantMap& e) { return e.value("text").toList().size() == 3; }));
-        QVERIFY(harness.waitFor("tracks", [](const QVariantMap& e) { return e.value("textOn").toBool(); }));
+        // Adding the German file selects it first; "auto" then settles on Persian. Wait for
+        // the settled list rather than the first one that has subtitles on.
+        QVERIFY(harness.waitFor("tracks", [](const QVariantMap& e) {
+            const QVariantList text = e.value("text").toList();
+            return e.value("textOn").toBool() && text.size() == 3 && text[1].toMap().value("selected").toBool();
+        }));
         const QVariantMap tracks = harness.last("tracks");
 
         const QVariantList audio = tracks.value("audio").toList();
