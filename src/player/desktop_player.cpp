@@ -7,7 +7,7 @@
 #include <QMetaObject>
 #include <clocale>
 #include <cmath>
-#include <mpv/client.h>
+#include "player/mpv_library.h"
 
 namespace kivo {
 
@@ -91,11 +91,11 @@ QString stringOf(const mpv_event_property& property) {
 mpv_handle* createHandle(const DesktopPlayer::Settings& settings) {
     // mpv refuses to start when the decimal separator of the locale is not '.'.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* handle = mpv_create();
+    mpv_handle* handle = mpv().create();
     if (!handle)
         qFatal("libmpv could not be created");
     const auto option = [handle](const char* name, const char* value) {
-        mpv_set_option_string(handle, name, value);
+        mpv().set_option_string(handle, name, value);
     };
     option("config", "no");
     option("terminal", "no");
@@ -114,7 +114,7 @@ mpv_handle* createHandle(const DesktopPlayer::Settings& settings) {
     if (!settings.audioOutput)
         option("ao", "null");
     option("audio-display", "no");
-    if (mpv_initialize(handle) < 0)
+    if (mpv().initialize(handle) < 0)
         qFatal("libmpv could not be initialised");
     return handle;
 }
@@ -125,13 +125,13 @@ DesktopPlayer::DesktopPlayer(EventSink onEvent) : DesktopPlayer(std::move(onEven
 
 DesktopPlayer::DesktopPlayer(EventSink onEvent, Settings settings)
     : _onEvent(std::move(onEvent)), _settings(settings), _mpv(createHandle(settings)) {
-    mpv_set_wakeup_callback(_mpv, &DesktopPlayer::_wakeup, this);
+    mpv().set_wakeup_callback(_mpv, &DesktopPlayer::_wakeup, this);
 }
 
 DesktopPlayer::~DesktopPlayer() {
     _cancelReconnect();
-    mpv_set_wakeup_callback(_mpv, nullptr, nullptr);
-    mpv_terminate_destroy(_mpv);
+    mpv().set_wakeup_callback(_mpv, nullptr, nullptr);
+    mpv().terminate_destroy(_mpv);
 }
 
 // Called by mpv on one of its own threads: only post a queued call.
@@ -145,7 +145,7 @@ void DesktopPlayer::_wakeup(void* context) {
 void DesktopPlayer::_drainEvents() {
     _drainQueued = false;
     while (true) {
-        const mpv_event* event = mpv_wait_event(_mpv, 0);
+        const mpv_event* event = mpv().wait_event(_mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         _handleEvent(*event);
@@ -201,7 +201,7 @@ void DesktopPlayer::_handleEvent(const mpv_event& event) {
         _restarted = false;
         _updatePlaying();
         if (end && end->reason == MPV_END_FILE_REASON_ERROR)
-            _onError(QString::fromUtf8(mpv_error_string(end->error)));
+            _onError(QString::fromUtf8(mpv().error_string(end->error)));
         else
             _state();
         _finishLoads();
@@ -292,16 +292,16 @@ void DesktopPlayer::_start() {
     _setPropertyAsync(QStringLiteral("hr-seek-framedrop"), QStringLiteral("yes"));
     _setPropertyAsync(QStringLiteral("cache-on-disk"), QStringLiteral("no"));
 
-    mpv_observe_property(_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(_mpv, DemuxerCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(_mpv, Pause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(_mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(_mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(_mpv, TrackList, "track-list", MPV_FORMAT_NODE);
-    mpv_observe_property(_mpv, Aid, "aid", MPV_FORMAT_STRING);
-    mpv_observe_property(_mpv, Sid, "sid", MPV_FORMAT_STRING);
-    mpv_observe_property(_mpv, SubText, "sub-text", MPV_FORMAT_STRING);
+    mpv().observe_property(_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv().observe_property(_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv().observe_property(_mpv, DemuxerCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    mpv().observe_property(_mpv, Pause, "pause", MPV_FORMAT_FLAG);
+    mpv().observe_property(_mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv().observe_property(_mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv().observe_property(_mpv, TrackList, "track-list", MPV_FORMAT_NODE);
+    mpv().observe_property(_mpv, Aid, "aid", MPV_FORMAT_STRING);
+    mpv().observe_property(_mpv, Sid, "sid", MPV_FORMAT_STRING);
+    mpv().observe_property(_mpv, SubText, "sub-text", MPV_FORMAT_STRING);
 }
 
 QString DesktopPlayer::subDelayText(qint64 ms) {
@@ -590,7 +590,7 @@ void DesktopPlayer::_cancelReconnect() {
 void DesktopPlayer::_setPropertyAsync(const QString& name, const QString& value) {
     const QByteArray utf8 = value.toUtf8();
     const char* data = utf8.constData();
-    mpv_set_property_async(_mpv, 0, name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
+    mpv().set_property_async(_mpv, 0, name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
 }
 
 // Failures (also a property mpv does not accept now) are ignored.
@@ -598,7 +598,7 @@ QCoro::Task<void> DesktopPlayer::_setProperty(QString name, QString value) {
     const quint64 id = _nextReplyId++;
     const QByteArray utf8 = value.toUtf8();
     const char* data = utf8.constData();
-    if (mpv_set_property_async(_mpv, id, name.toUtf8().constData(), MPV_FORMAT_STRING, &data) < 0)
+    if (mpv().set_property_async(_mpv, id, name.toUtf8().constData(), MPV_FORMAT_STRING, &data) < 0)
         co_return;
     ReplyAwaiter reply = _reply(id);
     co_await reply;
@@ -613,7 +613,7 @@ QCoro::Task<int> DesktopPlayer::_command(QStringList args) {
         argv.push_back(arg.constData());
     argv.push_back(nullptr);
     const quint64 id = _nextReplyId++;
-    const int queued = mpv_command_async(_mpv, id, argv.data());
+    const int queued = mpv().command_async(_mpv, id, argv.data());
     if (queued < 0)
         co_return queued;
     // A named awaiter: it must live in the coroutine frame while mpv answers.
@@ -630,7 +630,7 @@ QVariant DesktopPlayer::propertyValue(const char* name) const {
 }
 
 void DesktopPlayer::setPropertyNow(const char* name, const QString& value) {
-    mpv_set_property_string(_mpv, name, value.toUtf8().constData());
+    mpv().set_property_string(_mpv, name, value.toUtf8().constData());
 }
 
 void DesktopPlayer::commandNow(const QStringList& args) {

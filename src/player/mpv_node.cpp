@@ -1,4 +1,5 @@
 #include "player/mpv_node.h"
+#include "player/mpv_library.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -37,12 +38,12 @@ QVariant mpvNodeToVariant(const mpv_node& node) {
 
 MpvNode::~MpvNode() {
     if (_filled)
-        mpv_free_node_contents(&_node);
+        mpv().free_node_contents(&_node);
 }
 
 QVariant MpvNode::read(mpv_handle* handle, const char* name) {
     MpvNode node;
-    if (mpv_get_property(handle, name, MPV_FORMAT_NODE, node.get()) < 0)
+    if (mpv().get_property(handle, name, MPV_FORMAT_NODE, node.get()) < 0)
         return {};
     node._filled = true;
     return node.toVariant();

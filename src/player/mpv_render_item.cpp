@@ -1,6 +1,7 @@
 #include "player/mpv_render_item.h"
 
 #include "player/desktop_player.h"
+#include "player/mpv_library.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -36,7 +37,7 @@ public:
 
     ~MpvRenderer() override {
         if (_context)
-            mpv_render_context_free(_context);
+            mpv().render_context_free(_context);
     }
 
     QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
@@ -55,7 +56,7 @@ public:
                 {MPV_RENDER_PARAM_FLIP_Y, &flipY},
                 {MPV_RENDER_PARAM_INVALID, nullptr},
             };
-            mpv_render_context_render(_context, params);
+            mpv().render_context_render(_context, params);
         } else {
             QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
             gl->glClearColor(0, 0, 0, 1);
@@ -75,11 +76,11 @@ private:
             {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_create(&_context, _engine->mpvHandle(), params) < 0) {
+        if (mpv().render_context_create(&_context, _engine->mpvHandle(), params) < 0) {
             _context = nullptr;
             return;
         }
-        mpv_render_context_set_update_callback(_context, &onRenderUpdate, _engine);
+        mpv().render_context_set_update_callback(_context, &onRenderUpdate, _engine);
     }
 
     std::shared_ptr<QAtomicInt> _frames;

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace kivo {
 
@@ -87,7 +88,11 @@ void AppState::notify() {
 }
 
 void AppState::setCatalog(CatalogSnapshot catalog) {
-    _catalog = std::move(catalog);
+    // Freeing a catalogue of a hundred thousand rows takes 20-160 ms; the one being
+    // replaced is let go on a worker thread so that a reload never stalls the interface.
+    // (Lists still shared with the new catalogue, as after withGuide, only lose a reference.)
+    QThreadPool::globalInstance()->start(
+        [old = std::exchange(_catalog, std::move(catalog))]() mutable { old = CatalogSnapshot{}; });
     _pending |= CatalogChange;
 }
 

@@ -3,7 +3,7 @@
 #include "support/run_sync.h"
 
 #include <QTest>
-#include <mpv/client.h>
+#include "player/mpv_library.h"
 
 using namespace std::chrono_literals;
 using kivo::DesktopPlayer;
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(count(harness, "error"), 1);
         QCOMPARE(count(harness, "reconnecting"), 0);
         QCOMPARE(harness.last("error").value("message").toString(),
-                 QString::fromUtf8(mpv_error_string(MPV_ERROR_LOADING_FAILED)));
+                 QString::fromUtf8(kivo::mpv().error_string(MPV_ERROR_LOADING_FAILED)));
     }
 
     // Six reconnections 1 to 6, each waiting attempt × step, then the final error.
