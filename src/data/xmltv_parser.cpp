@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <expat.h>
 #include <zlib.h>
 
@@ -10,6 +12,9 @@ namespace kivo {
 namespace {
 
 constexpr qsizetype inflateChunkBytes = 256 * 1024;
+// A prologue (declaration, document type, root tag) is a few hundred bytes; past this
+// much without a root element the document is read in one lane.
+constexpr qsizetype maxPrologueBytes = 4 << 20;
 
 qint64 floorDiv(qint64 a, qint64 b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
@@ -45,13 +50,130 @@ struct XmltvParser::Gunzip {
     ~Gunzip() { inflateEnd(&stream); }
 };
 
-XmltvParser::XmltvParser(const QDateTime& now) {
+// One XML parser and the programmes it has read, in the order it read them. A lane's
+// blocks run one after another on the parser's pool; `order` puts the programmes of all
+// lanes back into document order.
+struct XmltvParser::Lane {
+    struct Open {
+        int depth = 0;
+        qint64 startMs = 0;
+        qint64 stopMs = 0;
+        std::string channel;
+        int titleDepth = -1; // depth of the title being read, -1 when none
+        bool seenTitle = false;
+        std::string title;
+    };
+    struct Parsed {
+        quint64 order; // block number in the high half, count within the lane in the low
+        QString channel;
+        EpgProgramItem programme;
+    };
+
+    Lane(qint64 windowStart, qint64 windowEnd)
+        : parser(XML_ParserCreate("UTF-8")), windowStartMs(windowStart), windowEndMs(windowEnd) {
+        if (!parser)
+            throw XmltvError(QStringLiteral("Could not start reading the guide"));
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &Lane::onStart, &Lane::onEnd);
+        XML_SetCharacterDataHandler(parser, &Lane::onText);
+    }
+    ~Lane() { XML_ParserFree(parser); }
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+
+    // Throws XmltvError when the bytes are not XML.
+    void parse(const char* data, qsizetype size, bool final) {
+        bytesSinceToken += size;
+        const XML_Status status = XML_Parse(parser, data, int(size), final ? 1 : 0);
+        if (callbackFailure)
+            std::rethrow_exception(callbackFailure);
+        if (status != XML_STATUS_OK) {
+            throw XmltvError(QStringLiteral("The guide is not valid XML: %1 (line %2, column %3)")
+                                 .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))))
+                                 .arg(XML_GetCurrentLineNumber(parser))
+                                 .arg(XML_GetCurrentColumnNumber(parser)));
+        }
+        if (bytesSinceToken > maxTokenBytes)
+            throw XmltvError(QStringLiteral("The guide is not valid XML: a single element exceeds %1 bytes")
+                                 .arg(maxTokenBytes));
+    }
+
+    // Waits for the block this lane is on, then rethrows its failure if it had one.
+    void wait() {
+        running.waitForFinished();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    // Exceptions must not cross expat's C frames: they stop the parser and are
+    // rethrown once it has returned.
+    template <typename F> static void guarded(void* user, F f) {
+        auto* lane = static_cast<Lane*>(user);
+        try {
+            lane->bytesSinceToken = 0;
+            f(lane);
+        } catch (...) {
+            lane->callbackFailure = std::current_exception();
+            XML_StopParser(lane->parser, XML_FALSE);
+        }
+    }
+    static void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes) {
+        guarded(user, [&](Lane* lane) { lane->startElement(name, attributes); });
+    }
+    static void XMLCALL onEnd(void* user, const XML_Char*) {
+        guarded(user, [&](Lane* lane) { lane->endElement(); });
+    }
+    static void XMLCALL onText(void* user, const XML_Char* text, int length) {
+        guarded(user, [&](Lane* lane) { lane->characters(text, length); });
+    }
+
+    void startElement(const char* name, const char** attributes);
+    void endElement();
+    void characters(const char* text, int length);
+    QDateTime localTime(qint64 utcMs);
+
+    XML_Parser parser;
+    std::exception_ptr callbackFailure;
+    const qint64 windowStartMs;
+    const qint64 windowEndMs;
+    qint64 bytesSinceToken = 0;
+    int depth = 0;
+    std::vector<Open> open;
+    std::vector<Parsed> programmes;
+    std::string lastChannel;
+    QString lastChannelText;
+    quint64 block = 0;
+    quint32 count = 0;
+    QHash<qint64, QDateTime> localTimes;
+
+    bool started = false; // has been given a block (and, unless first, the prologue)
+    std::string reading; // the block the lane's thread is on
+    QFuture<void> running;
+    std::exception_ptr failure;
+};
+
+XmltvParser::XmltvParser(const QDateTime& now) : XmltvParser(now, Options{}) {}
+
+XmltvParser::XmltvParser(const QDateTime& now, Options options) : _options(options) {
     const qint64 nowMs = now.toMSecsSinceEpoch();
     _windowStartMs = nowMs - windowBeforeSecs * 1000;
     _windowEndMs = nowMs + windowAfterSecs * 1000;
+    const int lanes = _options.lanes > 0 ? _options.lanes : std::clamp(QThread::idealThreadCount(), 1, 4);
+    for (int i = 0; i < lanes; ++i)
+        _lanes.push_back(std::make_unique<Lane>(_windowStartMs, _windowEndMs));
+    _lanes.front()->started = true; // it reads the document from its first byte
+    _sequential = lanes == 1;
+    if (!_sequential) {
+        _pool = std::make_unique<QThreadPool>();
+        _pool->setMaxThreadCount(lanes);
+        _splitter = std::make_unique<XmlSplitter>();
+    }
 }
 
-XmltvParser::~XmltvParser() = default;
+XmltvParser::~XmltvParser() {
+    for (auto& lane : _lanes)
+        lane->running.waitForFinished();
+}
 
 void XmltvParser::feed(const char* data, qsizetype size) {
     if (size <= 0)
@@ -73,7 +195,7 @@ void XmltvParser::feed(const char* data, qsizetype size) {
 
 void XmltvParser::route(const char* data, qsizetype size) {
     if (!_gunzip) {
-        repairAndParse(data, size);
+        repairAndDispatch(data, size);
         return;
     }
     Gunzip& z = *_gunzip;
@@ -100,7 +222,7 @@ void XmltvParser::route(const char* data, qsizetype size) {
             throw XmltvError(QStringLiteral("The guide's gzip data is corrupt"));
         const qsizetype produced = z.out.size() - qsizetype(z.stream.avail_out);
         if (produced > 0)
-            repairAndParse(z.out.constData(), produced);
+            repairAndDispatch(z.out.constData(), produced);
         if (status == Z_STREAM_END)
             z.ended = true;
         else if (status == Z_BUF_ERROR && produced == 0)
@@ -108,7 +230,7 @@ void XmltvParser::route(const char* data, qsizetype size) {
     }
 }
 
-void XmltvParser::repairAndParse(const char* data, qsizetype size) {
+void XmltvParser::repairAndDispatch(const char* data, qsizetype size) {
     const char* p = data;
     size_t n = size_t(size);
     if (!_utf8Tail.empty()) {
@@ -184,79 +306,16 @@ void XmltvParser::repairAndParse(const char* data, qsizetype size) {
         flushed = i;
     }
     if (!repairing) {
-        parse(p, qsizetype(end), false);
+        dispatch(p, qsizetype(end));
         return;
     }
     _repaired.append(p + flushed, end - flushed);
-    parse(_repaired.data(), qsizetype(_repaired.size()), false);
+    dispatch(_repaired.data(), qsizetype(_repaired.size()));
 }
 
-struct XmltvParser::Expat {
-    XML_Parser parser;
-    std::exception_ptr failure;
 
-    explicit Expat(XmltvParser* owner) : parser(XML_ParserCreate("UTF-8")) {
-        if (!parser)
-            throw XmltvError(QStringLiteral("Could not start reading the guide"));
-        XML_SetUserData(parser, owner);
-        XML_SetElementHandler(parser, &Expat::onStart, &Expat::onEnd);
-        XML_SetCharacterDataHandler(parser, &Expat::onText);
-    }
-    ~Expat() { XML_ParserFree(parser); }
-
-    // Exceptions must not cross expat's C frames: they stop the parser and are
-    // rethrown once it has returned.
-    template <typename F> static void guarded(void* user, F f) {
-        auto* owner = static_cast<XmltvParser*>(user);
-        try {
-            owner->_bytesSinceToken = 0;
-            f(owner);
-        } catch (...) {
-            owner->_expat->failure = std::current_exception();
-            XML_StopParser(owner->_expat->parser, XML_FALSE);
-        }
-    }
-    static void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes) {
-        guarded(user, [&](XmltvParser* owner) { owner->startElement(name, attributes); });
-    }
-    static void XMLCALL onEnd(void* user, const XML_Char*) {
-        guarded(user, [&](XmltvParser* owner) { owner->endElement(); });
-    }
-    static void XMLCALL onText(void* user, const XML_Char* text, int length) {
-        guarded(user, [&](XmltvParser* owner) { owner->characters(text, length); });
-    }
-};
-
-void XmltvParser::parse(const char* data, qsizetype size, bool final) {
-    if (!_sawContent) {
-        for (qsizetype i = 0; i < size; ++i) {
-            if (!isXmlSpaceByte(data[i])) {
-                _sawContent = true;
-                break;
-            }
-        }
-        if (!_sawContent)
-            return; // nothing to parse yet; a blank document is an empty guide
-    }
-    if (!_expat)
-        _expat = std::make_unique<Expat>(this);
-    _bytesSinceToken += size;
-    const XML_Status status = XML_Parse(_expat->parser, data, int(size), final ? 1 : 0);
-    if (_expat->failure)
-        std::rethrow_exception(_expat->failure);
-    if (status != XML_STATUS_OK) {
-        throw XmltvError(QStringLiteral("The guide is not valid XML: %1 (line %2, column %3)")
-                             .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(_expat->parser))))
-                             .arg(XML_GetCurrentLineNumber(_expat->parser))
-                             .arg(XML_GetCurrentColumnNumber(_expat->parser)));
-    }
-    if (_bytesSinceToken > maxTokenBytes)
-        throw XmltvError(QStringLiteral("The guide is not valid XML: a single element exceeds %1 bytes")
-                             .arg(maxTokenBytes));
-}
-
-void XmltvParser::startElement(const char* name, const char** attributes) {
-    ++_depth;
+void XmltvParser::Lane::startElement(const char* name, const char** attributes) {
+    ++depth;
     if (std::strcmp(name, "programme") == 0) {
         std::string_view channel, start, stop;
         for (const char** a = attributes; a[0]; a += 2) {
@@ -273,58 +332,158 @@ void XmltvParser::startElement(const char* name, const char** attributes) {
         if (!startMs)
             return;
         const std::optional<qint64> stopMs = parseTimeUtcMs(stop);
-        if (!stopMs || *stopMs < _windowStartMs || *startMs > _windowEndMs)
+        if (!stopMs || *stopMs < windowStartMs || *startMs > windowEndMs)
             return;
-        Open open;
-        open.depth = _depth;
-        open.startMs = *startMs;
-        open.stopMs = *stopMs;
-        open.channel.assign(channel);
-        _open.push_back(std::move(open));
-    } else if (!_open.empty() && std::strcmp(name, "title") == 0) {
-        Open& open = _open.back();
-        if (!open.seenTitle && _depth == open.depth + 1) {
-            open.seenTitle = true;
-            open.titleDepth = _depth;
+        Open programme;
+        programme.depth = depth;
+        programme.startMs = *startMs;
+        programme.stopMs = *stopMs;
+        programme.channel.assign(channel);
+        open.push_back(std::move(programme));
+    } else if (!open.empty() && std::strcmp(name, "title") == 0) {
+        Open& programme = open.back();
+        if (!programme.seenTitle && depth == programme.depth + 1) {
+            programme.seenTitle = true;
+            programme.titleDepth = depth;
         }
     }
 }
 
-void XmltvParser::characters(const char* text, int length) {
-    for (Open& open : _open) {
-        if (open.titleDepth >= 0 && open.title.size() < maxTitleBytes)
-            open.title.append(text, std::min(size_t(length), maxTitleBytes - open.title.size()));
+void XmltvParser::Lane::characters(const char* text, int length) {
+    for (Open& programme : open) {
+        if (programme.titleDepth >= 0 && programme.title.size() < maxTitleBytes)
+            programme.title.append(text, std::min(size_t(length), maxTitleBytes - programme.title.size()));
     }
 }
 
-void XmltvParser::endElement() {
-    if (!_open.empty()) {
-        Open& open = _open.back();
-        if (open.titleDepth == _depth) {
-            open.titleDepth = -1;
-        } else if (open.depth == _depth) {
-            if (!_lastList || open.channel != _lastChannel) {
-                _lastChannel = open.channel;
-                _lastList = &_guide.programmesFor(QString::fromStdString(open.channel));
+void XmltvParser::Lane::endElement() {
+    if (!open.empty()) {
+        Open& programme = open.back();
+        if (programme.titleDepth == depth) {
+            programme.titleDepth = -1;
+        } else if (programme.depth == depth) {
+            if (programme.channel != lastChannel || lastChannelText.isNull()) {
+                lastChannel = programme.channel;
+                lastChannelText = QString::fromStdString(programme.channel);
             }
-            QString title =
-                open.seenTitle ? QString::fromStdString(open.title).trimmed() : QStringLiteral("Program");
-            _lastList->append(
-                EpgProgramItem{std::move(title), localTime(open.startMs), localTime(open.stopMs)});
-            _open.pop_back();
+            QString title = programme.seenTitle ? QString::fromStdString(programme.title).trimmed()
+                                                : QStringLiteral("Program");
+            programmes.push_back(Parsed{
+                (block << 32) | count++,
+                lastChannelText,
+                EpgProgramItem{std::move(title), localTime(programme.startMs), localTime(programme.stopMs)},
+            });
+            open.pop_back();
         }
     }
-    --_depth;
+    --depth;
 }
 
-QDateTime XmltvParser::localTime(qint64 utcMs) {
+QDateTime XmltvParser::Lane::localTime(qint64 utcMs) {
     // Guides repeat the same few thousand instants (one programme's stop is the next
     // one's start, channels share a grid), and each conversion to local time asks
     // the C library, which re-reads the time-zone file when TZ is unset.
-    auto it = _localTimes.constFind(utcMs);
-    if (it == _localTimes.constEnd())
-        it = _localTimes.insert(utcMs, QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime));
+    auto it = localTimes.constFind(utcMs);
+    if (it == localTimes.constEnd())
+        it = localTimes.insert(utcMs, QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime));
     return *it;
+}
+
+void XmltvParser::dispatch(const char* data, qsizetype size) {
+    if (!_sawContent) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (!isXmlSpaceByte(data[i])) {
+                _sawContent = true;
+                break;
+            }
+        }
+        if (!_sawContent)
+            return; // nothing to parse yet; a blank document is an empty guide
+    }
+    if (_sequential) {
+        _lanes.front()->parse(data, size, false);
+        return;
+    }
+    _pending.append(data, size_t(size));
+    while (qsizetype(_pending.size()) >= _options.blockBytes && sendBlock()) {
+    }
+    if (qsizetype(_pending.size()) > maxTokenBytes + _options.blockBytes)
+        throw XmltvError(QStringLiteral("The guide is not valid XML: a single element exceeds %1 bytes")
+                             .arg(maxTokenBytes));
+}
+
+// Gives the lanes the next block of _pending: up to the last cut in about a block's
+// worth of bytes, or, when there is none, as far as the splitter got.
+bool XmltvParser::sendBlock() {
+    std::string_view window(_pending);
+    XmlSplitter::Scan scan = _splitter->scan(window.substr(0, size_t(std::max(_options.blockBytes, _scanFrom))),
+                                             _scanFrom);
+    if (scan.lastCut < 0 && scan.scannedTo == _scanFrom) // a token longer than the window
+        scan = _splitter->scan(window, _scanFrom);
+    _scanFrom = scan.scannedTo;
+    if (scan.prologueEnd >= 0)
+        _prologue.assign(_pending, 0, size_t(scan.prologueEnd));
+    if (!_splitter->rootSeen()) {
+        // Whatever this is, it is not a guide's prologue: read it all in one lane,
+        // whose parser will say what is wrong with it.
+        if (qsizetype(_pending.size()) > maxPrologueBytes)
+            parseAllInFirstLane();
+        return false;
+    }
+    const qsizetype end = scan.lastCut > 0 ? scan.lastCut : scan.scannedTo;
+    if (end <= 0)
+        return false;
+    const bool startsBetweenElements = _pendingStartsBetweenElements;
+    _pendingStartsBetweenElements = end == scan.lastCut;
+    send(end, startsBetweenElements);
+    _scanFrom -= end;
+    return true;
+}
+
+// Hands the first `size` bytes of _pending to a lane.
+void XmltvParser::send(qsizetype size, bool startsBetweenElements) {
+    // A block that starts inside an element continues the previous block's lane.
+    const int index = startsBetweenElements ? (_lastLane + 1) % int(_lanes.size()) : _lastLane;
+    _lastLane = index;
+    Lane& lane = *_lanes[size_t(index)];
+    std::string block = _pending.substr(0, size_t(size));
+    _pending.erase(0, size_t(size));
+    lane.wait(); // one block at a time per lane keeps memory at a few blocks
+    lane.reading = std::move(block);
+    const std::string* prologue = lane.started || index == 0 ? nullptr : &_prologue;
+    lane.started = true;
+    const quint32 number = _nextBlock++;
+    lane.running = QtConcurrent::run(_pool.get(), [&lane, prologue, number] {
+        try {
+            lane.block = number;
+            if (prologue)
+                lane.parse(prologue->data(), qsizetype(prologue->size()), false);
+            lane.parse(lane.reading.data(), qsizetype(lane.reading.size()), false);
+        } catch (...) {
+            lane.failure = std::current_exception();
+        }
+    });
+}
+
+void XmltvParser::parseAllInFirstLane() {
+    _sequential = true;
+    const std::string pending = std::move(_pending);
+    _pending = {};
+    _lanes.front()->parse(pending.data(), qsizetype(pending.size()), false);
+}
+
+void XmltvParser::waitForLanes() {
+    std::exception_ptr failure;
+    for (auto& lane : _lanes) {
+        try {
+            lane->wait();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 EpgGuide XmltvParser::finish() {
@@ -338,14 +497,53 @@ EpgGuide XmltvParser::finish() {
         throw XmltvError(QStringLiteral("The guide's gzip data is cut short"));
     if (!_utf8Tail.empty()) {
         _utf8Tail.clear();
-        parse("\xEF\xBF\xBD", 3, false);
+        dispatch("\xEF\xBF\xBD", 3);
     }
     if (!_sawContent)
         return {};
-    parse(nullptr, 0, true);
-    EpgGuide guide = std::move(_guide);
-    _guide = EpgGuide{};
-    _lastList = nullptr;
+    if (!_sequential && _nextBlock == 0) {
+        parseAllInFirstLane(); // smaller than a block
+    } else if (!_sequential) {
+        if (!_pending.empty())
+            send(qsizetype(_pending.size()), _pendingStartsBetweenElements);
+        waitForLanes();
+        // The document's own end is in the lane that read the last block; the others
+        // close the root they were given with the prologue.
+        const std::string rootEnd = "</" + _splitter->rootName() + ">";
+        for (size_t i = 0; i < _lanes.size(); ++i) {
+            if (_lanes[i]->started && int(i) != _lastLane)
+                _lanes[i]->parse(rootEnd.data(), qsizetype(rootEnd.size()), true);
+        }
+    }
+    _lanes[size_t(_lastLane)]->parse(nullptr, 0, true);
+
+    // Back into document order: each lane's programmes are in order already.
+    EpgGuide guide;
+    std::vector<size_t> next(_lanes.size(), 0);
+    QList<EpgProgramItem>* list = nullptr;
+    QString listChannel;
+    for (;;) {
+        Lane* earliest = nullptr;
+        size_t earliestIndex = 0;
+        for (size_t i = 0; i < _lanes.size(); ++i) {
+            const auto& programmes = _lanes[i]->programmes;
+            if (next[i] < programmes.size() &&
+                (!earliest || programmes[next[i]].order < earliest->programmes[next[earliestIndex]].order)) {
+                earliest = _lanes[i].get();
+                earliestIndex = i;
+            }
+        }
+        if (!earliest)
+            break;
+        Lane::Parsed& parsed = earliest->programmes[next[earliestIndex]++];
+        if (!list || parsed.channel != listChannel) {
+            listChannel = parsed.channel;
+            list = &guide.programmesFor(listChannel);
+        }
+        list->append(std::move(parsed.programme));
+    }
+    for (auto& lane : _lanes)
+        lane->programmes = {};
     guide.sortEachByStart();
     return guide;
 }

@@ -3,10 +3,12 @@
 #include "net/described_error.h"
 
 #include "data/iptv_models.h"
+#include "data/xml_splitter.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QThreadPool>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -27,7 +29,16 @@ public:
 // first two bytes) in chunks of any size; it inflates, repairs malformed UTF-8
 // (each bad sequence becomes U+FFFD) and parses as it goes, keeping only the
 // programmes that overlap the window around `now`. Memory stays bounded by the
-// chunk size and the kept programmes, whatever the document's size.
+// block size and the kept programmes, whatever the document's size.
+//
+// A large guide is parsed on several cores: the document is cut into blocks between
+// two children of the root (XmlSplitter), and each block goes to one of a few lanes,
+// each an XML parser of its own on a thread of its own that was first given the
+// document's prologue. A block that could not be cut goes to the lane of the block
+// before it, which then reads on as if nothing had been cut. The lanes' programmes are
+// put back into document order at the end, so the guide is the one a single parser
+// would build. Documents smaller than one block are parsed on the calling thread.
+//
 // Not thread-safe, but it may move between threads between calls.
 class XmltvParser {
 public:
@@ -38,12 +49,19 @@ public:
     // Longer titles are cut: nothing shows that much, and the rest is hostile.
     static constexpr size_t maxTitleBytes = 16384;
 
+    struct Options {
+        qsizetype blockBytes = 1 << 20;
+        int lanes = 0; // 0: one per core, at most four; 1: everything on the calling thread
+    };
+
     explicit XmltvParser(const QDateTime& now = QDateTime::currentDateTime());
+    XmltvParser(const QDateTime& now, Options options);
     ~XmltvParser();
     XmltvParser(const XmltvParser&) = delete;
     XmltvParser& operator=(const XmltvParser&) = delete;
 
-    // Throws XmltvError as soon as the input cannot be a guide.
+    // Throws XmltvError once the input is known not to be a guide (for a large
+    // document, at most a few blocks later).
     void feed(const char* data, qsizetype size);
     void feed(const QByteArray& bytes) { feed(bytes.constData(), bytes.size()); }
     // The guide, each channel's programmes sorted by start. Throws XmltvError when
@@ -56,42 +74,37 @@ public:
 
 private:
     struct Gunzip;
-    struct Expat;
-    struct Open {
-        int depth = 0;
-        qint64 startMs = 0;
-        qint64 stopMs = 0;
-        std::string channel;
-        int titleDepth = -1; // depth of the title being read, -1 when none
-        bool seenTitle = false;
-        std::string title;
-    };
+    struct Lane;
 
     void route(const char* data, qsizetype size);
-    void repairAndParse(const char* data, qsizetype size);
-    void parse(const char* data, qsizetype size, bool final);
-    void startElement(const char* name, const char** attributes);
-    void endElement();
-    void characters(const char* text, int length);
-    QDateTime localTime(qint64 utcMs);
+    void repairAndDispatch(const char* data, qsizetype size);
+    void dispatch(const char* data, qsizetype size);
+    bool sendBlock();
+    void send(qsizetype size, bool startsBetweenElements);
+    void parseAllInFirstLane();
+    void waitForLanes();
 
+    Options _options;
     qint64 _windowStartMs;
     qint64 _windowEndMs;
     QByteArray _head; // the first bytes, until gzip or plain is decided
     bool _decided = false;
     std::unique_ptr<Gunzip> _gunzip;
-    std::unique_ptr<Expat> _expat;
     std::string _utf8Tail; // an incomplete UTF-8 sequence at the end of the last chunk
     std::string _joined;
     std::string _repaired;
     bool _sawContent = false; // anything but white space
-    qint64 _bytesSinceToken = 0;
-    int _depth = 0;
-    std::vector<Open> _open;
-    EpgGuide _guide;
-    std::string _lastChannel;
-    QList<EpgProgramItem>* _lastList = nullptr;
-    QHash<qint64, QDateTime> _localTimes;
+
+    std::unique_ptr<QThreadPool> _pool; // the lanes' threads; none when there is one lane
+    std::vector<std::unique_ptr<Lane>> _lanes;
+    std::unique_ptr<XmlSplitter> _splitter;
+    std::string _pending; // bytes not yet given to a lane
+    qsizetype _scanFrom = 0; // where in _pending the splitter goes on
+    bool _pendingStartsBetweenElements = false;
+    bool _sequential = false; // every byte goes straight to the first lane
+    std::string _prologue;
+    quint32 _nextBlock = 0;
+    int _lastLane = 0;
 };
 
 } // namespace kivo

@@ -72,6 +72,46 @@ void checkSampleGuide(const EpgGuide& guide) {
     QCOMPARE(guide.find("c")->at(0).title, QStringLiteral("Deep"));
 }
 
+
+// Markup-like text where a careless cut would fall: in the document type declaration,
+// comments, an instruction, CDATA and quoted attribute values; an entity that only the
+// prologue defines; a self-closing child of the root.
+QByteArray trickyGuide() {
+    return "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE tv [ <!ENTITY show \"Show and Tell\"> <!ATTLIST tv note CDATA \"a>b\"> ]>\n"
+           "<!-- before the root: <tv> -->\n"
+           "<tv generator-info-name=\"x > y\">\n"
+           "<!-- </programme><programme channel=\"fake\"> -->\n"
+           "<?note </programme> ?>\n" +
+           programme("a", 0, 600, "<title><![CDATA[</programme><x>]]></title>") + "\n" +
+           "<programme channel=\"a\" start=\"" + at(600) + "\" stop=\"" + at(1200) +
+           "\" note='a/>b'><title>&show;</title></programme>\n"
+           "<channel id=\"x\"/>\n" +
+           programme("b", 0, 600, "<title>Tail</title>") + "\n</tv>\n<!-- after the root -->\n";
+}
+
+// Five interleaved channels, with programmes that share a start within one channel.
+QByteArray manyChannelsGuide() {
+    QByteArray body;
+    for (int slot = 0; slot < 80; ++slot) {
+        for (const char* channel : {"one", "two", "three", "four", "five"}) {
+            const qint64 from = qint64(slot / 2) * 1800 - 3600;
+            body += programme(channel, from, from + 1800,
+                              "<title>" + QByteArray(channel) + " " + QByteArray::number(slot) +
+                                  "</title><desc>Text &amp; more</desc>") +
+                    "\n";
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n" + body + "</tv>\n";
+}
+
+EpgGuide parseWith(const QByteArray& document, const QDateTime& now, XmltvParser::Options options,
+                   qsizetype chunk = 13) {
+    XmltvParser parser(now, options);
+    for (qsizetype i = 0; i < document.size(); i += chunk)
+        parser.feed(document.constData() + i, std::min(chunk, document.size() - i));
+    return parser.finish();
+}
 } // namespace
 
 class TestXmltvImport : public QObject {
@@ -132,6 +172,58 @@ private slots:
         for (qsizetype i = 0; i < bytes.size(); i += chunk)
             parser.feed(bytes.constData() + i, std::min<qsizetype>(chunk, bytes.size() - i));
         checkSampleGuide(parser.finish());
+    }
+
+    // Several lanes reading blocks of a few bytes must build exactly the guide that one
+    // parser builds, in the same order: cuts only ever fall between the root's children.
+    void lanesGiveTheSameGuideAsOneParser_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("sample guide") << sampleGuide();
+        QTest::newRow("markup-like text") << trickyGuide();
+        QTest::newRow("many channels") << manyChannelsGuide();
+        QTest::newRow("gzip") << gzip(manyChannelsGuide());
+    }
+    void lanesGiveTheSameGuideAsOneParser() {
+        QFETCH(QByteArray, document);
+        const QDateTime now = QDateTime::currentDateTime();
+        const EpgGuide expected = parseWith(document, now, {.lanes = 1});
+        QVERIFY(expected.programmeCount() > 0);
+        for (int lanes : {2, 3}) {
+            for (qsizetype block : {1, 9, 200, 5000}) {
+                const QString where = QStringLiteral("%1 lanes, blocks of %2 bytes").arg(lanes).arg(block);
+                EpgGuide parsed;
+                try {
+                    parsed = parseWith(document, now, {.blockBytes = block, .lanes = lanes});
+                } catch (const XmltvError& error) {
+                    QFAIL(qPrintable(where + ": " + error.description()));
+                }
+                if (!(parsed == expected))
+                    QFAIL(qPrintable(QStringLiteral("%1: %2 of %3 programmes")
+                                         .arg(where)
+                                         .arg(parsed.programmeCount())
+                                         .arg(expected.programmeCount())));
+            }
+        }
+        QCOMPARE(parseWith(trickyGuide(), now, {.lanes = 1}).find("a")->at(1).title,
+                 QStringLiteral("Show and Tell"));
+    }
+
+    void lanesStillRejectBrokenGuides_data() {
+        QTest::addColumn<QByteArray>("document");
+        const QByteArray guide = manyChannelsGuide();
+        const QByteArray body = guide.left(guide.lastIndexOf("</tv>"));
+        QTest::newRow("mismatched tag late") << body + "<programme channel=\"a\"><title>x</programme></tv>";
+        QTest::newRow("undefined entity late") << body + "<channel id=\"&nope;\"/></tv>";
+        QTest::newRow("truncated") << guide.left(guide.size() * 2 / 3);
+        QTest::newRow("a second root") << guide + "<tv></tv>";
+        QTest::newRow("root never closed") << body;
+        QTest::newRow("no root at all") << QByteArray(100000, 'x');
+    }
+    void lanesStillRejectBrokenGuides() {
+        QFETCH(QByteArray, document);
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY_THROWS_EXCEPTION(XmltvError, parseWith(document, now, {.lanes = 1}));
+        QVERIFY_THROWS_EXCEPTION(XmltvError, parseWith(document, now, {.blockBytes = 64, .lanes = 2}, 1000));
     }
 
     void blankDocumentsGiveAnEmptyGuide_data() {
