@@ -75,7 +75,7 @@ struct XmltvParser::Lane {
             throw XmltvError(QStringLiteral("Could not start reading the guide"));
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &Lane::onStart, &Lane::onEnd);
-        XML_SetCharacterDataHandler(parser, &Lane::onText);
+        // The text handler is set only while a title is being read (readTitles).
     }
     ~Lane() { XML_ParserFree(parser); }
     Lane(const Lane&) = delete;
@@ -129,6 +129,14 @@ struct XmltvParser::Lane {
 
     void startElement(const char* name, const char** attributes);
     void endElement();
+    // Most of a guide's text is descriptions and credits that are never kept; without a
+    // handler expat does not hand them over at all.
+    void readTitles(int change) {
+        const bool wasReading = titlesOpen > 0;
+        titlesOpen += change;
+        if (wasReading != (titlesOpen > 0))
+            XML_SetCharacterDataHandler(parser, titlesOpen > 0 ? &Lane::onText : nullptr);
+    }
     void characters(const char* text, int length);
     QDateTime localTime(qint64 utcMs);
 
@@ -138,6 +146,7 @@ struct XmltvParser::Lane {
     const qint64 windowEndMs;
     qint64 bytesSinceToken = 0;
     int depth = 0;
+    int titlesOpen = 0; // open programmes reading their title
     std::vector<Open> open;
     std::vector<Parsed> programmes;
     std::string lastChannel;
@@ -345,6 +354,7 @@ void XmltvParser::Lane::startElement(const char* name, const char** attributes) 
         if (!programme.seenTitle && depth == programme.depth + 1) {
             programme.seenTitle = true;
             programme.titleDepth = depth;
+            readTitles(+1);
         }
     }
 }
@@ -361,6 +371,7 @@ void XmltvParser::Lane::endElement() {
         Open& programme = open.back();
         if (programme.titleDepth == depth) {
             programme.titleDepth = -1;
+            readTitles(-1);
         } else if (programme.depth == depth) {
             if (programme.channel != lastChannel || lastChannelText.isNull()) {
                 lastChannel = programme.channel;
