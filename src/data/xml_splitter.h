@@ -29,8 +29,10 @@ public:
     // early at a token that is not complete yet.
     Scan scan(std::string_view data, qsizetype from);
 
-    bool rootSeen() const { return _mode != Mode::Prolog && _mode != Mode::PrologComment &&
-                                   _mode != Mode::PrologPi && _mode != Mode::Doctype; }
+    bool rootSeen() const {
+        return _mode != Mode::Prolog && _mode != Mode::PrologComment && _mode != Mode::PrologPi &&
+               _mode != Mode::Doctype;
+    }
     // The root has been closed: nothing after it can be cut.
     bool rootClosed() const { return _mode == Mode::Done; }
     const std::string& rootName() const { return _rootName; }
@@ -39,8 +41,8 @@ private:
     enum class Mode { Prolog, PrologComment, PrologPi, Doctype, Content, Comment, CData, Pi, Done };
 
     Mode _mode = Mode::Prolog;
-    int _depth = 0; // open elements inside the root
-    char _quote = 0; // the open quote inside the document type declaration
+    int _depth = 0;         // open elements inside the root
+    char _quote = 0;        // the open quote inside the document type declaration
     bool _inSubset = false; // inside the declaration's [ ... ]
     std::string _rootName;
 };

@@ -1,9 +1,9 @@
 #include "data/xmltv_parser.h"
 
-#include <algorithm>
-#include <cstring>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cstring>
 #include <expat.h>
 #include <zlib.h>
 
@@ -36,6 +36,107 @@ bool isXmlSpaceByte(char c) {
 }
 
 } // namespace
+
+// Replaces each malformed UTF-8 sequence by U+FFFD, in a text that arrives in pieces:
+// a sequence cut by a piece's end waits for the next piece.
+class Utf8Repair {
+public:
+    // Hands the repaired bytes to sink(data, size): the input itself when it is sound.
+    template <typename Sink> void feed(const char* data, qsizetype size, Sink&& sink) {
+        const char* p = data;
+        size_t n = size_t(size);
+        if (!_tail.empty()) {
+            _joined.assign(_tail);
+            _joined.append(data, n);
+            _tail.clear();
+            p = _joined.data();
+            n = _joined.size();
+        }
+        bool repairing = false;
+        size_t flushed = 0;
+        size_t i = 0;
+        size_t end = n;
+        while (i < n) {
+            while (i + 8 <= n) {
+                quint64 word;
+                std::memcpy(&word, p + i, 8);
+                if (word & 0x8080808080808080ull)
+                    break;
+                i += 8;
+            }
+            if (i >= n)
+                break;
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c < 0x80) {
+                ++i;
+                continue;
+            }
+            size_t length = 0;
+            unsigned char low = 0x80, high = 0xBF;
+            if (c >= 0xC2 && c <= 0xDF)
+                length = 2;
+            else if (c == 0xE0)
+                length = 3, low = 0xA0;
+            else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+                length = 3;
+            else if (c == 0xED)
+                length = 3, high = 0x9F;
+            else if (c == 0xF0)
+                length = 4, low = 0x90;
+            else if (c >= 0xF1 && c <= 0xF3)
+                length = 4;
+            else if (c == 0xF4)
+                length = 4, high = 0x8F;
+            size_t valid = 1; // bytes of the sequence seen to be right so far
+            bool ok = length > 0;
+            while (ok && valid < length && i + valid < n) {
+                const auto b = static_cast<unsigned char>(p[i + valid]);
+                if (b < (valid == 1 ? low : 0x80) || b > (valid == 1 ? high : 0xBF)) {
+                    ok = false;
+                    break;
+                }
+                ++valid;
+            }
+            if (ok && i + length > n) {
+                // Cut by the chunk's end: completed by the next chunk.
+                _tail.assign(p + i, n - i);
+                end = i;
+                break;
+            }
+            if (ok) {
+                i += length;
+                continue;
+            }
+            // The malformed part becomes one replacement character.
+            if (!repairing) {
+                _repaired.clear();
+                repairing = true;
+            }
+            _repaired.append(p + flushed, i - flushed);
+            _repaired.append("\xEF\xBF\xBD");
+            i += valid;
+            flushed = i;
+        }
+        if (!repairing) {
+            sink(p, qsizetype(end));
+            return;
+        }
+        _repaired.append(p + flushed, end - flushed);
+        sink(_repaired.data(), qsizetype(_repaired.size()));
+    }
+
+    // Whether the text ended inside a sequence (which then counts as one bad sequence).
+    bool endsCut() {
+        const bool cut = !_tail.empty();
+        _tail.clear();
+        return cut;
+    }
+
+private:
+    std::string _tail; // an incomplete sequence at the end of the last piece
+    std::string _joined;
+    std::string _repaired;
+};
 
 struct XmltvParser::Gunzip {
     z_stream stream{};
@@ -98,6 +199,23 @@ struct XmltvParser::Lane {
                                  .arg(maxTokenBytes));
     }
 
+    // Repairs and parses the next bytes of this lane's part of the document. Each lane
+    // repairs its own bytes: a block that was not cut between elements always goes on
+    // in the same lane, so a character cut by a block's end is completed there.
+    void read(const char* data, qsizetype size) {
+        utf8.feed(data, size,
+                  [this](const char* repaired, qsizetype length) { parse(repaired, length, false); });
+    }
+    // The end of this lane's part: `closing` (the root's end tag for all but the lane with
+    // the document's own end), then the end of its input.
+    void end(std::string_view closing) {
+        if (utf8.endsCut())
+            parse("\xEF\xBF\xBD", 3, false);
+        if (!closing.empty())
+            parse(closing.data(), qsizetype(closing.size()), false);
+        parse(nullptr, 0, true);
+    }
+
     // Waits for the block this lane is on, then rethrows its failure if it had one.
     void wait() {
         running.waitForFinished();
@@ -141,6 +259,7 @@ struct XmltvParser::Lane {
     QDateTime localTime(qint64 utcMs);
 
     XML_Parser parser;
+    Utf8Repair utf8;
     std::exception_ptr callbackFailure;
     const qint64 windowStartMs;
     const qint64 windowEndMs;
@@ -156,7 +275,7 @@ struct XmltvParser::Lane {
     QHash<qint64, QDateTime> localTimes;
 
     bool started = false; // has been given a block (and, unless first, the prologue)
-    std::string reading; // the block the lane's thread is on
+    std::string reading;  // the block the lane's thread is on
     QFuture<void> running;
     std::exception_ptr failure;
 };
@@ -204,7 +323,7 @@ void XmltvParser::feed(const char* data, qsizetype size) {
 
 void XmltvParser::route(const char* data, qsizetype size) {
     if (!_gunzip) {
-        repairAndDispatch(data, size);
+        dispatch(data, size);
         return;
     }
     Gunzip& z = *_gunzip;
@@ -231,97 +350,13 @@ void XmltvParser::route(const char* data, qsizetype size) {
             throw XmltvError(QStringLiteral("The guide's gzip data is corrupt"));
         const qsizetype produced = z.out.size() - qsizetype(z.stream.avail_out);
         if (produced > 0)
-            repairAndDispatch(z.out.constData(), produced);
+            dispatch(z.out.constData(), produced);
         if (status == Z_STREAM_END)
             z.ended = true;
         else if (status == Z_BUF_ERROR && produced == 0)
             break;
     }
 }
-
-void XmltvParser::repairAndDispatch(const char* data, qsizetype size) {
-    const char* p = data;
-    size_t n = size_t(size);
-    if (!_utf8Tail.empty()) {
-        _joined.assign(_utf8Tail);
-        _joined.append(data, n);
-        _utf8Tail.clear();
-        p = _joined.data();
-        n = _joined.size();
-    }
-    bool repairing = false;
-    size_t flushed = 0;
-    size_t i = 0;
-    size_t end = n;
-    while (i < n) {
-        while (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
-        if (i >= n)
-            break;
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            length = 2;
-        else if (c == 0xE0)
-            length = 3, low = 0xA0;
-        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-            length = 3;
-        else if (c == 0xED)
-            length = 3, high = 0x9F;
-        else if (c == 0xF0)
-            length = 4, low = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3)
-            length = 4;
-        else if (c == 0xF4)
-            length = 4, high = 0x8F;
-        size_t valid = 1; // bytes of the sequence seen to be right so far
-        bool ok = length > 0;
-        while (ok && valid < length && i + valid < n) {
-            const auto b = static_cast<unsigned char>(p[i + valid]);
-            if (b < (valid == 1 ? low : 0x80) || b > (valid == 1 ? high : 0xBF)) {
-                ok = false;
-                break;
-            }
-            ++valid;
-        }
-        if (ok && i + length > n) {
-            // Cut by the chunk's end: completed by the next chunk.
-            _utf8Tail.assign(p + i, n - i);
-            end = i;
-            break;
-        }
-        if (ok) {
-            i += length;
-            continue;
-        }
-        // The malformed part becomes one replacement character.
-        if (!repairing) {
-            _repaired.clear();
-            repairing = true;
-        }
-        _repaired.append(p + flushed, i - flushed);
-        _repaired.append("\xEF\xBF\xBD");
-        i += valid;
-        flushed = i;
-    }
-    if (!repairing) {
-        dispatch(p, qsizetype(end));
-        return;
-    }
-    _repaired.append(p + flushed, end - flushed);
-    dispatch(_repaired.data(), qsizetype(_repaired.size()));
-}
-
 
 void XmltvParser::Lane::startElement(const char* name, const char** attributes) {
     ++depth;
@@ -412,7 +447,7 @@ void XmltvParser::dispatch(const char* data, qsizetype size) {
             return; // nothing to parse yet; a blank document is an empty guide
     }
     if (_sequential) {
-        _lanes.front()->parse(data, size, false);
+        _lanes.front()->read(data, size);
         return;
     }
     _pending.append(data, size_t(size));
@@ -427,8 +462,8 @@ void XmltvParser::dispatch(const char* data, qsizetype size) {
 // worth of bytes, or, when there is none, as far as the splitter got.
 bool XmltvParser::sendBlock() {
     std::string_view window(_pending);
-    XmlSplitter::Scan scan = _splitter->scan(window.substr(0, size_t(std::max(_options.blockBytes, _scanFrom))),
-                                             _scanFrom);
+    XmlSplitter::Scan scan =
+        _splitter->scan(window.substr(0, size_t(std::max(_options.blockBytes, _scanFrom))), _scanFrom);
     if (scan.lastCut < 0 && scan.scannedTo == _scanFrom) // a token longer than the window
         scan = _splitter->scan(window, _scanFrom);
     _scanFrom = scan.scannedTo;
@@ -468,8 +503,8 @@ void XmltvParser::send(qsizetype size, bool startsBetweenElements) {
         try {
             lane.block = number;
             if (prologue)
-                lane.parse(prologue->data(), qsizetype(prologue->size()), false);
-            lane.parse(lane.reading.data(), qsizetype(lane.reading.size()), false);
+                lane.read(prologue->data(), qsizetype(prologue->size()));
+            lane.read(lane.reading.data(), qsizetype(lane.reading.size()));
         } catch (...) {
             lane.failure = std::current_exception();
         }
@@ -480,7 +515,7 @@ void XmltvParser::parseAllInFirstLane() {
     _sequential = true;
     const std::string pending = std::move(_pending);
     _pending = {};
-    _lanes.front()->parse(pending.data(), qsizetype(pending.size()), false);
+    _lanes.front()->read(pending.data(), qsizetype(pending.size()));
 }
 
 void XmltvParser::waitForLanes() {
@@ -506,10 +541,6 @@ EpgGuide XmltvParser::finish() {
     }
     if (_gunzip && !_gunzip->ended && !_gunzip->ignoringRest)
         throw XmltvError(QStringLiteral("The guide's gzip data is cut short"));
-    if (!_utf8Tail.empty()) {
-        _utf8Tail.clear();
-        dispatch("\xEF\xBF\xBD", 3);
-    }
     if (!_sawContent)
         return {};
     if (!_sequential && _nextBlock == 0) {
@@ -523,10 +554,10 @@ EpgGuide XmltvParser::finish() {
         const std::string rootEnd = "</" + _splitter->rootName() + ">";
         for (size_t i = 0; i < _lanes.size(); ++i) {
             if (_lanes[i]->started && int(i) != _lastLane)
-                _lanes[i]->parse(rootEnd.data(), qsizetype(rootEnd.size()), true);
+                _lanes[i]->end(rootEnd);
         }
     }
-    _lanes[size_t(_lastLane)]->parse(nullptr, 0, true);
+    _lanes[size_t(_lastLane)]->end({});
 
     // Back into document order: each lane's programmes are in order already.
     EpgGuide guide;

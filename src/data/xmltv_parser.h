@@ -1,9 +1,8 @@
 #pragma once
 
-#include "net/described_error.h"
-
 #include "data/iptv_models.h"
 #include "data/xml_splitter.h"
+#include "net/described_error.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -77,7 +76,6 @@ private:
     struct Lane;
 
     void route(const char* data, qsizetype size);
-    void repairAndDispatch(const char* data, qsizetype size);
     void dispatch(const char* data, qsizetype size);
     bool sendBlock();
     void send(qsizetype size, bool startsBetweenElements);
@@ -90,15 +88,12 @@ private:
     QByteArray _head; // the first bytes, until gzip or plain is decided
     bool _decided = false;
     std::unique_ptr<Gunzip> _gunzip;
-    std::string _utf8Tail; // an incomplete UTF-8 sequence at the end of the last chunk
-    std::string _joined;
-    std::string _repaired;
     bool _sawContent = false; // anything but white space
 
     std::unique_ptr<QThreadPool> _pool; // the lanes' threads; none when there is one lane
     std::vector<std::unique_ptr<Lane>> _lanes;
     std::unique_ptr<XmlSplitter> _splitter;
-    std::string _pending; // bytes not yet given to a lane
+    std::string _pending;    // bytes not yet given to a lane
     qsizetype _scanFrom = 0; // where in _pending the splitter goes on
     bool _pendingStartsBetweenElements = false;
     bool _sequential = false; // every byte goes straight to the first lane
