@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kivo;
 
@@ -65,8 +66,12 @@ int decode(const QString& path, bool check) {
                 "\"list\": %s}\n",
                 readMs, decodeMs, static_cast<long long>(answer.items.size()),
                 answer.isList ? "true" : "false");
-    if (!check)
-        return answer.isList ? 0 : 1;
+    if (!check) {
+        // Like kivo-cli, leave without freeing the records one by one: the system takes
+        // the memory back whole (and Node does not free its heap either).
+        std::fflush(stdout);
+        std::_Exit(answer.isList ? 0 : 1);
+    }
     clock.restart();
     const QList<VodMovieItem> reference = moviesThroughQJsonDocument(bytes);
     const double referenceMs = clock.nsecsElapsed() / 1e6;

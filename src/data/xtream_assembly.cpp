@@ -71,6 +71,11 @@ void readList(const std::optional<QByteArray>& body, QList<QByteArray> keys, Kin
     if (!body)
         return;
     QList<Item> items;
+    // Real elements take 300-500 bytes of JSON, so this is room for every record (a list
+    // of smaller ones just grows). Growing would copy the records again and again into
+    // fresh memory; the part of the reserve never filled is never touched, so it costs
+    // address space, not memory.
+    items.reserve(body->size() / 128);
     JsonListReader reader(std::move(keys));
     const auto result = reader.read(*body, [&](JsonListReader::Fields fields) {
         if (std::optional<Item> item = build(fields))
