@@ -307,16 +307,20 @@ void XmltvParser::feed(const char* data, qsizetype size) {
     if (size <= 0)
         return;
     if (!_decided) {
-        _head.append(data, size);
-        if (_head.size() < 3)
+        if (_head.size() + size < 3) {
+            _head.append(data, size);
             return;
+        }
+        // Only the few bytes before this call are copied, never a whole document given at once.
+        const qsizetype fromHead = _head.size();
+        _head.append(data, std::min<qsizetype>(size, 3));
         _decided = true;
         if (static_cast<unsigned char>(_head[0]) == 0x1f && static_cast<unsigned char>(_head[1]) == 0x8b)
             _gunzip = std::make_unique<Gunzip>();
         const QByteArray head = std::move(_head);
         _head.clear();
-        route(head.constData(), head.size());
-        return;
+        if (fromHead > 0)
+            route(head.constData(), fromHead);
     }
     route(data, size);
 }
@@ -450,12 +454,19 @@ void XmltvParser::dispatch(const char* data, qsizetype size) {
         _lanes.front()->read(data, size);
         return;
     }
-    _pending.append(data, size_t(size));
-    while (qsizetype(_pending.size()) >= _options.blockBytes && sendBlock()) {
+    // A block at a time, so that what is left after each cut (and moved to the front)
+    // stays small however much came in one call.
+    while (size > 0) {
+        const qsizetype piece = std::min(size, _options.blockBytes);
+        _pending.append(data, size_t(piece));
+        data += piece;
+        size -= piece;
+        while (qsizetype(_pending.size()) >= _options.blockBytes && sendBlock()) {
+        }
+        if (qsizetype(_pending.size()) > maxTokenBytes + _options.blockBytes)
+            throw XmltvError(QStringLiteral("The guide is not valid XML: a single element exceeds %1 bytes")
+                                 .arg(maxTokenBytes));
     }
-    if (qsizetype(_pending.size()) > maxTokenBytes + _options.blockBytes)
-        throw XmltvError(QStringLiteral("The guide is not valid XML: a single element exceeds %1 bytes")
-                             .arg(maxTokenBytes));
 }
 
 // Gives the lanes the next block of _pending: up to the last cut in about a block's
