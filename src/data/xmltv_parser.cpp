@@ -450,13 +450,13 @@ void XmltvParser::dispatch(const char* data, qsizetype size) {
         if (!_sawContent)
             return; // nothing to parse yet; a blank document is an empty guide
     }
-    if (_sequential) {
-        _lanes.front()->read(data, size);
-        return;
-    }
     // A block at a time, so that what is left after each cut (and moved to the front)
     // stays small however much came in one call.
     while (size > 0) {
+        if (_sequential) { // from the start, or since the prologue was found not to be one
+            _lanes.front()->read(data, size);
+            return;
+        }
         const qsizetype piece = std::min(size, _options.blockBytes);
         _pending.append(data, size_t(piece));
         data += piece;

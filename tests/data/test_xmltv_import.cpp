@@ -208,6 +208,18 @@ private slots:
                  QStringLiteral("Show and Tell"));
     }
 
+    // Past a few megabytes without a root element the document is read in one lane; what
+    // came before and after that moment must all be read.
+    void longPrologueIsReadInOneLane() {
+        const QByteArray guide = manyChannelsGuide();
+        const qsizetype root = guide.indexOf("<tv>");
+        const QByteArray document =
+            guide.left(root) + "<!--" + QByteArray((4 << 20) + (200 << 10), 'x') + "-->\n" + guide.mid(root);
+        const QDateTime now = QDateTime::currentDateTime();
+        const EpgGuide expected = parseWith(guide, now, {.lanes = 1});
+        QCOMPARE(parseWith(document, now, {.blockBytes = 4096, .lanes = 2}, 1 << 20), expected);
+    }
+
     void lanesStillRejectBrokenGuides_data() {
         QTest::addColumn<QByteArray>("document");
         const QByteArray guide = manyChannelsGuide();
