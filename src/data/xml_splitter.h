@@ -33,8 +33,6 @@ public:
         return _mode != Mode::Prolog && _mode != Mode::PrologComment && _mode != Mode::PrologPi &&
                _mode != Mode::Doctype;
     }
-    // The root has been closed: nothing after it can be cut.
-    bool rootClosed() const { return _mode == Mode::Done; }
     const std::string& rootName() const { return _rootName; }
 
 private:
