@@ -90,8 +90,11 @@ struct XmltvParser::Lane {
         if (callbackFailure)
             std::rethrow_exception(callbackFailure);
         if (status != XML_STATUS_OK) {
+            const QString reason = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)));
+            if (!readAllSoFar)
+                throw XmltvError(QStringLiteral("The guide is not valid XML: %1").arg(reason));
             throw XmltvError(QStringLiteral("The guide is not valid XML: %1 (line %2, column %3)")
-                                 .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))))
+                                 .arg(reason)
                                  .arg(XML_GetCurrentLineNumber(parser))
                                  .arg(XML_GetCurrentColumnNumber(parser)));
         }
@@ -176,6 +179,9 @@ struct XmltvParser::Lane {
     QHash<qint64, QDateTime> localTimes;
 
     bool started = false; // has been given a block (and, unless first, the prologue)
+    // Whether this lane has read every byte of the document so far; only then are the
+    // line and column its parser reports the document's.
+    bool readAllSoFar = true;
     std::string reading;  // the block the lane's thread is on
     QFuture<void> running;
     std::exception_ptr failure;
@@ -402,11 +408,13 @@ bool XmltvParser::sendBlock() {
 void XmltvParser::send(qsizetype size, bool startsBetweenElements) {
     // A block that starts inside an element continues the previous block's lane.
     const int index = startsBetweenElements ? (_lastLane + 1) % int(_lanes.size()) : _lastLane;
+    const bool continuesTheLane = index == _lastLane;
     _lastLane = index;
     Lane& lane = *_lanes[size_t(index)];
     std::string block = _pending.substr(0, size_t(size));
     _pending.erase(0, size_t(size));
     lane.wait(); // one block at a time per lane keeps memory at a few blocks
+    lane.readAllSoFar = lane.readAllSoFar && continuesTheLane;
     lane.reading = std::move(block);
     const std::string* prologue = lane.started || index == 0 ? nullptr : &_prologue;
     lane.started = true;

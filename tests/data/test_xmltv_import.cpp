@@ -234,8 +234,22 @@ private slots:
     void lanesStillRejectBrokenGuides() {
         QFETCH(QByteArray, document);
         const QDateTime now = QDateTime::currentDateTime();
-        QVERIFY_THROWS_EXCEPTION(XmltvError, parseWith(document, now, {.lanes = 1}));
-        QVERIFY_THROWS_EXCEPTION(XmltvError, parseWith(document, now, {.blockBytes = 64, .lanes = 2}, 1000));
+        const auto failureOf = [&](XmltvParser::Options options) {
+            try {
+                parseWith(document, now, options, 1000);
+            } catch (const XmltvError& error) {
+                return error.description();
+            }
+            return QString();
+        };
+        const QString alone = failureOf({.lanes = 1});
+        const QString inLanes = failureOf({.blockBytes = 64, .lanes = 2});
+        QVERIFY(!alone.isEmpty());
+        QVERIFY(!inLanes.isEmpty());
+        // A lane that has not read the whole document so far cannot say where in it the
+        // fault is: no position rather than a wrong one.
+        if (inLanes != alone)
+            QVERIFY2(!inLanes.contains(QLatin1String("line")), qPrintable(inLanes));
     }
 
     void blankDocumentsGiveAnEmptyGuide_data() {
