@@ -18,6 +18,11 @@ constexpr qsizetype inflateChunkBytes = 256 * 1024;
 // much without a root element the document is read in one lane.
 constexpr qsizetype maxPrologueBytes = 4 << 20;
 
+XmltvError elementTooLarge() {
+    return XmltvError(QStringLiteral("The guide is not valid XML: a single element exceeds %1 bytes")
+                          .arg(XmltvParser::maxTokenBytes));
+}
+
 qint64 floorDiv(qint64 a, qint64 b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
@@ -99,8 +104,7 @@ struct XmltvParser::Lane {
                                  .arg(XML_GetCurrentColumnNumber(parser)));
         }
         if (bytesSinceToken > maxTokenBytes)
-            throw XmltvError(QStringLiteral("The guide is not valid XML: a single element exceeds %1 bytes")
-                                 .arg(maxTokenBytes));
+            throw elementTooLarge();
     }
 
     // Repairs and parses the next bytes of this lane's part of the document. Each lane
@@ -182,7 +186,7 @@ struct XmltvParser::Lane {
     // Whether this lane has read every byte of the document so far; only then are the
     // line and column its parser reports the document's.
     bool readAllSoFar = true;
-    std::string reading;  // the block the lane's thread is on
+    std::string reading; // the block the lane's thread is on
     QFuture<void> running;
     std::exception_ptr failure;
 };
@@ -371,8 +375,7 @@ void XmltvParser::dispatch(const char* data, qsizetype size) {
         while (qsizetype(_pending.size()) >= _options.blockBytes && sendBlock()) {
         }
         if (qsizetype(_pending.size()) > maxTokenBytes + _options.blockBytes)
-            throw XmltvError(QStringLiteral("The guide is not valid XML: a single element exceeds %1 bytes")
-                                 .arg(maxTokenBytes));
+            throw elementTooLarge();
     }
 }
 
@@ -416,7 +419,7 @@ void XmltvParser::send(qsizetype size, bool startsBetweenElements) {
     lane.wait(); // one block at a time per lane keeps memory at a few blocks
     lane.readAllSoFar = lane.readAllSoFar && continuesTheLane;
     lane.reading = std::move(block);
-    const std::string* prologue = lane.started || index == 0 ? nullptr : &_prologue;
+    const std::string* prologue = lane.started ? nullptr : &_prologue;
     lane.started = true;
     const quint32 number = _nextBlock++;
     lane.running = QtConcurrent::run(_pool.get(), [&lane, prologue, number] {
@@ -465,7 +468,7 @@ EpgGuide XmltvParser::finish() {
         return {};
     if (!_sequential && _nextBlock == 0) {
         parseAllInFirstLane(); // smaller than a block
-    } else if (!_sequential) {
+    } else if (!_sequential) { // the rest goes to the lanes, which then close their part
         if (!_pending.empty())
             send(qsizetype(_pending.size()), _pendingStartsBetweenElements);
         waitForLanes();
