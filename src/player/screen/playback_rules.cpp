@@ -1,0 +1,106 @@
+#include "player/screen/playback_rules.h"
+
+#include <algorithm>
+
+namespace kivo::playback {
+
+namespace {
+qint64 wholeSeconds(milliseconds d) {
+    return d.count() / 1000;
+}
+} // namespace
+
+bool nearEnd(bool live, std::optional<milliseconds> duration, milliseconds position) {
+    if (live || !duration || wholeSeconds(*duration) <= 60)
+        return false;
+    return position.count() * 100 > duration->count() * 98;
+}
+
+std::optional<milliseconds> positionToSave(bool live, std::optional<milliseconds> duration,
+                                           milliseconds position) {
+    if (live || wholeSeconds(position) < 5)
+        return std::nullopt;
+    const bool finished = duration && position.count() * 100 > duration->count() * 97;
+    return finished ? milliseconds(0) : position;
+}
+
+bool showNextPrompt(bool hasNext, std::optional<milliseconds> duration, bool error, milliseconds position) {
+    using namespace std::chrono_literals;
+    return hasNext && duration && *duration >= 120s && !error && *duration - position <= 30s;
+}
+
+qsizetype wrapIndex(qsizetype index, int delta, qsizetype count) {
+    if (count <= 0)
+        return 0;
+    return ((index + delta) % count + count) % count;
+}
+
+QList<int> visibleControls(bool live, bool canFavorite, qsizetype audioTrackCount, bool hasNext) {
+    QList<int> shown;
+    if (!live)
+        shown << replay;
+    shown << playPause;
+    if (!live)
+        shown << forward;
+    if (canFavorite)
+        shown << favorite;
+    if (audioTrackCount >= 2)
+        shown << audio;
+    shown << subtitles;
+    if (hasNext)
+        shown << nextEpisode;
+    return shown;
+}
+
+QString offsetLabel(int ms) {
+    if (ms == 0)
+        return QStringLiteral("0 s");
+    const QString sign = ms > 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
+    return sign + QString::number(std::abs(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+}
+
+int movedOffset(int current, int deltaMs) {
+    if (deltaMs == 0)
+        return 0;
+    return std::clamp(current + deltaMs, -maxSubtitleOffsetMs, maxSubtitleOffsetMs);
+}
+
+QString subtitleSizeName(double factor) {
+    if (factor < 0.95)
+        return QStringLiteral("Small");
+    if (factor <= 1.05)
+        return QStringLiteral("Medium");
+    return QStringLiteral("Large");
+}
+
+double nextSubtitleScale(double factor) {
+    if (factor < 0.95)
+        return 1.0;
+    if (factor <= 1.05)
+        return 1.25;
+    return 0.85;
+}
+
+StallWatch::Action StallWatch::check(const Facts& facts, milliseconds now, bool endHandled) {
+    if (facts.live || facts.error || facts.ended || !facts.buffering || facts.scrubbing) {
+        _since.reset();
+        if (facts.playing)
+            _restarts = 0;
+        return Action::none;
+    }
+    if (!_since)
+        _since = now;
+    if (now - *_since < patience)
+        return Action::none;
+    _since.reset();
+    const bool nearTheEnd = facts.duration && *facts.duration - facts.position < closeToEnd;
+    if (_restarts > 0 && nearTheEnd && !endHandled)
+        return Action::end;
+    if (_restarts < maxRestarts) {
+        ++_restarts;
+        return Action::restart;
+    }
+    return Action::none;
+}
+
+} // namespace kivo::playback
