@@ -25,7 +25,8 @@ struct View {
                 log.append(QStringLiteral("closed"));
             }
         });
-        QObject::connect(&shell, &ShellController::exitRequested, [this] { log.append(QStringLiteral("exit")); });
+        QObject::connect(&shell, &ShellController::exitRequested,
+                         [this] { log.append(QStringLiteral("exit")); });
     }
     ShellController& shell;
     QStringList log;
@@ -42,15 +43,16 @@ private slots:
         QTest::addColumn<bool>("startOnRail");
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("page, then rail, then the dialog")
-            << false << "bb" << QStringList{"rail 1", "dialog"};
+        QTest::newRow("page, then rail, then the dialog") << false << "bb" << QStringList{"rail 1", "dialog"};
         QTest::newRow("from the rail straight to the dialog") << true << "b" << QStringList{"dialog"};
         QTest::newRow("Back in the dialog answers nothing")
             << true << "bb" << QStringList{"dialog", "closed", "rail 1"};
-        QTest::newRow("Stay returns to the rail") << true << "bs" << QStringList{"dialog", "closed", "rail 1"};
+        QTest::newRow("Stay returns to the rail")
+            << true << "bs" << QStringList{"dialog", "closed", "rail 1"};
         QTest::newRow("a click outside returns to the rail")
             << true << "bx" << QStringList{"dialog", "closed", "rail 1"};
-        QTest::newRow("Leave ends the application") << true << "bl" << QStringList{"dialog", "closed", "exit"};
+        QTest::newRow("Leave ends the application")
+            << true << "bl" << QStringList{"dialog", "closed", "exit"};
         QTest::newRow("Stay, then Back opens the dialog again")
             << true << "bsb" << QStringList{"dialog", "closed", "rail 1", "dialog"};
         QTest::newRow("answers without a dialog do nothing") << true << "slx" << QStringList{};

@@ -108,10 +108,12 @@ private slots:
         // Arrows in every phase.
         QTest::newRow("up") << int(Qt::Key_Up) << none << "press" << false << 0 << "Up Press";
         QTest::newRow("down repeat") << int(Qt::Key_Down) << none << "repeat" << false << 0 << "Down Repeat";
-        QTest::newRow("left release") << int(Qt::Key_Left) << none << "release" << false << 0 << "Left Release";
+        QTest::newRow("left release")
+            << int(Qt::Key_Left) << none << "release" << false << 0 << "Left Release";
         QTest::newRow("right, X11 repeat's release half")
             << int(Qt::Key_Right) << none << "x11repeat" << false << 0 << "none";
-        QTest::newRow("arrow while typing") << int(Qt::Key_Left) << none << "press" << true << 0 << "Left Press";
+        QTest::newRow("arrow while typing")
+            << int(Qt::Key_Left) << none << "press" << true << 0 << "Left Press";
         // OK.
         QTest::newRow("select") << int(Qt::Key_Select) << none << "press" << false << 0 << "Ok Press";
         QTest::newRow("return") << int(Qt::Key_Return) << none << "release" << false << 0 << "Ok Release";
@@ -131,29 +133,33 @@ private slots:
         QTest::newRow("backspace while typing")
             << int(Qt::Key_Backspace) << none << "press" << true << 0 << "none";
         // Media keys.
-        QTest::newRow("play/pause")
-            << int(Qt::Key_MediaTogglePlayPause) << none << "repeat" << false << 0 << "PlayPause Repeat";
+        QTest::newRow("play/pause") << int(Qt::Key_MediaTogglePlayPause) << none << "repeat" << false << 0
+                                    << "PlayPause Repeat";
         QTest::newRow("space") << int(Qt::Key_Space) << none << "press" << false << 0 << "PlayPause Press";
         QTest::newRow("space while typing") << int(Qt::Key_Space) << none << "press" << true << 0 << "none";
-        QTest::newRow("media play") << int(Qt::Key_MediaPlay) << none << "press" << false << 0 << "Play Press";
+        QTest::newRow("media play") << int(Qt::Key_MediaPlay) << none << "press" << false << 0
+                                    << "Play Press";
         QTest::newRow("play") << int(Qt::Key_Play) << none << "press" << false << 0 << "Play Press";
         QTest::newRow("pause") << int(Qt::Key_MediaPause) << none << "press" << false << 0 << "Pause Press";
         QTest::newRow("stop") << int(Qt::Key_MediaStop) << none << "release" << false << 0 << "Stop Release";
-        QTest::newRow("rewind") << int(Qt::Key_AudioRewind) << none << "press" << false << 0 << "Rewind Press";
+        QTest::newRow("rewind") << int(Qt::Key_AudioRewind) << none << "press" << false << 0
+                                << "Rewind Press";
         QTest::newRow("fast forward")
             << int(Qt::Key_AudioForward) << none << "repeat" << false << 0 << "FastForward Repeat";
         // Channels, with Page Up and Down as their keyboard form.
-        QTest::newRow("channel up")
-            << int(Qt::Key_ChannelUp) << none << "press" << false << 0 << "ChannelUp Press";
-        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << "repeat" << false << 0 << "ChannelUp Repeat";
+        QTest::newRow("channel up") << int(Qt::Key_ChannelUp) << none << "press" << false << 0
+                                    << "ChannelUp Press";
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << "repeat" << false << 0
+                                 << "ChannelUp Repeat";
         QTest::newRow("channel down")
             << int(Qt::Key_ChannelDown) << none << "press" << false << 0 << "ChannelDown Press";
-        QTest::newRow("page down")
-            << int(Qt::Key_PageDown) << none << "release" << false << 0 << "ChannelDown Release";
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << "release" << false << 0
+                                   << "ChannelDown Release";
         // Shortcuts are not remote keys; a release still ends its press.
-        QTest::newRow("ctrl+down")
-            << int(Qt::Key_Down) << int(Qt::ControlModifier) << "press" << false << 0 << "none";
-        QTest::newRow("alt+left") << int(Qt::Key_Left) << int(Qt::AltModifier) << "press" << false << 0 << "none";
+        QTest::newRow("ctrl+down") << int(Qt::Key_Down) << int(Qt::ControlModifier) << "press" << false << 0
+                                   << "none";
+        QTest::newRow("alt+left") << int(Qt::Key_Left) << int(Qt::AltModifier) << "press" << false << 0
+                                  << "none";
         QTest::newRow("shift+return")
             << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "press" << false << 0 << "Ok Press";
         QTest::newRow("release with ctrl held")
@@ -190,7 +196,8 @@ private slots:
         QTest::newRow("remote back") << int(Qt::Key_Back) << false << false << back;
         QTest::newRow("backspace") << int(Qt::Key_Backspace) << false << false << back;
         QTest::newRow("backspace in a field") << int(Qt::Key_Backspace) << false << true << nothing;
-        QTest::newRow("f11") << int(Qt::Key_F11) << false << false << DesktopKeyAction{.kind = Kind::toggleFullScreen};
+        QTest::newRow("f11") << int(Qt::Key_F11) << false << false
+                             << DesktopKeyAction{.kind = Kind::toggleFullScreen};
         QTest::newRow("f11 repeat passes") << int(Qt::Key_F11) << true << false << nothing;
         QTest::newRow("down moves") << int(Qt::Key_Down) << false << false
                                     << DesktopKeyAction{.kind = Kind::move, .direction = NavDirection::down};
