@@ -29,25 +29,25 @@ void DesktopKeys::toggleFullScreen() {
 }
 
 void DesktopKeys::keyPressEvent(QKeyEvent* event) {
-    if (const auto direction = FocusNavigator::directionOfKey(event->key());
-        direction && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    const DesktopKeyAction action =
+        desktopKeyAction(event->key(), event->modifiers(), event->isAutoRepeat(), typing());
+    switch (action.kind) {
+    case DesktopKeyAction::Kind::move: {
         QQuickItem* const from = window() ? window()->activeFocusItem() : nullptr;
-        FocusNavigator::moveFocus(from ? from : this, *direction);
+        FocusNavigator::moveFocus(from ? from : this, action.direction);
         // At a list's end with nothing beyond, the focus simply stays.
         event->accept();
         return;
     }
-    const KeyPhase phase = event->isAutoRepeat() ? KeyPhase::repeat : KeyPhase::down;
-    switch (desktopKeyAction(phase, event->key(), typing())) {
-    case DesktopKeyAction::back:
+    case DesktopKeyAction::Kind::back:
         event->accept();
         emit back();
         return;
-    case DesktopKeyAction::toggleFullScreen:
+    case DesktopKeyAction::Kind::toggleFullScreen:
         event->accept();
         toggleFullScreen();
         return;
-    case DesktopKeyAction::none:
+    case DesktopKeyAction::Kind::none:
         event->ignore();
         return;
     }

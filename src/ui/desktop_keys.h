@@ -8,7 +8,8 @@ namespace kivo {
 
 // Wraps the whole interface and sees every key event that the focused element and its
 // ancestors left alone: an arrow moves the focus to the nearest tile in its direction,
-// Escape and Backspace (outside a text field) ask for Back, F11 toggles full screen.
+// Back (the Back key, Escape, Backspace outside a text field) asks the navigator to go
+// back, F11 toggles full screen.
 // It is a focus scope only so that keys still arrive while no tile holds focus.
 class DesktopKeys : public QQuickItem {
     Q_OBJECT

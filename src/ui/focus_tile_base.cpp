@@ -95,8 +95,15 @@ bool FocusTileBase::_listens(void (FocusTileBase::*signal)()) const {
     return isSignalConnected(QMetaMethod::fromSignal(signal));
 }
 
-void FocusTileBase::_onKey(QKeyEvent* event, KeyPhase phase) {
-    const KeyOutcome outcome = _keys.onKey(phase, event->key(), _listens(&FocusTileBase::longPress));
+void FocusTileBase::_onKey(QKeyEvent* event) {
+    const auto remote = remoteKeyEvent(*event, false);
+    if (!remote) {
+        // X11 reports each auto-repeat as a release and a press; only the real release
+        // ends the press, but the tile still keeps the repeat of its own key.
+        event->setAccepted(event->isAutoRepeat() && isSelectKey(event->key()));
+        return;
+    }
+    const KeyOutcome outcome = _keys.onKey(remote->key, remote->phase, _listens(&FocusTileBase::longPress));
     event->setAccepted(outcome.consumed);
     switch (outcome.action) {
     case KeyOutcome::Action::select:
@@ -111,16 +118,11 @@ void FocusTileBase::_onKey(QKeyEvent* event, KeyPhase phase) {
 }
 
 void FocusTileBase::keyPressEvent(QKeyEvent* event) {
-    _onKey(event, event->isAutoRepeat() ? KeyPhase::repeat : KeyPhase::down);
+    _onKey(event);
 }
 
 void FocusTileBase::keyReleaseEvent(QKeyEvent* event) {
-    // X11 reports each auto-repeat as a release and a press; only the real release ends the press.
-    if (event->isAutoRepeat()) {
-        event->setAccepted(isSelectKey(event->key()));
-        return;
-    }
-    _onKey(event, KeyPhase::up);
+    _onKey(event);
 }
 
 void FocusTileBase::hoverEnterEvent(QHoverEvent* event) {

@@ -61,7 +61,7 @@ protected:
     void componentComplete() override;
 
 private:
-    void _onKey(QKeyEvent* event, KeyPhase phase);
+    void _onKey(QKeyEvent* event);
     void _setHovered(bool value);
     void _scheduleAutofocus();
     void _claimAutofocus();

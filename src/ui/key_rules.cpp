@@ -2,33 +2,22 @@
 
 namespace kivo {
 
-bool isSelectKey(int key) {
-    switch (key) {
-    case Qt::Key_Select:
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-        return true;
-    default:
-        return false;
-    }
-}
-
-KeyOutcome TileKeyState::onKey(KeyPhase phase, int key, bool hasHoldAction) {
-    if (!isSelectKey(key)) {
+KeyOutcome TileKeyState::onKey(RemoteKey key, KeyPhase phase, bool hasHoldAction) {
+    if (key != RemoteKey::Ok) {
         return {};
     }
     switch (phase) {
-    case KeyPhase::down:
+    case KeyPhase::Press:
         _holdFired = false;
         _selectDown = true;
         return {.consumed = true};
-    case KeyPhase::repeat:
+    case KeyPhase::Repeat:
         if (!_selectDown || _holdFired || !hasHoldAction) {
             return {.consumed = true};
         }
         _holdFired = true;
         return {.consumed = true, .action = KeyOutcome::Action::hold};
-    case KeyPhase::up: {
+    case KeyPhase::Release: {
         if (!_selectDown) {
             return {.consumed = true};
         }
@@ -47,20 +36,41 @@ void TileKeyState::onFocusChange(bool focused) {
     }
 }
 
-DesktopKeyAction desktopKeyAction(KeyPhase phase, int key, bool typing) {
-    if (phase != KeyPhase::down) {
-        return DesktopKeyAction::none;
-    }
+std::optional<NavDirection> navDirectionOf(RemoteKey key) {
     switch (key) {
-    case Qt::Key_Escape:
-        return DesktopKeyAction::back;
-    case Qt::Key_Backspace:
-        return typing ? DesktopKeyAction::none : DesktopKeyAction::back;
-    case Qt::Key_F11:
-        return DesktopKeyAction::toggleFullScreen;
+    case RemoteKey::Left:
+        return NavDirection::left;
+    case RemoteKey::Right:
+        return NavDirection::right;
+    case RemoteKey::Up:
+        return NavDirection::up;
+    case RemoteKey::Down:
+        return NavDirection::down;
     default:
-        return DesktopKeyAction::none;
+        return std::nullopt;
     }
+}
+
+DesktopKeyAction desktopKeyAction(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat, bool typing) {
+    using Kind = DesktopKeyAction::Kind;
+    if (qtKey == Qt::Key_F11) {
+        return {.kind = autoRepeat ? Kind::none : Kind::toggleFullScreen};
+    }
+    const auto key = remoteKeyOf(qtKey, modifiers, typing);
+    if (!key) {
+        return {};
+    }
+    if (const auto direction = navDirectionOf(*key)) {
+        // Shift with an arrow selects text in a field; it never moves between tiles.
+        if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return {};
+        }
+        return {.kind = Kind::move, .direction = *direction};
+    }
+    if (*key == RemoteKey::Back && !autoRepeat) {
+        return {.kind = Kind::back};
+    }
+    return {};
 }
 
 } // namespace kivo

@@ -1,17 +1,11 @@
 #pragma once
 
-#include <Qt>
+#include "ui/remote_keys.h"
+#include "ui/spatial_navigation.h"
 
 namespace kivo {
 
-// The remote's OK: Select, Enter, Numpad Enter (Enter with the keypad modifier, the same
-// key code) and gamepad button A.
-bool isSelectKey(int key);
-
-// The three kinds of key event a focused element sees.
-enum class KeyPhase { down, repeat, up };
-
-// What a tile does with one key event.
+// What a tile does with one remote key.
 struct KeyOutcome {
     enum class Action { none, select, hold };
     bool consumed = false;
@@ -24,7 +18,7 @@ struct KeyOutcome {
 // nothing. The hold threshold is therefore the platform's auto-repeat delay.
 class TileKeyState {
 public:
-    KeyOutcome onKey(KeyPhase phase, int key, bool hasHoldAction);
+    KeyOutcome onKey(RemoteKey key, KeyPhase phase, bool hasHoldAction);
     // Losing focus forgets a press in progress.
     void onFocusChange(bool focused);
 
@@ -36,8 +30,19 @@ private:
     bool _holdFired = false;
 };
 
-// What the root key listener does with a key event that nothing below it consumed.
-enum class DesktopKeyAction { none, back, toggleFullScreen };
-DesktopKeyAction desktopKeyAction(KeyPhase phase, int key, bool typing);
+// The direction an arrow moves the focus in.
+std::optional<NavDirection> navDirectionOf(RemoteKey key);
+
+// What the root key listener does with a device key that nothing below it consumed: an
+// arrow (pressed or repeated, without modifiers) moves the focus, Back (the Back key, Escape, Backspace
+// outside a text field) asks the navigator to go back, F11 toggles full screen. Back and
+// F11 act on the press only.
+struct DesktopKeyAction {
+    enum class Kind { none, move, back, toggleFullScreen };
+    Kind kind = Kind::none;
+    NavDirection direction = NavDirection::left;
+    bool operator==(const DesktopKeyAction&) const = default;
+};
+DesktopKeyAction desktopKeyAction(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat, bool typing);
 
 } // namespace kivo

@@ -99,21 +99,6 @@ bool Traversal::isTextEditor(const QQuickItem* item) {
     return false;
 }
 
-std::optional<NavDirection> FocusNavigator::directionOfKey(int key) {
-    switch (key) {
-    case Qt::Key_Left:
-        return NavDirection::left;
-    case Qt::Key_Right:
-        return NavDirection::right;
-    case Qt::Key_Up:
-        return NavDirection::up;
-    case Qt::Key_Down:
-        return NavDirection::down;
-    default:
-        return std::nullopt;
-    }
-}
-
 bool FocusNavigator::moveFocus(QQuickItem* from, Direction direction) {
     static constexpr NavDirection map[] = {NavDirection::left, NavDirection::right, NavDirection::up,
                                            NavDirection::down};

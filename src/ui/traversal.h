@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
-#include <optional>
 
 namespace kivo {
 
@@ -74,7 +73,6 @@ public:
     // nothing lies there (the focus stays).
     Q_INVOKABLE static bool moveFocus(QQuickItem* from, kivo::FocusNavigator::Direction direction);
     static bool moveFocus(QQuickItem* from, NavDirection direction);
-    static std::optional<NavDirection> directionOfKey(int key);
 };
 
 } // namespace kivo

@@ -1,24 +1,38 @@
 #include "ui/key_rules.h"
+#include "ui/remote_keys.h"
 #include "ui/spatial_navigation.h"
 
+#include <QKeyEvent>
+#include <QMetaEnum>
 #include <QtTest>
 
 using namespace kivo;
 using Action = KeyOutcome::Action;
+using Kind = DesktopKeyAction::Kind;
 
 Q_DECLARE_METATYPE(kivo::DesktopKeyAction)
 
 namespace {
+
+// "Ok Press", or "none" when the device key means nothing to the remote.
+QString describe(const std::optional<RemoteKeyEvent>& event) {
+    if (!event) {
+        return QStringLiteral("none");
+    }
+    return QString::fromLatin1(QMetaEnum::fromType<RemoteKey>().valueToKey(int(event->key))) + ' ' +
+           QString::fromLatin1(QMetaEnum::fromType<KeyPhase>().valueToKey(int(event->phase)));
+}
+
 // A sequence of key events: "d" down, "r" repeat, "u" up, "o" focus lost.
-QList<Action> run(TileKeyState& state, const QString& events, bool hasHold, int key = Qt::Key_Return) {
+QList<Action> run(TileKeyState& state, const QString& events, bool hasHold, RemoteKey key = RemoteKey::Ok) {
     QList<Action> actions;
     for (const QChar c : events) {
         if (c == 'o') {
             state.onFocusChange(false);
             continue;
         }
-        const KeyPhase phase = c == 'd' ? KeyPhase::down : c == 'r' ? KeyPhase::repeat : KeyPhase::up;
-        const KeyOutcome outcome = state.onKey(phase, key, hasHold);
+        const KeyPhase phase = c == 'd' ? KeyPhase::Press : c == 'r' ? KeyPhase::Repeat : KeyPhase::Release;
+        const KeyOutcome outcome = state.onKey(key, phase, hasHold);
         if (!outcome.consumed) {
             actions.append(Action::none);
             continue;
@@ -75,10 +89,98 @@ private slots:
 
     void otherKeysAreNotConsumed() {
         TileKeyState state;
-        for (const KeyPhase phase : {KeyPhase::down, KeyPhase::repeat, KeyPhase::up}) {
-            QCOMPARE(state.onKey(phase, Qt::Key_Down, true), KeyOutcome{});
+        for (const KeyPhase phase : {KeyPhase::Press, KeyPhase::Repeat, KeyPhase::Release}) {
+            QCOMPARE(state.onKey(RemoteKey::Down, phase, true), KeyOutcome{});
+            QCOMPARE(state.onKey(RemoteKey::Back, phase, true), KeyOutcome{});
         }
         QVERIFY(!state.selectDown());
+    }
+
+    // Every device key that the remote knows, with its phase, as a real Qt key event.
+    void deviceKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("kind"); // press, repeat, release, x11repeat (the release half)
+        QTest::addColumn<bool>("typing");
+        QTest::addColumn<int>("nativeKey");
+        QTest::addColumn<QString>("expected");
+        const int none = Qt::NoModifier;
+        // Arrows in every phase.
+        QTest::newRow("up") << int(Qt::Key_Up) << none << "press" << false << 0 << "Up Press";
+        QTest::newRow("down repeat") << int(Qt::Key_Down) << none << "repeat" << false << 0 << "Down Repeat";
+        QTest::newRow("left release")
+            << int(Qt::Key_Left) << none << "release" << false << 0 << "Left Release";
+        QTest::newRow("right, X11 repeat's release half")
+            << int(Qt::Key_Right) << none << "x11repeat" << false << 0 << "none";
+        QTest::newRow("arrow while typing")
+            << int(Qt::Key_Left) << none << "press" << true << 0 << "Left Press";
+        // OK.
+        QTest::newRow("select") << int(Qt::Key_Select) << none << "press" << false << 0 << "Ok Press";
+        QTest::newRow("return") << int(Qt::Key_Return) << none << "release" << false << 0 << "Ok Release";
+        QTest::newRow("numpad enter")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "repeat" << false << 0 << "Ok Repeat";
+        QTest::newRow("gamepad A (Windows)")
+            << int(Qt::Key_unknown) << none << "press" << false << 0xC3 << "Ok Press";
+        QTest::newRow("the same native code on a known key")
+            << int(Qt::Key_Atilde) << none << "press" << false << 0xC3 << "none";
+        // Back.
+        QTest::newRow("back") << int(Qt::Key_Back) << none << "press" << false << 0 << "Back Press";
+        QTest::newRow("escape") << int(Qt::Key_Escape) << none << "press" << false << 0 << "Back Press";
+        QTest::newRow("escape while typing")
+            << int(Qt::Key_Escape) << none << "press" << true << 0 << "Back Press";
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << "release" << false << 0
+                                   << "Back Release";
+        QTest::newRow("backspace while typing")
+            << int(Qt::Key_Backspace) << none << "press" << true << 0 << "none";
+        // Media keys.
+        QTest::newRow("play/pause") << int(Qt::Key_MediaTogglePlayPause) << none << "repeat" << false << 0
+                                    << "PlayPause Repeat";
+        QTest::newRow("space") << int(Qt::Key_Space) << none << "press" << false << 0 << "PlayPause Press";
+        QTest::newRow("space while typing") << int(Qt::Key_Space) << none << "press" << true << 0 << "none";
+        QTest::newRow("media play") << int(Qt::Key_MediaPlay) << none << "press" << false << 0
+                                    << "Play Press";
+        QTest::newRow("play") << int(Qt::Key_Play) << none << "press" << false << 0 << "Play Press";
+        QTest::newRow("pause") << int(Qt::Key_MediaPause) << none << "press" << false << 0 << "Pause Press";
+        QTest::newRow("stop") << int(Qt::Key_MediaStop) << none << "release" << false << 0 << "Stop Release";
+        QTest::newRow("rewind") << int(Qt::Key_AudioRewind) << none << "press" << false << 0
+                                << "Rewind Press";
+        QTest::newRow("fast forward")
+            << int(Qt::Key_AudioForward) << none << "repeat" << false << 0 << "FastForward Repeat";
+        // Channels, with Page Up and Down as their keyboard form.
+        QTest::newRow("channel up") << int(Qt::Key_ChannelUp) << none << "press" << false << 0
+                                    << "ChannelUp Press";
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << "repeat" << false << 0
+                                 << "ChannelUp Repeat";
+        QTest::newRow("channel down")
+            << int(Qt::Key_ChannelDown) << none << "press" << false << 0 << "ChannelDown Press";
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << "release" << false << 0
+                                   << "ChannelDown Release";
+        // Shortcuts are not remote keys; a release still ends its press.
+        QTest::newRow("ctrl+down") << int(Qt::Key_Down) << int(Qt::ControlModifier) << "press" << false << 0
+                                   << "none";
+        QTest::newRow("alt+left") << int(Qt::Key_Left) << int(Qt::AltModifier) << "press" << false << 0
+                                  << "none";
+        QTest::newRow("shift+return")
+            << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "press" << false << 0 << "Ok Press";
+        QTest::newRow("release with ctrl held")
+            << int(Qt::Key_Return) << int(Qt::ControlModifier) << "release" << false << 0 << "Ok Release";
+        // Keys the remote does not have.
+        QTest::newRow("letter") << int(Qt::Key_A) << none << "press" << false << 0 << "none";
+        QTest::newRow("f11") << int(Qt::Key_F11) << none << "press" << false << 0 << "none";
+        QTest::newRow("tab") << int(Qt::Key_Tab) << none << "press" << false << 0 << "none";
+    }
+    void deviceKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, kind);
+        QFETCH(bool, typing);
+        QFETCH(int, nativeKey);
+        QFETCH(QString, expected);
+        const bool release = kind == "release" || kind == "x11repeat";
+        const bool repeat = kind == "repeat" || kind == "x11repeat";
+        const QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key,
+                              Qt::KeyboardModifiers(modifiers), 0, quint32(nativeKey), 0, QString(), repeat);
+        QCOMPARE(describe(remoteKeyEvent(event, typing)), expected);
     }
 
     void desktopKeys_data() {
@@ -86,23 +188,37 @@ private slots:
         QTest::addColumn<bool>("repeat");
         QTest::addColumn<bool>("typing");
         QTest::addColumn<DesktopKeyAction>("expected");
-        QTest::newRow("escape") << int(Qt::Key_Escape) << false << false << DesktopKeyAction::back;
-        QTest::newRow("escape while typing")
-            << int(Qt::Key_Escape) << false << true << DesktopKeyAction::back;
-        QTest::newRow("escape repeat passes")
-            << int(Qt::Key_Escape) << true << false << DesktopKeyAction::none;
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << false << false << DesktopKeyAction::back;
-        QTest::newRow("backspace in a field")
-            << int(Qt::Key_Backspace) << false << true << DesktopKeyAction::none;
-        QTest::newRow("f11") << int(Qt::Key_F11) << false << false << DesktopKeyAction::toggleFullScreen;
-        QTest::newRow("other") << int(Qt::Key_A) << false << false << DesktopKeyAction::none;
+        const DesktopKeyAction back{.kind = Kind::back};
+        const DesktopKeyAction nothing{};
+        QTest::newRow("escape") << int(Qt::Key_Escape) << false << false << back;
+        QTest::newRow("escape while typing") << int(Qt::Key_Escape) << false << true << back;
+        QTest::newRow("escape repeat passes") << int(Qt::Key_Escape) << true << false << nothing;
+        QTest::newRow("remote back") << int(Qt::Key_Back) << false << false << back;
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << false << false << back;
+        QTest::newRow("backspace in a field") << int(Qt::Key_Backspace) << false << true << nothing;
+        QTest::newRow("f11") << int(Qt::Key_F11) << false << false
+                             << DesktopKeyAction{.kind = Kind::toggleFullScreen};
+        QTest::newRow("f11 repeat passes") << int(Qt::Key_F11) << true << false << nothing;
+        QTest::newRow("down moves") << int(Qt::Key_Down) << false << false
+                                    << DesktopKeyAction{.kind = Kind::move, .direction = NavDirection::down};
+        QTest::newRow("left repeat moves")
+            << int(Qt::Key_Left) << true << false
+            << DesktopKeyAction{.kind = Kind::move, .direction = NavDirection::left};
+        QTest::newRow("ok passes") << int(Qt::Key_Return) << false << false << nothing;
+        QTest::newRow("other") << int(Qt::Key_A) << false << false << nothing;
     }
     void desktopKeys() {
         QFETCH(int, key);
         QFETCH(bool, repeat);
         QFETCH(bool, typing);
         QFETCH(DesktopKeyAction, expected);
-        QCOMPARE(desktopKeyAction(repeat ? KeyPhase::repeat : KeyPhase::down, key, typing), expected);
+        QCOMPARE(desktopKeyAction(key, Qt::NoModifier, repeat, typing), expected);
+    }
+    void arrowWithAModifierDoesNotMove() {
+        QCOMPARE(desktopKeyAction(Qt::Key_Down, Qt::ControlModifier, false, false), DesktopKeyAction{});
+        QCOMPARE(desktopKeyAction(Qt::Key_Down, Qt::ShiftModifier, false, false), DesktopKeyAction{});
+        QCOMPARE(desktopKeyAction(Qt::Key_Down, Qt::KeypadModifier, false, false),
+                 (DesktopKeyAction{.kind = Kind::move, .direction = NavDirection::down}));
     }
 
     // Directional choice on rectangles alone.

@@ -7,7 +7,7 @@ import Kivo
 FocusScope {
     id: shell
 
-    property int currentIndex: 1
+    readonly property int currentIndex: controller.currentIndex
     // One page component for every index; tests put their own pages here.
     property Component pageOverride: null
     readonly property var railItems: [
@@ -22,6 +22,7 @@ FocusScope {
     // The page of each rail item, in rail order; an empty entry shows the page's title only.
     // The library page is opened with kind "movie" or "series".
     readonly property var pageSources: ["", "", "", "", "", "", ""]
+    readonly property alias controller: controller
     readonly property alias railNode: railNode
     readonly property alias exitDialog: exitDialog
     readonly property Item page: pageLoader.item
@@ -30,26 +31,19 @@ FocusScope {
         return railButtons.itemAt(index);
     }
 
-    // The shell's route never pops: every Back request lands here.
+    // The shell's route never pops: every Back request lands in the controller.
     function handleBack() {
-        _onBack();
+        controller.back();
         return true;
     }
 
-    function _onBack() {
-        if (exitDialog.visible) {
-            exitDialog.close(false);
-        } else if (!railNode.activeFocus) {
-            railButton(currentIndex).forceActiveFocus();
-        } else {
-            exitDialog.open();
-        }
+    ShellController {
+        id: controller
+        railFocused: railNode.activeFocus
+        onFocusRailButton: index => shell.railButton(index).forceActiveFocus()
+        onExitRequested: Qt.quit()
     }
-
-    function _switchTo(index) {
-        if (index !== currentIndex)
-            currentIndex = index;
-    }
+    RemoteKeys.receiver: controller
 
     // A page is built afresh every time it becomes current.
     function _buildPage() {
@@ -137,9 +131,9 @@ FocusScope {
 
             onFocusChange: focused => {
                 if (focused)
-                    shell._switchTo(index);
+                    controller.showPage(index);
             }
-            onTap: shell._switchTo(index)
+            onTap: controller.showPage(index)
             // OK moves into the page, to its nearest tile on the right.
             onSelect: FocusNavigator.moveFocus(button, FocusNavigator.Right)
 
@@ -196,21 +190,13 @@ FocusScope {
     FocusScope {
         id: exitDialog
         anchors.fill: parent
-        visible: false
+        visible: controller.exitDialogOpen
         z: 10
         Traversal.scope: true
-
-        function open() {
-            visible = true;
-            stayButton.forceActiveFocus();
-        }
-        function close(leave) {
-            visible = false;
-            if (leave) {
-                Qt.quit();
-            } else {
-                shell.railButton(shell.currentIndex).forceActiveFocus();
-            }
+        // "Stay" holds the focus when the dialog opens.
+        onVisibleChanged: {
+            if (visible)
+                stayButton.forceActiveFocus();
         }
 
         Rectangle {
@@ -218,7 +204,7 @@ FocusScope {
             color: Qt.rgba(0, 0, 0, 0.55)
             // A click outside the dialog closes it without an answer.
             TapHandler {
-                onTapped: exitDialog.close(false)
+                onTapped: controller.dismissExit()
             }
         }
         Rectangle {
@@ -247,12 +233,12 @@ FocusScope {
                         id: stayButton
                         objectName: "stay"
                         label: "Stay"
-                        onPressed: exitDialog.close(false)
+                        onPressed: controller.answerExit(false)
                     }
                     PillButton {
                         objectName: "leave"
                         label: "Leave"
-                        onPressed: exitDialog.close(true)
+                        onPressed: controller.answerExit(true)
                     }
                 }
             }

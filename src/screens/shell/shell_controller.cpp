@@ -1,0 +1,66 @@
+#include "screens/shell/shell_controller.h"
+
+namespace kivo {
+
+ShellController::ShellController(QObject* parent) : QObject(parent) {}
+
+void ShellController::setRailFocused(bool value) {
+    if (_railFocused != value) {
+        _railFocused = value;
+        emit railFocusedChanged();
+    }
+}
+
+void ShellController::showPage(int index) {
+    if (index >= 0 && index < pageCount && index != _currentIndex) {
+        _currentIndex = index;
+        emit currentIndexChanged();
+    }
+}
+
+void ShellController::back() {
+    if (_exitDialogOpen) {
+        dismissExit();
+    } else if (!_railFocused) {
+        emit focusRailButton(_currentIndex);
+    } else {
+        _setExitDialogOpen(true);
+    }
+}
+
+void ShellController::answerExit(bool leave) {
+    if (!_exitDialogOpen) {
+        return;
+    }
+    _setExitDialogOpen(false);
+    if (leave) {
+        emit exitRequested();
+    } else {
+        emit focusRailButton(_currentIndex);
+    }
+}
+
+void ShellController::dismissExit() {
+    answerExit(false);
+}
+
+bool ShellController::remoteKey(RemoteKey key, KeyPhase phase) {
+    if (key != RemoteKey::Back) {
+        return false;
+    }
+    // Only the press goes back; its repeats and release are spent too, so that a held
+    // Back never walks on by itself.
+    if (phase == KeyPhase::Press) {
+        back();
+    }
+    return true;
+}
+
+void ShellController::_setExitDialogOpen(bool open) {
+    if (_exitDialogOpen != open) {
+        _exitDialogOpen = open;
+        emit exitDialogOpenChanged();
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/remote_keys.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace kivo {
+
+// The shell's rules: which page the rail shows, and where Back goes. Back walks from a
+// page to the rail button of the current page, from the rail to "Leave Kivo Player?",
+// and from the open dialog back to the rail without an answer; only "Leave" ends the
+// application. The view tells it where the focus is (`railFocused`) and follows its
+// requests (`focusRailButton`, `exitDialogOpen`, `exitRequested`).
+class ShellController : public QObject, public RemoteKeyReceiver {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(kivo::RemoteKeyReceiver)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(bool railFocused READ railFocused WRITE setRailFocused NOTIFY railFocusedChanged)
+    Q_PROPERTY(bool exitDialogOpen READ exitDialogOpen NOTIFY exitDialogOpenChanged)
+public:
+    static constexpr int pageCount = 7;
+    static constexpr int homeIndex = 1;
+
+    explicit ShellController(QObject* parent = nullptr);
+
+    int currentIndex() const { return _currentIndex; }
+    bool railFocused() const { return _railFocused; }
+    void setRailFocused(bool value);
+    bool exitDialogOpen() const { return _exitDialogOpen; }
+
+    // A rail button gained focus or was tapped: its page is shown at once.
+    Q_INVOKABLE void showPage(int index);
+    // Every Back request that reaches the shell: its route never pops.
+    Q_INVOKABLE void back();
+    // The dialog's buttons: "Stay" (false) or "Leave" (true).
+    Q_INVOKABLE void answerExit(bool leave);
+    // A click outside the dialog closes it without an answer.
+    Q_INVOKABLE void dismissExit();
+
+    // Back arrives here as a key when the focus lies inside the shell.
+    bool remoteKey(RemoteKey key, KeyPhase phase) override;
+
+signals:
+    void currentIndexChanged();
+    void railFocusedChanged();
+    void exitDialogOpenChanged();
+    // The view moves the focus to this rail button.
+    void focusRailButton(int index);
+    // The user chose to leave: the view closes the application.
+    void exitRequested();
+
+private:
+    void _setExitDialogOpen(bool open);
+
+    int _currentIndex = homeIndex;
+    bool _railFocused = false;
+    bool _exitDialogOpen = false;
+};
+
+} // namespace kivo
