@@ -1,6 +1,19 @@
 #include "ui/navigation.h"
 
+#include <QJSEngine>
+
 namespace kivo {
+
+Navigation* Navigation::instance() {
+    static Navigation* const navigation = new Navigation;
+    return navigation;
+}
+
+Navigation* Navigation::create(QQmlEngine*, QJSEngine*) {
+    Navigation* const navigation = instance();
+    QJSEngine::setObjectOwnership(navigation, QJSEngine::CppOwnership);
+    return navigation;
+}
 
 void Navigation::setNavigator(QQuickItem* navigator) {
     if (_navigator != navigator) {

@@ -5,6 +5,9 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace kivo {
 
 // The root navigator, reachable from every screen: Navigation.navigator.push(url, properties),
@@ -15,7 +18,11 @@ class Navigation : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QQuickItem* navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
 public:
-    using QObject::QObject;
+    // One for the process, shared by every engine, so that C++ launchers reach the same
+    // navigator as QML.
+    static Navigation* instance();
+    static Navigation* create(QQmlEngine*, QJSEngine*);
+
     QQuickItem* navigator() const { return _navigator; }
     void setNavigator(QQuickItem* navigator);
     // Back: the top route decides (handleBack), otherwise it is popped.
@@ -25,6 +32,7 @@ signals:
     void navigatorChanged();
 
 private:
+    Navigation() = default;
     QPointer<QQuickItem> _navigator;
 };
 

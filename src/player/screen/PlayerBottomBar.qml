@@ -1,0 +1,147 @@
+import QtQuick
+import Kivo
+
+// The progress row (films and episodes) and the row of controls: round buttons on the
+// left, chips on the right. Focus is the controller's: a control is focused when its
+// node number is the controller's focusedControl.
+Item {
+    id: bar
+    property PlayerController controller
+    readonly property bool emphasised: controller.barFocused || controller.scrubbing
+
+    function shown(node) {
+        return controller.visibleControls.indexOf(node) >= 0;
+    }
+
+    height: 210
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.88) }
+        }
+    }
+
+    Item {
+        id: progressRow
+        visible: !bar.controller.live
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: controls.top
+        anchors.leftMargin: 48
+        anchors.rightMargin: 48
+        anchors.bottomMargin: 22
+        height: 30
+
+        Text {
+            id: positionText
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: 96
+            text: bar.controller.positionText
+            color: bar.emphasised ? "white" : Theme.text
+            font.pixelSize: bar.emphasised ? 20 : 15
+            font.bold: bar.emphasised
+        }
+        Rectangle {
+            id: track
+            anchors.left: positionText.right
+            anchors.right: remainingText.left
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            height: bar.emphasised ? 12 : 6
+            radius: height / 2
+            color: Qt.rgba(1, 1, 1, 0.18)
+            Rectangle {
+                width: parent.width * bar.controller.progress
+                height: parent.height
+                radius: parent.radius
+                color: Theme.accent
+            }
+            TapHandler {
+                onTapped: eventPoint => bar.controller.tapProgress(eventPoint.position.x / track.width)
+            }
+        }
+        Text {
+            id: remainingText
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.controller.remainingText
+            color: Theme.muted
+            font.pixelSize: 15
+        }
+    }
+
+    Item {
+        id: controls
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 48
+        anchors.rightMargin: 48
+        anchors.bottomMargin: 34
+        height: 72
+
+        Row {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 18
+            PlayerRoundButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bar.shown(0)
+                icon: "replay10"
+                label: "Back 10 seconds"
+                focused: bar.controller.focusedControl === 0
+                onActivated: bar.controller.activateControl(0)
+            }
+            PlayerRoundButton {
+                anchors.verticalCenter: parent.verticalCenter
+                big: true
+                icon: KivoPlayer.playing ? "pause" : "play"
+                label: KivoPlayer.playing ? "Pause" : "Play"
+                focused: bar.controller.focusedControl === 1
+                onActivated: bar.controller.activateControl(1)
+            }
+            PlayerRoundButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bar.shown(2)
+                icon: "forward10"
+                label: "Forward 10 seconds"
+                focused: bar.controller.focusedControl === 2
+                onActivated: bar.controller.activateControl(2)
+            }
+            PlayerRoundButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bar.shown(6)
+                icon: bar.controller.favorite ? "heartFilled" : "heart"
+                label: bar.controller.favorite ? "Remove from favorites" : "Add to favorites"
+                focused: bar.controller.focusedControl === 6
+                onActivated: bar.controller.activateControl(6)
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 14
+            PlayerChip {
+                visible: bar.shown(3)
+                text: bar.controller.audioChipText
+                focused: bar.controller.focusedControl === 3
+                onActivated: bar.controller.activateControl(3)
+            }
+            PlayerChip {
+                text: bar.controller.subtitlesChipText
+                focused: bar.controller.focusedControl === 4
+                onActivated: bar.controller.activateControl(4)
+            }
+            PlayerChip {
+                visible: bar.shown(5)
+                text: "Next episode"
+                focused: bar.controller.focusedControl === 5
+                onActivated: bar.controller.activateControl(5)
+            }
+        }
+    }
+}

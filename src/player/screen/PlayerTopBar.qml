@@ -1,0 +1,99 @@
+import QtQuick
+import Kivo
+
+// The back arrow, the LIVE badge, the title with what is on now (or the item's detail),
+// and the channel hint.
+Item {
+    id: bar
+    property PlayerController controller
+
+    height: 150
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.85) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+
+    Row {
+        anchors.left: parent.left
+        anchors.right: hint.left
+        anchors.top: parent.top
+        anchors.margins: 32
+        spacing: 18
+
+        Rectangle {
+            width: 48
+            height: 48
+            radius: 24
+            color: Qt.rgba(1, 1, 1, 0.15)
+            Icon {
+                anchors.centerIn: parent
+                name: "back"
+                color: Theme.text
+            }
+            TapHandler {
+                onTapped: bar.controller.close()
+            }
+            HoverHandler {
+                cursorShape: Qt.PointingHandCursor
+            }
+        }
+
+        Rectangle {
+            visible: bar.controller.live
+            anchors.verticalCenter: parent.verticalCenter
+            width: liveText.implicitWidth + 18
+            height: 28
+            radius: 6
+            color: "#E53935"
+            Text {
+                id: liveText
+                anchors.centerIn: parent
+                text: "LIVE"
+                color: "white"
+                font.pixelSize: 14
+                font.bold: true
+                font.letterSpacing: 1
+            }
+        }
+
+        Column {
+            width: parent.width - x
+            spacing: 4
+            Text {
+                width: parent.width
+                text: bar.controller.title
+                color: Theme.text
+                font.pixelSize: 30
+                font.bold: true
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                width: parent.width
+                visible: text.length > 0
+                text: bar.controller.subtitleLine
+                color: Theme.muted
+                font.pixelSize: 17
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+    }
+
+    Text {
+        id: hint
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 32
+        anchors.topMargin: 44
+        visible: bar.controller.channelHint
+        width: visible ? implicitWidth : 0
+        text: "▲▼ change channel"
+        color: Theme.muted
+        font.pixelSize: 16
+    }
+}

@@ -1,0 +1,161 @@
+#include "player/screen/play_launcher.h"
+
+#include "app/app_scope.h"
+#include "player/screen/play_request.h"
+#include "state/app_state.h"
+#include "ui/navigation.h"
+
+#include <QPointer>
+#include <QPromise>
+#include <QQuickItem>
+#include <QTimer>
+#include <memory>
+
+namespace kivo {
+
+namespace {
+
+const QString playerScreenUrl = QStringLiteral("qrc:/Kivo/player/screen/PlayerScreen.qml");
+
+template <typename T> using SharedPromise = std::shared_ptr<QPromise<T>>;
+
+// The first answer wins: the lookup's result or, after the limit, an empty value.
+template <typename T> void settle(const SharedPromise<T>& promise, T value) {
+    if (promise->future().isFinished())
+        return;
+    promise->addResult(std::move(value));
+    promise->finish();
+}
+
+template <typename T> SharedPromise<T> startedPromise() {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    return promise;
+}
+
+QCoro::Task<void> lookUpSubtitles(QPointer<IptvClientService> client, IptvProfile profile, QString streamId,
+                                  SharedPromise<QList<SubtitleSource>> promise) {
+    QList<SubtitleSource> found;
+    if (client) {
+        try {
+            found = co_await client->fetchXtreamVodSubtitles(std::move(profile), std::move(streamId));
+        } catch (...) {
+        }
+    }
+    settle(promise, std::move(found));
+}
+
+QCoro::Task<void> fetchEpisodeList(QPointer<IptvClientService> client, IptvProfile profile, SeriesItem series,
+                                   SharedPromise<QList<PlayItem>> promise) {
+    QList<PlayItem> list;
+    if (client) {
+        try {
+            const SeriesItem fetched =
+                co_await client->fetchXtreamSeriesDetails(std::move(profile), std::move(series));
+            list = episodePlayList(fetched);
+        } catch (...) {
+        }
+    }
+    settle(promise, std::move(list));
+}
+
+} // namespace
+
+PlayRequest* PlayLauncher::_push(PlayRequest* request) {
+    QQuickItem* navigator = Navigation::instance()->navigator();
+    if (!navigator)
+        return request; // no window (tools and tests): the caller owns the request
+    QVariant route;
+    const QVariantMap properties{{QStringLiteral("request"), QVariant::fromValue(request)}};
+    QMetaObject::invokeMethod(navigator, "push", Q_RETURN_ARG(QVariant, route),
+                              Q_ARG(QVariant, playerScreenUrl), Q_ARG(QVariant, properties));
+    if (auto* screen = route.value<QObject*>())
+        request->setParent(screen);
+    else
+        request->deleteLater();
+    return request;
+}
+
+PlayRequest* PlayLauncher::playChannel(const QList<LiveChannelItem>& channels, qsizetype index) {
+    auto* request = new PlayRequest;
+    request->item = PlayItem::channel(channels.at(index));
+    request->channels = channels;
+    request->channelIndex = index;
+    return _push(request);
+}
+
+PlayRequest* PlayLauncher::playMovie(AppState& app, const VodMovieItem& movie,
+                                     std::chrono::milliseconds from) {
+    auto* request = new PlayRequest;
+    request->item = PlayItem::movie(movie);
+    request->start = from;
+    if (app.active()) {
+        auto promise = startedPromise<QList<SubtitleSource>>();
+        request->pendingSubtitles = promise->future();
+        QTimer::singleShot(subtitleLookupLimit, [promise] { settle(promise, QList<SubtitleSource>()); });
+        lookUpSubtitles(&app.client(), *app.active(), movie.streamId, promise);
+    }
+    return _push(request);
+}
+
+PlayRequest* PlayLauncher::playEpisodes(const QList<PlayItem>& episodes, qsizetype index,
+                                        std::chrono::milliseconds start) {
+    auto* request = new PlayRequest;
+    request->item = episodes.at(index);
+    request->list = episodes;
+    request->index = index;
+    request->start = start;
+    return _push(request);
+}
+
+PlayRequest* PlayLauncher::resumeEntry(AppState& app, const WatchHistoryEntry& entry) {
+    const QString key = app.rawKeyOf(entry);
+    const std::chrono::seconds position(entry.positionSec);
+    if (key.startsWith(QLatin1String("movie:"))) {
+        const QString streamId = key.mid(6);
+        for (const VodMovieItem& movie : app.catalog().movies) {
+            if (movie.streamId == streamId)
+                return playMovie(app, movie, position);
+        }
+    }
+    auto* request = new PlayRequest;
+    request->item = PlayItem::fromHistory(key, entry);
+    request->start = position;
+    if (key.startsWith(QLatin1String("episode:")) && app.active()) {
+        const QString seriesId = key.mid(8).section(u':', 0, 0);
+        for (const SeriesItem& series : app.catalog().series) {
+            if (series.seriesId != seriesId)
+                continue;
+            auto promise = startedPromise<QList<PlayItem>>();
+            request->pendingList = promise->future();
+            fetchEpisodeList(&app.client(), *app.active(), series, promise);
+            break;
+        }
+    }
+    return _push(request);
+}
+
+bool PlayLauncher::playKey(const QString& rawKey) {
+    auto* app = qobject_cast<AppState*>(AppScope::instance()->state());
+    if (!app)
+        return false;
+    const CatalogSnapshot& catalog = app->catalog();
+    if (rawKey.startsWith(QLatin1String("live:"))) {
+        for (qsizetype i = 0; i < catalog.liveChannels.size(); ++i) {
+            if (catalog.liveChannels.at(i).streamId == rawKey.mid(5)) {
+                playChannel(catalog.liveChannels, i);
+                return true;
+            }
+        }
+    } else if (rawKey.startsWith(QLatin1String("movie:"))) {
+        for (const VodMovieItem& movie : catalog.movies) {
+            if (movie.streamId == rawKey.mid(6)) {
+                playMovie(*app, movie, app->savedPosition(rawKey));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace kivo

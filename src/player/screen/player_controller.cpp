@@ -1,0 +1,368 @@
+#include "player/screen/player_controller.h"
+
+#include "player/kivo_player.h"
+#include "state/app_state.h"
+#include "ui/format.h"
+
+#include <qcoro/qcorofuture.h>
+
+namespace kivo {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+PlayerController::PlayerController(QObject* parent)
+    : PlayerController(KivoPlayer::instance(), Clock::system(), parent) {}
+
+PlayerController::PlayerController(KivoPlayer& player, Clock& clock, QObject* parent)
+    : QObject(parent), _player(&player), _clock(&clock) {
+    _panels = std::make_unique<PlayerPanels>(*this);
+    _hideTimer = clock.makeTimer([this] {
+        if (!_panels->isOpen())
+            hideOverlay();
+    });
+    _saveTimer = clock.makeTimer([this] { _saveProgress(); });
+    _toastTimer = clock.makeTimer([this] {
+        _toast.clear();
+        emit toastChanged();
+    });
+    _scrubTimer = clock.makeTimer([this] { _scrubTick(); });
+    _playerConnection = connect(_player, &KivoPlayer::changed, this, &PlayerController::_onPlayer);
+}
+
+PlayerController::~PlayerController() {
+    _closing = true;
+    disconnect(_playerConnection);
+    if (_started) {
+        _saveProgress(true);
+        _player->stop();
+    }
+}
+
+void PlayerController::setState(AppState* state) {
+    if (_app == state)
+        return;
+    _app = state;
+    emit stateChanged();
+    emit favoriteChanged();
+    _refreshSubtitleLine();
+}
+
+void PlayerController::setRequest(PlayRequest* request) {
+    if (_request == request || _started)
+        return;
+    _request = request;
+    if (request) {
+        _item = request->item;
+        _channels = request->channels;
+        _channelIndex = request->channelIndex;
+        _list = request->list;
+        _index = request->index;
+        _startAt = request->start;
+        if (request->pendingList)
+            _awaitPendingList(*request->pendingList);
+    }
+    emit requestChanged();
+    emit itemChanged();
+    emit controlsChanged();
+    emit favoriteChanged();
+    _refreshSubtitleLine();
+}
+
+QCoro::Task<void> PlayerController::_awaitPendingList(QFuture<QList<PlayItem>> pending) {
+    QPointer<PlayerController> self(this);
+    QList<PlayItem> list = co_await pending;
+    if (!self || _closing || !_list.isEmpty())
+        co_return;
+    const qsizetype at = indexOfKey(list, _item.key);
+    if (at < 0)
+        co_return;
+    _list = std::move(list);
+    _index = at;
+    emit controlsChanged();
+    emit statusChanged();
+}
+
+void PlayerController::firstFrame() {
+    if (_started)
+        return;
+    _started = true;
+    if (_app)
+        _player->setSubtitleScale(_app->subtitleScale());
+    _startDetached(_item, _startAt);
+    showOverlay(true);
+    _saveTimer->start(saveInterval, true);
+}
+
+void PlayerController::_startDetached(PlayItem item, milliseconds start) {
+    _start(std::move(item), start);
+}
+
+QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
+    _autoFetched = false;
+    _endHandled = false;
+    _panels->resetForItem();
+    const bool itemChangedNow = !(_item == item);
+    _item = std::move(item);
+    if (itemChangedNow) {
+        emit itemChanged();
+        emit favoriteChanged();
+        emit controlsChanged();
+    }
+    _refreshSubtitleLine();
+
+    QList<QVariantMap> subtitles;
+    for (const SubtitleSource& source : _item.subtitleSources) {
+        if (source.url.isEmpty())
+            continue;
+        subtitles << QVariantMap{
+            {QStringLiteral("path"), source.url},
+            {QStringLiteral("lang"), source.lang.isEmpty() ? QStringLiteral("und") : source.lang},
+            {QStringLiteral("label"), source.title.isEmpty() ? QStringLiteral("Provider") : source.title}};
+    }
+    const QString textLang = _app ? _app->subtitleLang() : QStringLiteral("en");
+    co_await _player->open(_item.streamUrl, _item.isLive(), start, subtitles, textLang);
+}
+
+bool PlayerController::hasNext() const {
+    return !_item.isLive() && _index + 1 < _list.size();
+}
+
+bool PlayerController::_canFavorite() const {
+    return _item.key.startsWith(QLatin1String("live:")) || _item.key.startsWith(QLatin1String("movie:"));
+}
+
+playback::StallWatch::Facts PlayerController::_facts() const {
+    return {.live = _item.isLive(),
+            .error = _player->error().has_value(),
+            .ended = _player->ended(),
+            .buffering = _player->buffering(),
+            .playing = _player->playing(),
+            .scrubbing = _scrub.target().has_value(),
+            .duration = _player->duration(),
+            .position = _player->position()};
+}
+
+void PlayerController::_onPlayer() {
+    if (_closing || !_started)
+        return;
+    if (_player->error() && controlsShown())
+        hideOverlay();
+    if (!_autoFetched && !_item.isLive() && _player->playing() && _player->position() >= 1s) {
+        _autoFetched = true;
+        if (_app && _app->autoSubtitles()) {
+            std::optional<QFuture<QList<SubtitleSource>>> pending;
+            if (_request && _request->pendingSubtitles && _item.key == _request->item.key)
+                pending = _request->pendingSubtitles;
+            _panels->autoFetch(pending);
+        }
+    }
+    _checkStall();
+    const bool nearEnd = playback::nearEnd(_item.isLive(), _player->duration(), _player->position());
+    if ((_player->ended() || (_player->error() && nearEnd)) && !_endHandled) {
+        _endHandled = true;
+        _onEnded();
+    }
+    if (_closing)
+        return;
+    if (_panels->isOpen())
+        _panels->rebuild();
+    _notifyMoved();
+    _refreshSubtitleLine();
+}
+
+void PlayerController::_notifyMoved() {
+    const auto update = [](QVariantList& shown, QVariantList now) {
+        if (shown == now)
+            return false;
+        shown = std::move(now);
+        return true;
+    };
+    if (update(_shownProgress, {positionText(), remainingText(), progress(), scrubbing()}))
+        emit progressChanged();
+    if (update(_shownStatus,
+               {hasError(), errorText(), busy(), reconnectText(), nextPromptVisible(), nextPromptText()}))
+        emit statusChanged();
+    if (update(_shownControls,
+               {QVariant::fromValue(visibleControls()), audioChipText(), subtitlesChipText()}))
+        emit controlsChanged();
+}
+
+void PlayerController::_checkStall() {
+    switch (_stall.check(_facts(), _clock->now(), _endHandled)) {
+    case playback::StallWatch::Action::none:
+        break;
+    case playback::StallWatch::Action::end:
+        _endHandled = true;
+        _onEnded();
+        break;
+    case playback::StallWatch::Action::restart:
+        _startDetached(_item, _player->position());
+        break;
+    }
+}
+
+void PlayerController::_onEnded() {
+    _saveProgress();
+    if (_index + 1 < _list.size()) {
+        _playNext();
+        return;
+    }
+    // The end of the last item asks to close, which goes through Back once: bars or a
+    // panel shown are only put away, and the ended item stays until the user leaves.
+    if (!back())
+        emit closeRequested();
+}
+
+void PlayerController::_playNext() {
+    if (_index + 1 >= _list.size())
+        return;
+    _saveProgress();
+    ++_index;
+    _startDetached(_list.at(_index), 0ms);
+    showOverlay(true);
+    emit controlsChanged();
+}
+
+void PlayerController::_zap(int delta) {
+    if (_channels.isEmpty())
+        return;
+    _channelIndex = playback::wrapIndex(_channelIndex, delta, _channels.size());
+    _startDetached(PlayItem::channel(_channels.at(_channelIndex)), 0ms);
+    showOverlay(false);
+}
+
+void PlayerController::_saveProgress(bool notify) {
+    if (!_app)
+        return;
+    const auto position = playback::positionToSave(_item.isLive(), _player->duration(), _player->position());
+    if (!position)
+        return;
+    _app->saveProgress(notify, *position, _item.imageUrl, _item.key, _item.streamUrl, _item.storedTitle());
+}
+
+void PlayerController::_toggleFavorite() {
+    if (!_app || !_canFavorite())
+        return;
+    const bool now =
+        _app->toggleFavorite(_item.kind, _item.imageUrl, _item.key, _item.streamUrl, _item.title);
+    say(now ? QStringLiteral("Added to favorites") : QStringLiteral("Removed from favorites"));
+    emit favoriteChanged();
+}
+
+void PlayerController::say(const QString& text) {
+    _toast = text;
+    _toastTimer->start(toastDuration);
+    emit toastChanged();
+}
+
+void PlayerController::_refreshSubtitleLine() {
+    QString line = _item.detail;
+    if (_item.isLive() && !_channels.isEmpty() && _app && _channelIndex < _channels.size()) {
+        const auto [now, next] = _app->nowNext(_channels.at(_channelIndex));
+        Q_UNUSED(next)
+        if (now) {
+            line = QStringLiteral("Now: ") + now->title + QStringLiteral(" · ") + formatClock(now->start) +
+                   u'–' + formatClock(now->stop);
+        }
+    }
+    if (line != _subtitleLine) {
+        _subtitleLine = line;
+        emit subtitleLineChanged();
+    }
+}
+
+void PlayerController::applicationResumed() {
+    if (!_item.isLive())
+        showOverlay(true);
+}
+
+// --- What the view shows ------------------------------------------------------------
+
+bool PlayerController::controlsShown() const {
+    return _overlayVisible || _panels->isOpen();
+}
+
+QList<int> PlayerController::visibleControls() const {
+    return playback::visibleControls(_item.isLive(), _canFavorite(), _player->audioTracks().size(),
+                                     hasNext());
+}
+
+bool PlayerController::barFocused() const {
+    return _overlayVisible && !_panels->isOpen() && _focusedControl < 0;
+}
+
+bool PlayerController::favorite() const {
+    return _app && _app->isFavorite(_item.key);
+}
+
+QString PlayerController::audioChipText() const {
+    for (const TrackInfo& track : _player->audioTracks()) {
+        if (track.selected())
+            return QStringLiteral("Audio · ") + track.title();
+    }
+    return QStringLiteral("Audio · Auto");
+}
+
+QString PlayerController::subtitlesChipText() const {
+    if (!_player->textOn())
+        return QStringLiteral("Subtitles · Off");
+    for (const TrackInfo& track : _player->textTracks()) {
+        if (track.selected())
+            return QStringLiteral("Subtitles · ") + track.languageName();
+    }
+    return QStringLiteral("Subtitles · On");
+}
+
+milliseconds PlayerController::_shownPosition() const {
+    return _scrub.target().value_or(_player->position());
+}
+
+QString PlayerController::positionText() const {
+    return formatDuration(_shownPosition());
+}
+
+QString PlayerController::remainingText() const {
+    const auto duration = _player->duration();
+    if (!duration)
+        return QStringLiteral("--:--");
+    return u'-' + formatDuration(*duration - _shownPosition());
+}
+
+double PlayerController::progress() const {
+    const auto duration = _player->duration();
+    if (!duration || duration->count() <= 0)
+        return 0;
+    return std::clamp(double(_shownPosition().count()) / double(duration->count()), 0.0, 1.0);
+}
+
+bool PlayerController::hasError() const {
+    return _player->error().has_value();
+}
+
+QString PlayerController::errorText() const {
+    return _player->error().value_or(QString());
+}
+
+bool PlayerController::busy() const {
+    return _player->buffering() || _player->reconnectAttempt() > 0;
+}
+
+QString PlayerController::reconnectText() const {
+    const int attempt = _player->reconnectAttempt();
+    return attempt > 0 ? QStringLiteral("Reconnecting… (%1)").arg(attempt) : QString();
+}
+
+bool PlayerController::nextPromptVisible() const {
+    return !_overlayVisible && !_panels->isOpen() &&
+           playback::showNextPrompt(hasNext(), _player->duration(), hasError(), _player->position());
+}
+
+QString PlayerController::nextPromptText() const {
+    if (!hasNext())
+        return {};
+    return QStringLiteral("Next episode  ·  ") + _list.at(_index + 1).episodeCodeOfDetail() +
+           QStringLiteral("  (OK)");
+}
+
+} // namespace kivo

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "player/screen/hold_to_seek.h"
+#include "player/screen/play_item.h"
+#include "player/screen/play_request.h"
+#include "player/screen/playback_rules.h"
+#include "player/screen/player_panels.h"
+#include "state/app_state.h"
+#include "ui/clock.h"
+#include "ui/remote_keys.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+namespace kivo {
+
+class KivoPlayer;
+
+// The rules of the full-screen player: starting, resuming, saving and recovering playback,
+// the end of an item and the next episode, channel changes, the control bars and every
+// remote key, the panels (through PlayerPanels). The view draws what the properties say and
+// hands keys, taps and the first frame here; nothing of this needs a window.
+class PlayerController : public QObject, public RemoteKeyReceiver {
+    Q_OBJECT
+    Q_INTERFACES(kivo::RemoteKeyReceiver)
+    QML_ELEMENT
+
+    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(kivo::PlayRequest* request READ request WRITE setRequest NOTIFY requestChanged)
+    Q_PROPERTY(kivo::PlayerPanels* panels READ panels CONSTANT)
+
+    Q_PROPERTY(QString title READ title NOTIFY itemChanged)
+    Q_PROPERTY(QString subtitleLine READ subtitleLine NOTIFY subtitleLineChanged)
+    Q_PROPERTY(bool live READ live NOTIFY itemChanged)
+    Q_PROPERTY(bool channelHint READ channelHint NOTIFY itemChanged)
+
+    Q_PROPERTY(bool overlayVisible READ overlayVisible NOTIFY overlayChanged)
+    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY overlayChanged)
+    Q_PROPERTY(QList<int> visibleControls READ visibleControls NOTIFY controlsChanged)
+    Q_PROPERTY(int focusedControl READ focusedControl NOTIFY focusChanged)
+    Q_PROPERTY(bool barFocused READ barFocused NOTIFY focusChanged)
+
+    Q_PROPERTY(bool favorite READ favorite NOTIFY favoriteChanged)
+    Q_PROPERTY(QString audioChipText READ audioChipText NOTIFY controlsChanged)
+    Q_PROPERTY(QString subtitlesChipText READ subtitlesChipText NOTIFY controlsChanged)
+
+    Q_PROPERTY(bool scrubbing READ scrubbing NOTIFY progressChanged)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY progressChanged)
+    Q_PROPERTY(QString remainingText READ remainingText NOTIFY progressChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+
+    Q_PROPERTY(bool hasError READ hasError NOTIFY statusChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY statusChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY statusChanged)
+    Q_PROPERTY(QString reconnectText READ reconnectText NOTIFY statusChanged)
+    Q_PROPERTY(bool nextPromptVisible READ nextPromptVisible NOTIFY statusChanged)
+    Q_PROPERTY(QString nextPromptText READ nextPromptText NOTIFY statusChanged)
+    Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
+
+public:
+    static constexpr std::chrono::milliseconds hideDelay{6000};
+    static constexpr std::chrono::milliseconds saveInterval{15000};
+    static constexpr std::chrono::milliseconds toastDuration{4000};
+
+    explicit PlayerController(QObject* parent = nullptr);
+    // Tests give their own facade and clock; the view uses the process's facade and real time.
+    PlayerController(KivoPlayer& player, Clock& clock, QObject* parent = nullptr);
+    // Closing: the last save (which refreshes the browsing screens), then playback stops.
+    ~PlayerController() override;
+
+    AppState* state() const { return _app; }
+    void setState(AppState* state);
+    PlayRequest* request() const { return _request; }
+    void setRequest(PlayRequest* request);
+    PlayerPanels* panels() const { return _panels.get(); }
+
+    // The view calls this once its first frame is on screen: playback starts then.
+    Q_INVOKABLE void firstFrame();
+    // The application came back to the foreground.
+    Q_INVOKABLE void applicationResumed();
+    // The window lost the keyboard: a held seek key will never report its release.
+    Q_INVOKABLE void keyboardLost();
+
+    bool remoteKey(RemoteKey key, KeyPhase phase) override;
+    // Back from the remote or the navigator: true when the screen dealt with it itself,
+    // false when the route should close.
+    Q_INVOKABLE bool back();
+
+    // Pointer and touch.
+    Q_INVOKABLE void tapVideo();
+    Q_INVOKABLE void doubleTapVideo(double xFraction);
+    Q_INVOKABLE void tapProgress(double fraction);
+    Q_INVOKABLE void activateControl(int node);
+    // The top bar's back arrow.
+    Q_INVOKABLE void close();
+
+    const PlayItem& item() const { return _item; }
+    qsizetype index() const { return _index; }
+    qsizetype listSize() const { return _list.size(); }
+    qsizetype channelIndex() const { return _channelIndex; }
+    int stallRestarts() const { return _stall.restarts(); }
+    bool hasNext() const;
+    KivoPlayer& player() const { return *_player; }
+    Clock& clock() const { return *_clock; }
+
+    QString title() const { return _item.title; }
+    QString subtitleLine() const { return _subtitleLine; }
+    bool live() const { return _item.isLive(); }
+    bool channelHint() const { return live() && !_channels.isEmpty(); }
+    bool overlayVisible() const { return _overlayVisible; }
+    bool controlsShown() const;
+    QList<int> visibleControls() const;
+    int focusedControl() const { return _focusedControl; }
+    bool barFocused() const;
+    bool favorite() const;
+    QString audioChipText() const;
+    QString subtitlesChipText() const;
+    bool scrubbing() const { return _scrub.target().has_value(); }
+    QString positionText() const;
+    QString remainingText() const;
+    double progress() const;
+    bool hasError() const;
+    QString errorText() const;
+    bool busy() const;
+    QString reconnectText() const;
+    bool nextPromptVisible() const;
+    QString nextPromptText() const;
+    QString toast() const { return _toast; }
+
+    // For the panels.
+    void say(const QString& text);
+    void showOverlay(bool focusButtons = true);
+    void armHide();
+    void hideOverlay();
+    void cancelHide();
+    bool open() const { return !_closing; }
+
+signals:
+    void stateChanged();
+    void requestChanged();
+    void itemChanged();
+    void subtitleLineChanged();
+    void overlayChanged();
+    void controlsChanged();
+    void focusChanged();
+    void favoriteChanged();
+    void progressChanged();
+    void statusChanged();
+    void toastChanged();
+    // The screen wants to close (Back with nothing else to close, the back arrow, the end
+    // of the last item); the view pops its route.
+    void closeRequested();
+
+private:
+    void _onPlayer();
+    QCoro::Task<void> _start(PlayItem item, std::chrono::milliseconds start);
+    void _startDetached(PlayItem item, std::chrono::milliseconds start);
+    QCoro::Task<void> _awaitPendingList(QFuture<QList<PlayItem>> pending);
+    void _checkStall();
+    void _onEnded();
+    void _playNext();
+    void _zap(int delta);
+    void _saveProgress(bool notify = false);
+    void _toggleFavorite();
+    bool _canFavorite() const;
+    void _refreshSubtitleLine();
+    // Notifies the groups of properties whose values moved since the view was last told.
+    void _notifyMoved();
+    void _setFocusedControl(int node);
+    void _moveControlFocus(int step);
+    void _scrubStart(RemoteKey key);
+    void _scrubTick();
+    void _scrubEnd();
+    bool _onRootKey(RemoteKey key, KeyPhase phase);
+    bool _panelKey(RemoteKey key, KeyPhase phase);
+    void _runControl(int node);
+    std::chrono::milliseconds _shownPosition() const;
+    playback::StallWatch::Facts _facts() const;
+
+    KivoPlayer* _player;
+    Clock* _clock;
+    QPointer<AppState> _app;
+    QPointer<PlayRequest> _request;
+    std::unique_ptr<PlayerPanels> _panels;
+
+    PlayItem _item;
+    QList<LiveChannelItem> _channels;
+    qsizetype _channelIndex = 0;
+    QList<PlayItem> _list;
+    qsizetype _index = 0;
+    std::chrono::milliseconds _startAt{0};
+    bool _started = false;
+    bool _closing = false;
+    bool _endHandled = false;
+    bool _autoFetched = false;
+    playback::StallWatch _stall;
+
+    bool _overlayVisible = true;
+    int _focusedControl = -1; // -1: the screen itself holds the focus
+    bool _okDown = false;     // OK went down on the focused control
+    QString _toast;
+    QString _subtitleLine;
+    HoldToSeek _scrub;
+    std::optional<RemoteKey> _scrubKey;
+    // What the view was last told, so that a position tick notifies only what moved.
+    QVariantList _shownProgress;
+    QVariantList _shownStatus;
+    QVariantList _shownControls;
+
+    std::unique_ptr<ClockTimer> _hideTimer;
+    std::unique_ptr<ClockTimer> _saveTimer;
+    std::unique_ptr<ClockTimer> _toastTimer;
+    std::unique_ptr<ClockTimer> _scrubTimer;
+    QMetaObject::Connection _playerConnection;
+};
+
+} // namespace kivo

@@ -1,0 +1,466 @@
+#include "fake_player_engine.h"
+#include "player/kivo_player.h"
+#include "player/screen/player_controller.h"
+#include "state_fixture.h"
+#include "support/manual_clock.h"
+
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using kivo::KeyPhase;
+using kivo::KivoPlayer;
+using kivo::PlayerController;
+using kivo::PlayerPanels;
+using kivo::PlayItem;
+using kivo::PlayRequest;
+using kivo::RemoteKey;
+using kivo::test::FakePlayerEngine;
+using kivo::test::ManualClock;
+
+namespace {
+
+FakePlayerEngine* fake = nullptr;
+
+QVariantMap state(qint64 positionMs, qint64 durationMs, bool playing = true, bool buffering = false,
+                  bool ended = false) {
+    return {{"type", "state"},    {"positionMs", positionMs}, {"durationMs", durationMs}, {"bufferedMs", 0},
+            {"playing", playing}, {"buffering", buffering},   {"ended", ended},           {"live", false}};
+}
+
+kivo::LiveChannelItem channel(const QString& id) {
+    return {.streamId = id, .name = "Channel " + id, .streamUrl = "http://127.0.0.1/live/" + id};
+}
+
+PlayItem movie(const QString& id = "7") {
+    return PlayItem::movie(
+        {.streamId = id, .name = "Film " + id, .streamUrl = "http://127.0.0.1/movie/" + id});
+}
+
+PlayItem episode(const QString& id) {
+    return PlayItem::episode(
+        {.seriesId = "9", .name = "Show"},
+        {.id = id, .season = 1, .episodeNum = id.toInt(), .streamUrl = "http://127.0.0.1/ep/" + id});
+}
+
+QStringList openedUrls() {
+    QStringList urls;
+    for (const auto& [name, arguments] : fake->commands) {
+        if (name == "open")
+            urls << arguments.value("url").toString();
+    }
+    return urls;
+}
+
+QList<QVariantMap> commandsNamed(const QString& wanted) {
+    QList<QVariantMap> found;
+    for (const auto& [name, arguments] : fake->commands) {
+        if (name == wanted)
+            found << arguments;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestPlayerController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<kivo::test::StateFixture> _fixture;
+    std::unique_ptr<kivo::test::TestState> _app;
+    ManualClock _clock;
+
+    // A screen as a launcher opens it, its first frame drawn.
+    std::unique_ptr<PlayerController> openScreen(PlayRequest& request) {
+        auto screen = std::make_unique<PlayerController>(KivoPlayer::instance(), _clock);
+        screen->setState(_app.get());
+        screen->setRequest(&request);
+        screen->firstFrame();
+        return screen;
+    }
+
+    void press(PlayerController& screen, RemoteKey key) {
+        screen.remoteKey(key, KeyPhase::Press);
+        screen.remoteKey(key, KeyPhase::Release);
+    }
+
+    void hideBars(PlayerController& screen) {
+        _clock.advance(PlayerController::hideDelay);
+        QVERIFY(!screen.overlayVisible());
+    }
+
+private slots:
+    void initTestCase() {
+        kivo::test::setApplicationNames();
+        KivoPlayer::setEngineFactory([](kivo::PlayerEngine::EventSink sink) {
+            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+            fake = engine.get();
+            return engine;
+        });
+        QVERIFY(KivoPlayer::instance().desktop() == fake);
+    }
+
+    void init() {
+        _fixture = std::make_unique<kivo::test::StateFixture>();
+        _app = std::make_unique<kivo::test::TestState>();
+        _app->initStorage();
+        fake->clear();
+    }
+
+    void cleanup() {
+        _app.reset();
+        _fixture.reset();
+    }
+
+    void startsAfterTheFirstFrameWithTheEpisodesSubtitles() {
+        PlayRequest request;
+        kivo::SeriesEpisodeItem withFiles{
+            .id = "4",
+            .season = 2,
+            .episodeNum = 3,
+            .streamUrl = "http://127.0.0.1/ep/4",
+            .subtitleSources = {{.url = "http://127.0.0.1/fa.srt", .title = "", .lang = "fa"},
+                                {.url = "", .title = "Empty", .lang = "en"}}};
+        request.item = PlayItem::episode({.seriesId = "9", .name = "Show"}, withFiles);
+        request.start = 90s;
+        auto screen = std::make_unique<PlayerController>(KivoPlayer::instance(), _clock);
+        screen->setState(_app.get());
+        screen->setRequest(&request);
+        QVERIFY(openedUrls().isEmpty());
+        screen->firstFrame();
+
+        const QList<QVariantMap> opens = commandsNamed("open");
+        QCOMPARE(opens.size(), 1);
+        QCOMPARE(opens[0].value("startMs").toLongLong(), 90000);
+        QCOMPARE(opens[0].value("isLive").toBool(), false);
+        const QVariantList subtitles = opens[0].value("subtitles").toList();
+        QCOMPARE(subtitles.size(), 1);
+        QCOMPARE(subtitles[0].toMap(),
+                 QVariantMap({{"path", "http://127.0.0.1/fa.srt"}, {"lang", "fa"}, {"label", "Provider"}}));
+        QVERIFY(screen->overlayVisible());
+        QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
+    }
+
+    // Closing saves once with the position reached, following the glance and finish rules.
+    void closingSavesTheWatchPosition_data() {
+        QTest::addColumn<qint64>("positionMs");
+        QTest::addColumn<qint64>("saved"); // -1: no history entry
+        QTest::newRow("4 s glance") << qint64(4000) << qint64(-1);
+        QTest::newRow("96 %") << qint64(96000) << qint64(96);
+        QTest::newRow("98 % starts over") << qint64(98000) << qint64(0);
+    }
+    void closingSavesTheWatchPosition() {
+        QFETCH(qint64, positionMs);
+        QFETCH(qint64, saved);
+        PlayRequest request;
+        request.item = movie();
+        {
+            auto screen = openScreen(request);
+            fake->send(state(positionMs, 100000));
+        }
+        QCOMPARE(commandsNamed("stop").size(), 1);
+        const bool inHistory =
+            std::any_of(_app->history().begin(), _app->history().end(),
+                        [](const kivo::WatchHistoryEntry& e) { return e.itemKey.endsWith("movie:7"); });
+        QCOMPARE(inHistory, saved >= 0);
+        if (saved >= 0)
+            QCOMPARE(_app->savedPosition("movie:7"), std::chrono::seconds(saved));
+    }
+
+    void savesEveryFifteenSeconds() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        fake->send(state(30000, 600000));
+        _clock.advance(14s);
+        QCOMPARE(_app->savedPosition("movie:7"), 0s);
+        _clock.advance(1s);
+        QCOMPARE(_app->savedPosition("movie:7"), 30s);
+    }
+
+    void channelsWrapBothWays() {
+        PlayRequest request;
+        request.channels = {channel("A"), channel("B"), channel("C")};
+        request.item = PlayItem::channel(request.channels[0]);
+        auto screen = openScreen(request);
+        hideBars(*screen);
+        press(*screen, RemoteKey::Up);
+        hideBars(*screen);
+        press(*screen, RemoteKey::ChannelDown);
+        hideBars(*screen);
+        screen->remoteKey(RemoteKey::Down, KeyPhase::Repeat);
+        QCOMPARE(openedUrls(), QStringList({"http://127.0.0.1/live/A", "http://127.0.0.1/live/C",
+                                            "http://127.0.0.1/live/A", "http://127.0.0.1/live/B"}));
+        // A channel change shows the bars without taking the focus to the buttons.
+        QVERIFY(screen->overlayVisible());
+        QCOMPARE(screen->focusedControl(), -1);
+    }
+
+    void liveKeysWithTheBarsShown() {
+        PlayRequest request;
+        request.channels = {channel("A"), channel("B")};
+        request.item = PlayItem::channel(request.channels[0]);
+        auto screen = openScreen(request);
+        QCOMPARE(screen->visibleControls(), QList<int>({kivo::playback::playPause, kivo::playback::favorite,
+                                                        kivo::playback::subtitles}));
+        press(*screen, RemoteKey::Up);
+        press(*screen, RemoteKey::Down);
+        press(*screen, RemoteKey::Left);
+        QCOMPARE(openedUrls().size(), 1); // no channel change, no seek
+        QVERIFY(commandsNamed("seekTo").isEmpty());
+        QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
+        press(*screen, RemoteKey::Right);
+        QCOMPARE(screen->focusedControl(), int(kivo::playback::favorite));
+        press(*screen, RemoteKey::Right);
+        press(*screen, RemoteKey::Right);
+        QCOMPARE(screen->focusedControl(), int(kivo::playback::subtitles)); // stops at the last
+    }
+
+    void endOfAnEpisodeMovesOnOrCloses() {
+        {
+            PlayRequest single;
+            single.item = movie();
+            auto alone = openScreen(single);
+            QSignalSpy closed(alone.get(), &PlayerController::closeRequested);
+            hideBars(*alone);
+            fake->send(state(600000, 600000, false, false, true));
+            QCOMPARE(closed.size(), 1); // nothing shown: the end of the last item closes the screen
+        }
+        fake->clear();
+        PlayRequest request;
+        request.list = {episode("1"), episode("2")};
+        request.item = request.list[0];
+        auto screen = openScreen(request);
+        QSignalSpy closing(screen.get(), &PlayerController::closeRequested);
+        hideBars(*screen);
+        fake->send(state(600000, 600000, false, false, true));
+        QCOMPARE(openedUrls(), QStringList({"http://127.0.0.1/ep/1", "http://127.0.0.1/ep/2"}));
+        QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 0);
+        QCOMPARE(screen->index(), 1);
+        QCOMPARE(closing.size(), 0);
+
+        // The last one ends with the bars up: they only go away; the item stays.
+        fake->send(state(600000, 600000, false, false, true));
+        QCOMPARE(closing.size(), 0);
+        QVERIFY(!screen->overlayVisible());
+        fake->send(state(0, 600000, true));
+        fake->send(state(600000, 600000, false, false, true));
+        QCOMPARE(closing.size(), 0); // the end of one item is handled once
+    }
+
+    void anErrorInTheLastPercentsEndsTheItem() {
+        PlayRequest request;
+        request.list = {episode("1"), episode("2")};
+        request.item = request.list[0];
+        auto screen = openScreen(request);
+        fake->send(state(119000, 120000));
+        fake->send(QVariantMap{{"type", "error"}, {"message", "Connection lost"}});
+        QCOMPARE(openedUrls().last(), QString("http://127.0.0.1/ep/2"));
+        QVERIFY(!screen->hasError());
+    }
+
+    void okOnAnErrorTriesAgainWhereItStopped() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        fake->send(state(40000, 600000));
+        fake->send(QVariantMap{{"type", "error"}, {"message", "Broken"}});
+        QVERIFY(screen->hasError());
+        QVERIFY(!screen->overlayVisible()); // the error box stands alone
+        QCOMPARE(screen->errorText(), QString("Broken"));
+        press(*screen, RemoteKey::Ok);
+        QCOMPARE(commandsNamed("open").size(), 2);
+        QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 40000);
+    }
+
+    void aStallReopensTheItemTwiceAtMost() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        fake->send(state(300000, 3600000, true));
+        for (int restart = 1; restart <= 3; ++restart) {
+            fake->send(state(300000, 3600000, false, true));
+            _clock.advance(25s);
+            fake->send(state(300000, 3600000, false, true));
+        }
+        QCOMPARE(commandsNamed("open").size(), 3);
+        QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 300000);
+        QCOMPARE(screen->stallRestarts(), 2);
+    }
+
+    void aQuickSeekPressMovesTenSecondsOnRelease() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        fake->send(state(60000, 600000));
+        hideBars(*screen);
+        screen->remoteKey(RemoteKey::Right, KeyPhase::Press);
+        QVERIFY(commandsNamed("seekTo").isEmpty());
+        QCOMPARE(screen->positionText(), QString("1:10"));
+        screen->remoteKey(RemoteKey::Right, KeyPhase::Release);
+        QCOMPARE(commandsNamed("seekTo"), QList<QVariantMap>({{{"ms", 70000}}}));
+        QVERIFY(screen->overlayVisible());
+        QCOMPARE(screen->focusedControl(), -1);
+    }
+
+    void holdingRightScrubsAndSeeksOnce() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        fake->send(state(60000, 3600000));
+        hideBars(*screen);
+        screen->remoteKey(RemoteKey::Right, KeyPhase::Press);
+        for (int i = 0; i < 30; ++i) {
+            _clock.advance(100ms);
+            screen->remoteKey(RemoteKey::Right, KeyPhase::Repeat);
+        }
+        screen->remoteKey(RemoteKey::Right, KeyPhase::Release);
+        // 10 s at once, then 3 s a tick from 0.4 s to 2.4 s (21 ticks), 9 s a tick from 2.5 s to 3.0 s (6
+        // ticks).
+        QCOMPARE(commandsNamed("seekTo"),
+                 QList<QVariantMap>({{{"ms", 60000 + 10000 + 21 * 3000 + 6 * 9000}}}));
+    }
+
+    void focusLostEndsAHold() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        fake->send(state(60000, 3600000));
+        hideBars(*screen);
+        screen->remoteKey(RemoteKey::Left, KeyPhase::Press);
+        screen->keyboardLost();
+        QCOMPARE(commandsNamed("seekTo"), QList<QVariantMap>({{{"ms", 50000}}}));
+        _clock.advance(1s);
+        QCOMPARE(commandsNamed("seekTo").size(), 1);
+    }
+
+    void upFocusesTheProgressBarOnAFilm() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        QVERIFY(!screen->barFocused());
+        press(*screen, RemoteKey::Up);
+        QVERIFY(screen->barFocused());
+        press(*screen, RemoteKey::Down);
+        QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
+    }
+
+    void backWalksPanelBarsThenCloses() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        screen->activateControl(kivo::playback::subtitles);
+        QCOMPARE(screen->panels()->panel(), PlayerPanels::Panel::Subtitles);
+        QCOMPARE(screen->panels()->focusedRow(), 0);
+        _clock.advance(30s);
+        QVERIFY(screen->overlayVisible()); // the bars stay while a panel is open
+        QVERIFY(screen->back());
+        QCOMPARE(screen->panels()->panel(), PlayerPanels::Panel::None);
+        QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
+        QVERIFY(screen->back());
+        QVERIFY(!screen->overlayVisible());
+        QVERIFY(!screen->back());
+    }
+
+    void subtitlePanelRowsAndTiming() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        fake->send(QVariantMap{
+            {"type", "tracks"},
+            {"audio", QVariantList{}},
+            {"text",
+             QVariantList{QVariantMap{
+                 {"group", 1}, {"track", 0}, {"language", "fa"}, {"codec", "subrip"}, {"selected", true}}}},
+            {"textOn", true}});
+        screen->activateControl(kivo::playback::subtitles);
+        PlayerPanels& panels = *screen->panels();
+        QStringList rows = panels.rowTexts();
+        QCOMPARE(rows.first(), QString("Off"));
+        const qsizetype later = rows.indexOf("Show later  (+0.5 s)");
+        QVERIFY(later > 0);
+        QVERIFY(rows.contains("Search online now…"));
+        QVERIFY(rows.contains("Size · Medium"));
+
+        QStringList toasts;
+        connect(screen.get(), &PlayerController::toastChanged, this, [&] { toasts << screen->toast(); });
+        for (int i = 0; i < 3; ++i) {
+            panels.activateRow(int(later));
+            _clock.advance(50ms);
+        }
+        QCOMPARE(toasts,
+                 QStringList({"Subtitle timing +0.5 s", "Subtitle timing +1.0 s", "Subtitle timing +1.5 s"}));
+        QVERIFY(commandsNamed("setSubtitleOffset").isEmpty());
+        _clock.advance(150ms);
+        QCOMPARE(commandsNamed("setSubtitleOffset"), QList<QVariantMap>({{{"ms", 1500}}}));
+        QVERIFY(panels.rowTexts().contains("Timing +1.5 s · OK to reset"));
+
+        // Size steps are stored and sent at once.
+        panels.activateRow(int(panels.rowTexts().indexOf("Size · Medium")));
+        QCOMPARE(_app->subtitleScale(), 1.25);
+        QVERIFY(panels.rowTexts().contains("Size · Large"));
+        // The toast goes after 4 s.
+        _clock.advance(4s);
+        QCOMPARE(screen->toast(), QString());
+    }
+
+    void aLiveSubtitlePanelHasNoSearchAndNoSwitch() {
+        PlayRequest request;
+        request.item = PlayItem::channel(channel("A"));
+        auto screen = openScreen(request);
+        fake->send(QVariantMap{
+            {"type", "tracks"}, {"audio", QVariantList{}}, {"text", QVariantList{}}, {"textOn", false}});
+        screen->activateControl(kivo::playback::subtitles);
+        QCOMPARE(screen->panels()->rowTexts(), QStringList({"Off", "Size · Medium"}));
+    }
+
+    void aResumedEpisodeGainsItsNextEpisodeWhenTheListArrives() {
+        QPromise<QList<PlayItem>> promise;
+        PlayRequest request;
+        request.item = episode("2");
+        request.pendingList = promise.future();
+        auto screen = openScreen(request);
+        QVERIFY(!screen->hasNext());
+        promise.start();
+        promise.addResult(QList<PlayItem>{episode("1"), episode("2"), episode("3")});
+        promise.finish();
+        QTRY_VERIFY(screen->hasNext());
+        QCOMPARE(screen->index(), 1);
+        QVERIFY(screen->visibleControls().contains(kivo::playback::nextEpisode));
+    }
+
+    void theNextEpisodePromptNearTheEnd() {
+        PlayRequest request;
+        request.list = {episode("1"), episode("2")};
+        request.item = request.list[0];
+        auto screen = openScreen(request);
+        fake->send(state(2670000, 2700000));
+        QVERIFY(!screen->nextPromptVisible()); // never while the bars are shown
+        hideBars(*screen);
+        QVERIFY(screen->nextPromptVisible());
+        QCOMPARE(screen->nextPromptText(), QString("Next episode  ·  S01E02  (OK)"));
+        press(*screen, RemoteKey::Ok);
+        QCOMPARE(openedUrls().last(), QString("http://127.0.0.1/ep/2"));
+    }
+
+    void favouritesFromThePlayer() {
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        QVERIFY(!screen->favorite());
+        screen->activateControl(kivo::playback::favorite);
+        QVERIFY(screen->favorite());
+        QCOMPARE(screen->toast(), QString("Added to favorites"));
+        screen->activateControl(kivo::playback::favorite);
+        QCOMPARE(screen->toast(), QString("Removed from favorites"));
+
+        PlayRequest episodes;
+        episodes.item = episode("1");
+        auto other = openScreen(episodes);
+        QVERIFY(!other->visibleControls().contains(kivo::playback::favorite));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayerController)
+#include "test_player_controller.moc"
