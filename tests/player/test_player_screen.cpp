@@ -1,0 +1,139 @@
+// The player screen's view over its controller: opened by a launcher on the navigator,
+// drawn from the controller's properties, walked with keys in a real (offscreen) window.
+
+#include "../ui/quick_fixture.h"
+#include "fake_player_engine.h"
+#include "player/kivo_player.h"
+#include "player/screen/play_launcher.h"
+#include "player/screen/play_request.h"
+#include "state_fixture.h"
+
+#include <QtTest>
+
+using namespace kivo;
+using kivo::test::FakePlayerEngine;
+using kivo::test::QuickScene;
+
+namespace {
+
+FakePlayerEngine* fake = nullptr;
+
+const QByteArray scene = R"QML(
+import QtQuick
+import Kivo
+DesktopKeys {
+    onBack: nav.back()
+    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
+        initialRoute: Component { Item { objectName: "home" } } }
+    Component.onCompleted: Navigation.navigator = nav
+}
+)QML";
+
+QStringList visibleTexts(QQuickItem* item) {
+    QStringList texts;
+    if (!item || !item->isVisible())
+        return texts;
+    if (item->inherits("QQuickText"))
+        texts.append(item->property("text").toString());
+    for (QQuickItem* child : item->childItems())
+        texts += visibleTexts(child);
+    return texts;
+}
+
+} // namespace
+
+class TestPlayerScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<kivo::test::StateFixture> _fixture;
+    std::unique_ptr<kivo::test::TestState> _app;
+
+private slots:
+    void initTestCase() {
+        kivo::test::setApplicationNames();
+        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
+            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+            fake = engine.get();
+            return engine;
+        });
+        QVERIFY(KivoPlayer::instance().desktop() == fake);
+    }
+
+    void init() {
+        _fixture = std::make_unique<kivo::test::StateFixture>();
+        _app = std::make_unique<kivo::test::TestState>();
+        _app->initStorage();
+        AppScope::install(_app.get());
+        fake->clear();
+    }
+
+    void cleanup() {
+        AppScope::install(nullptr);
+        _app.reset();
+        _fixture.reset();
+    }
+
+    void aChannelPlaysAndBackWalksOut() {
+        QuickScene view(scene);
+        QVERIFY(view.ok);
+        const QList<LiveChannelItem> channels{
+            {.streamId = "1", .name = "News One", .streamUrl = "http://127.0.0.1/1"},
+            {.streamId = "2", .name = "Sport Two", .streamUrl = "http://127.0.0.1/2"}};
+        PlayLauncher::playChannel(channels, 0);
+        auto* nav = view.find("nav");
+        QCOMPARE(nav->property("depth").toInt(), 2);
+        QTRY_COMPARE(fake->commands.isEmpty() ? QString() : fake->commands.last().first, QString("open"));
+
+        QQuickItem* screen = view.find("playerScreen");
+        QVERIFY(screen);
+        QStringList texts = visibleTexts(screen);
+        QVERIFY2(texts.contains("News One"), qPrintable(texts.join(" | ")));
+        QVERIFY(texts.contains("LIVE"));
+        QVERIFY(texts.contains("▲▼ change channel"));
+        QVERIFY(texts.contains("Subtitles · Off"));
+
+        // Escape hides the bars, then closes the player; the page beneath is back.
+        view.tapKey(Qt::Key_Escape);
+        QVERIFY(!visibleTexts(screen).contains("News One"));
+        QCOMPARE(nav->property("depth").toInt(), 2);
+        view.tapKey(Qt::Key_Down); // bars hidden: the next channel
+        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1/2"));
+        QTRY_VERIFY(visibleTexts(view.find("playerScreen")).contains("Sport Two"));
+        view.tapKey(Qt::Key_Escape);
+        view.tapKey(Qt::Key_Escape);
+        QCOMPARE(nav->property("depth").toInt(), 1);
+        QTRY_COMPARE(fake->commands.last().first, QString("stop")); // the route goes on the next turn
+    }
+
+    void aFilmShowsItsProgressAndTheErrorBox() {
+        QuickScene view(scene);
+        QVERIFY(view.ok);
+        PlayLauncher::playMovie(*_app, {.streamId = "7",
+                                        .name = "The Film",
+                                        .streamUrl = "http://127.0.0.1/7",
+                                        .rating = "7.5",
+                                        .year = "2019"});
+        QTRY_VERIFY(!fake->commands.isEmpty());
+        fake->send(QVariantMap{{"type", "state"},
+                               {"positionMs", 65000},
+                               {"durationMs", 600000},
+                               {"playing", true},
+                               {"buffering", false},
+                               {"ended", false}});
+        QQuickItem* screen = view.find("playerScreen");
+        QStringList texts = visibleTexts(screen);
+        QVERIFY2(texts.contains("1:05"), qPrintable(texts.join(" | ")));
+        QVERIFY(texts.contains("-8:55"));
+        QVERIFY(texts.contains("2019 · ★ 7.5"));
+
+        fake->send(QVariantMap{{"type", "error"}, {"message", "Connection refused"}});
+        texts = visibleTexts(screen);
+        QVERIFY(texts.contains("This stream could not be played"));
+        QVERIFY(texts.contains("Connection refused"));
+        QVERIFY(texts.contains("Press OK to try again"));
+        QVERIFY(!texts.contains("1:05")); // the error box stands alone
+    }
+};
+
+QTEST_MAIN(TestPlayerScreen)
+#include "test_player_screen.moc"
