@@ -3,10 +3,12 @@
 #include "player/screen/player_controller.h"
 #include "state_fixture.h"
 #include "support/manual_clock.h"
+#include "support/test_http_server.h"
 
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
+#include <httplib.h>
 
 using namespace std::chrono_literals;
 using kivo::KeyPhase;
@@ -459,6 +461,107 @@ private slots:
         episodes.item = episode("1");
         auto other = openScreen(episodes);
         QVERIFY(!other->visibleControls().contains(kivo::playback::favorite));
+    }
+
+    // With the preference Persian, a film without Persian subtitles takes the provider's
+    // Persian file; one that carries a Persian track fetches nothing.
+    void theAutomaticFetchPrefersTheProvidersFile_data() {
+        QTest::addColumn<QString>("embeddedLanguage");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("nothing embedded") << "eng" << true;
+        QTest::newRow("a per track is there") << "per" << false;
+    }
+    void theAutomaticFetchPrefersTheProvidersFile() {
+        QFETCH(QString, embeddedLanguage);
+        QFETCH(bool, added);
+        _app->setSubtitleLang("fa");
+        QPromise<QList<kivo::SubtitleSource>> lookup;
+        lookup.start();
+        PlayRequest request;
+        request.item = movie();
+        request.pendingSubtitles = lookup.future();
+        auto screen = openScreen(request);
+        fake->send(QVariantMap{
+            {"type", "tracks"},
+            {"audio", QVariantList{}},
+            {"text", QVariantList{QVariantMap{{"group", 1}, {"track", 0}, {"language", embeddedLanguage}}}},
+            {"textOn", false}});
+        fake->send(state(1500, 600000));
+        lookup.addResult(
+            QList<kivo::SubtitleSource>{{.url = "http://127.0.0.1:9/en.srt", .title = "EN", .lang = "en"},
+                                        {.url = "http://127.0.0.1:9/fa.srt", .title = "", .lang = "fa"}});
+        lookup.finish();
+        if (added) {
+            QTRY_COMPARE(commandsNamed("addSubtitle").size(), 1);
+            QCOMPARE(
+                commandsNamed("addSubtitle")[0],
+                QVariantMap({{"path", "http://127.0.0.1:9/fa.srt"}, {"lang", "fa"}, {"label", "Provider"}}));
+        } else {
+            QCoreApplication::processEvents(); // the fetch stops before it awaits anything
+            QVERIFY(commandsNamed("addSubtitle").isEmpty());
+        }
+    }
+
+    // The online search asks Persian then English, lists what it found, and the chosen
+    // result is downloaded and shown.
+    void onlineSearchFindsDownloadsAndShows() {
+        kivo::test::TestHttpServer server;
+        qputenv("KIVO_CATALOGUE_ADDON_BASE", server.url("/catalogue").toUtf8());
+        qputenv("KIVO_SUBTITLES_ADDON_BASE", server.url("/subs").toUtf8());
+        const QByteArray file = server.url("/files/fa.srt").toUtf8();
+        server.fallback([file](const httplib::Request& r) {
+            if (r.path.rfind("/catalogue/", 0) == 0)
+                return kivo::test::Reply{.body = R"({"metas":[{"id":"tt7"}]})"};
+            if (r.path.rfind("/subs/", 0) == 0)
+                return kivo::test::Reply{.body = R"({"subtitles":[{"lang":"per","url":")" + file + R"("}]})"};
+            return kivo::test::Reply{.body = "1\n00:00:01,000 --> 00:00:02,000\nHello\n",
+                                     .contentType = "text/plain"};
+        });
+        _app->setSubtitleLang("fa");
+        _app->setAutoSubtitles(false);
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        screen->activateControl(kivo::playback::subtitles);
+        PlayerPanels& panels = *screen->panels();
+        panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));
+        QCOMPARE(panels.panel(), PlayerPanels::Panel::OnlineResults);
+        QVERIFY(panels.searching());
+        QTRY_VERIFY(!panels.searching());
+        QCOMPARE(panels.rowTexts(), QStringList({"Persian · Online #1"}));
+        QCOMPARE(panels.focusedRow(), 0);
+
+        press(*screen, RemoteKey::Ok);
+        QTRY_COMPARE(commandsNamed("addSubtitle").size(), 1);
+        QCOMPARE(commandsNamed("addSubtitle")[0].value("label").toString(), QString("Online"));
+        QCOMPARE(commandsNamed("addSubtitle")[0].value("lang").toString(), QString("per"));
+        QVERIFY(QFile::exists(commandsNamed("addSubtitle")[0].value("path").toString()));
+        QTRY_COMPARE(screen->toast(), QString("Persian subtitles downloaded"));
+        QCOMPARE(panels.panel(), PlayerPanels::Panel::None);
+        QCOMPARE(commandsNamed("setSubtitleOffset").last(), QVariantMap({{"ms", 0}}));
+        qunsetenv("KIVO_CATALOGUE_ADDON_BASE");
+        qunsetenv("KIVO_SUBTITLES_ADDON_BASE");
+    }
+
+    void anEmptySearchOffersBack() {
+        kivo::test::TestHttpServer server;
+        qputenv("KIVO_CATALOGUE_ADDON_BASE", server.url("/catalogue").toUtf8());
+        qputenv("KIVO_SUBTITLES_ADDON_BASE", server.url("/subs").toUtf8());
+        server.fallback([](const httplib::Request&) { return kivo::test::Reply{.body = R"({"metas":[]})"}; });
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        screen->activateControl(kivo::playback::subtitles);
+        PlayerPanels& panels = *screen->panels();
+        panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));
+        QTRY_VERIFY(!panels.searching());
+        QCOMPARE(panels.message(), QString("Nothing found for this title."));
+        QCOMPARE(panels.rowTexts(), QStringList({"Back"}));
+        QVERIFY(screen->back()); // Back returns to the subtitles panel
+        QCOMPARE(panels.panel(), PlayerPanels::Panel::Subtitles);
+        QCOMPARE(panels.focusedRow(), 0);
+        qunsetenv("KIVO_CATALOGUE_ADDON_BASE");
+        qunsetenv("KIVO_SUBTITLES_ADDON_BASE");
     }
 };
 
