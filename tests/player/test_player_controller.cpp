@@ -5,6 +5,7 @@
 #include "support/manual_clock.h"
 #include "support/test_http_server.h"
 
+#include <QAbstractItemModelTester>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
@@ -376,6 +377,7 @@ private slots:
              QVariantList{QVariantMap{
                  {"group", 1}, {"track", 0}, {"language", "fa"}, {"codec", "subrip"}, {"selected", true}}}},
             {"textOn", true}});
+        QAbstractItemModelTester tester(screen->panels(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         screen->activateControl(kivo::playback::subtitles);
         PlayerPanels& panels = *screen->panels();
         QStringList rows = panels.rowTexts();
