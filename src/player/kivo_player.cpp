@@ -38,6 +38,14 @@ QList<TrackInfo> tracksFrom(const QVariant& list) {
     return tracks;
 }
 
+// Stores the value; gives `bit` when it differed from the old one, else 0.
+template <typename T> unsigned assign(T& field, T value, unsigned bit) {
+    if (field == value)
+        return 0;
+    field = std::move(value);
+    return bit;
+}
+
 QVariantList asVariants(const QList<TrackInfo>& tracks) {
     QVariantList list;
     list.reserve(tracks.size());
@@ -111,15 +119,17 @@ QCoro::Task<void> KivoPlayer::_call(QString name, QVariantMap arguments) {
 
 QCoro::Task<void> KivoPlayer::open(QString url, bool isLive, Duration start, QList<QVariantMap> subtitles,
                                    QString textLang) {
-    _error.reset();
-    _ended = false;
-    _buffering = true;
-    _playing = false;
-    _position = start;
-    _duration.reset();
-    _reconnectAttempt = 0;
-    _audioTracks.clear();
-    _textTracks.clear();
+    unsigned fields = 0;
+    fields |= assign(_error, std::optional<QString>(), ErrorField);
+    fields |= assign(_ended, false, EndedField);
+    fields |= assign(_buffering, true, BufferingField);
+    fields |= assign(_playing, false, PlayingField);
+    fields |= assign(_position, start, PositionField);
+    fields |= assign(_duration, std::optional<Duration>(), DurationField);
+    fields |= assign(_reconnectAttempt, 0, ReconnectAttemptField);
+    fields |= assign(_audioTracks, QList<TrackInfo>(), AudioTracksField);
+    fields |= assign(_textTracks, QList<TrackInfo>(), TextTracksField);
+    _notify(fields);
     emit changed();
 
     QVariantList subtitleList;
@@ -149,7 +159,7 @@ QCoro::Task<void> KivoPlayer::togglePlay() {
 }
 
 QCoro::Task<void> KivoPlayer::seekTo(Duration target) {
-    _position = target;
+    _notify(assign(_position, target, PositionField));
     emit changed();
     return _call(QStringLiteral("seekTo"), {{QStringLiteral("ms"), qint64(target.count())}});
 }
@@ -198,29 +208,56 @@ void KivoPlayer::_onEvent(const QVariant& event) {
         return;
     const QVariantMap map = event.toMap();
     const QString type = map.value(QStringLiteral("type")).toString();
+    unsigned fields = 0;
     if (type == QLatin1String("state")) {
-        _position = Duration(wholeMs(map.value(QStringLiteral("positionMs"))));
-        const qint64 durationMs = wholeMs(map.value(QStringLiteral("durationMs")));
-        if (map.value(QStringLiteral("durationMs")).toDouble() < 1)
-            _duration.reset();
-        else
-            _duration = Duration(durationMs);
-        _playing = exactlyTrue(map.value(QStringLiteral("playing")));
-        _buffering = exactlyTrue(map.value(QStringLiteral("buffering")));
-        _ended = exactlyTrue(map.value(QStringLiteral("ended")));
+        fields |=
+            assign(_position, Duration(wholeMs(map.value(QStringLiteral("positionMs")))), PositionField);
+        const QVariant durationMs = map.value(QStringLiteral("durationMs"));
+        const std::optional<Duration> duration =
+            durationMs.toDouble() < 1 ? std::nullopt : std::optional<Duration>(Duration(wholeMs(durationMs)));
+        fields |= assign(_duration, duration, DurationField);
+        fields |= assign(_playing, exactlyTrue(map.value(QStringLiteral("playing"))), PlayingField);
+        fields |= assign(_buffering, exactlyTrue(map.value(QStringLiteral("buffering"))), BufferingField);
+        fields |= assign(_ended, exactlyTrue(map.value(QStringLiteral("ended"))), EndedField);
         if (_playing)
-            _reconnectAttempt = 0;
+            fields |= assign(_reconnectAttempt, 0, ReconnectAttemptField);
     } else if (type == QLatin1String("tracks")) {
-        _audioTracks = tracksFrom(map.value(QStringLiteral("audio")));
-        _textTracks = tracksFrom(map.value(QStringLiteral("text")));
-        _textOn = exactlyTrue(map.value(QStringLiteral("textOn")));
+        fields |= assign(_audioTracks, tracksFrom(map.value(QStringLiteral("audio"))), AudioTracksField);
+        fields |= assign(_textTracks, tracksFrom(map.value(QStringLiteral("text"))), TextTracksField);
+        fields |= assign(_textOn, exactlyTrue(map.value(QStringLiteral("textOn"))), TextOnField);
     } else if (type == QLatin1String("reconnecting")) {
-        _reconnectAttempt = static_cast<int>(map.value(QStringLiteral("attempt")).toDouble());
+        const int attempt = static_cast<int>(map.value(QStringLiteral("attempt")).toDouble());
+        fields |= assign(_reconnectAttempt, attempt, ReconnectAttemptField);
     } else if (type == QLatin1String("error")) {
-        _error = map.value(QStringLiteral("message")).toString();
+        const std::optional<QString> error = map.value(QStringLiteral("message")).toString();
+        fields |= assign(_error, error, ErrorField);
     }
+    _notify(fields);
     emit eventApplied(map);
     emit changed();
+}
+
+void KivoPlayer::_notify(unsigned fields) {
+    if (fields & PositionField)
+        emit positionMsChanged();
+    if (fields & DurationField)
+        emit durationMsChanged();
+    if (fields & PlayingField)
+        emit playingChanged();
+    if (fields & BufferingField)
+        emit bufferingChanged();
+    if (fields & EndedField)
+        emit endedChanged();
+    if (fields & AudioTracksField)
+        emit audioTracksChanged();
+    if (fields & TextTracksField)
+        emit textTracksChanged();
+    if (fields & TextOnField)
+        emit textOnChanged();
+    if (fields & ErrorField)
+        emit errorChanged();
+    if (fields & ReconnectAttemptField)
+        emit reconnectAttemptChanged();
 }
 
 QVariant KivoPlayer::durationMsValue() const {

@@ -19,21 +19,23 @@ namespace kivo {
 
 // The one object through which the player screen controls playback and learns
 // what the engine does. Commands go to the engine as named argument maps; the
-// engine's event maps update the fields below, each followed by one changed().
+// engine's event maps update the fields below. Each field has its own signal,
+// sent only when its value changed, so that a position tick re-evaluates only
+// what binds to the position; changed() follows every event all the same.
 class KivoPlayer : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY changed)
-    Q_PROPERTY(QVariant durationMs READ durationMsValue NOTIFY changed)
-    Q_PROPERTY(bool playing READ playing NOTIFY changed)
-    Q_PROPERTY(bool buffering READ buffering NOTIFY changed)
-    Q_PROPERTY(bool ended READ ended NOTIFY changed)
-    Q_PROPERTY(QVariantList audioTracks READ audioTrackList NOTIFY changed)
-    Q_PROPERTY(QVariantList textTracks READ textTrackList NOTIFY changed)
-    Q_PROPERTY(bool textOn READ textOn NOTIFY changed)
-    Q_PROPERTY(QVariant error READ errorValue NOTIFY changed)
-    Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY changed)
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionMsChanged)
+    Q_PROPERTY(QVariant durationMs READ durationMsValue NOTIFY durationMsChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
+    Q_PROPERTY(bool ended READ ended NOTIFY endedChanged)
+    Q_PROPERTY(QVariantList audioTracks READ audioTrackList NOTIFY audioTracksChanged)
+    Q_PROPERTY(QVariantList textTracks READ textTrackList NOTIFY textTracksChanged)
+    Q_PROPERTY(bool textOn READ textOn NOTIFY textOnChanged)
+    Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
+    Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY reconnectAttemptChanged)
 
 public:
     using Duration = std::chrono::milliseconds;
@@ -84,13 +86,41 @@ public:
     QCoro::Task<void> setSubtitleScale(double scale);
 
 signals:
-    // After every event map and every change made by open and seekTo.
+    // Each only when its field's value changed; before eventApplied and changed.
+    void positionMsChanged();
+    void durationMsChanged();
+    void playingChanged();
+    void bufferingChanged();
+    void endedChanged();
+    void audioTracksChanged();
+    void textTracksChanged();
+    void textOnChanged();
+    void errorChanged();
+    void reconnectAttemptChanged();
+    // After every event map and every change made by open and seekTo, whether
+    // or not a value changed.
     void changed();
     // The event map just applied, before changed(); kivo-cli prints these.
     void eventApplied(const QVariantMap& event);
 
 private:
+    // One bit per observable field, to notify only those that changed.
+    enum Field : unsigned {
+        PositionField = 1u << 0,
+        DurationField = 1u << 1,
+        PlayingField = 1u << 2,
+        BufferingField = 1u << 3,
+        EndedField = 1u << 4,
+        AudioTracksField = 1u << 5,
+        TextTracksField = 1u << 6,
+        TextOnField = 1u << 7,
+        ErrorField = 1u << 8,
+        ReconnectAttemptField = 1u << 9,
+    };
+
     KivoPlayer();
+
+    void _notify(unsigned fields);
 
     QCoro::Task<void> _call(QString name, QVariantMap arguments = {});
     // Where the engine delivers its events, on the UI thread.

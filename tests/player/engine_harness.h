@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manual_timer.h"
 #include "player/desktop_player.h"
 
 #include <QElapsedTimer>
@@ -20,14 +21,21 @@ public:
         qint64 atMs;
     };
 
-    explicit EngineHarness(std::chrono::milliseconds reconnectStep = std::chrono::milliseconds(2000)) {
+    // With `reconnectTimer`, reconnections wait on a timer the test fires by hand.
+    explicit EngineHarness(std::chrono::milliseconds reconnectStep = std::chrono::milliseconds(2000),
+                           std::shared_ptr<ManualTimer::Record> reconnectTimer = nullptr) {
         _clock.start();
+        DesktopPlayer::Settings settings{
+            .videoOutput = false, .audioOutput = false, .reconnectStep = reconnectStep};
+        if (reconnectTimer)
+            settings.reconnectTimer = [reconnectTimer] {
+                return std::make_unique<ManualTimer>(reconnectTimer);
+            };
         engine = std::make_unique<DesktopPlayer>(
             [this](const QVariant& event) {
                 seen.append(Seen{event.toMap(), _clock.elapsed()});
             },
-            DesktopPlayer::Settings{
-                .videoOutput = false, .audioOutput = false, .reconnectStep = reconnectStep});
+            std::move(settings));
     }
 
     QList<QVariantMap> ofType(const QString& type) const {
@@ -64,6 +72,11 @@ public:
         return waitFor(
             QStringLiteral("state"), [](const QVariantMap& e) { return e.value("playing").toBool(); },
             timeoutMs);
+    }
+
+    // Waits until nothing the engine asked of mpv is still unanswered or loading.
+    bool waitUntilSettled(int timeoutMs = 15000) {
+        return QTest::qWaitFor([&] { return engine->client().waiting() == 0; }, timeoutMs);
     }
 
     std::unique_ptr<DesktopPlayer> engine;

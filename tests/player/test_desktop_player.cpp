@@ -1,16 +1,22 @@
 #include "engine_harness.h"
+#include "manual_timer.h"
+#include "player/mpv_library.h"
 #include "player_media.h"
 #include "support/run_sync.h"
 
+#include <QFile>
 #include <QTest>
-#include "player/mpv_library.h"
 
 using namespace std::chrono_literals;
 using kivo::DesktopPlayer;
+using kivo::MpvClient;
 using kivo::test::EngineHarness;
 using kivo::test::LiveStreamServer;
+using kivo::test::ManualTimer;
 using kivo::test::PlayerMedia;
+using kivo::test::Reply;
 using kivo::test::runSync;
+using kivo::test::TestHttpServer;
 
 namespace {
 
@@ -24,6 +30,13 @@ QString joined(const QVariant& list) {
 
 int count(const EngineHarness& harness, const char* type) {
     return int(harness.ofType(QString::fromLatin1(type)).size());
+}
+
+// Awaits a task and notes that it completed: a free function, so that nothing
+// it reads lives outside its own frame.
+QCoro::Task<void> noteDone(QCoro::Task<void> task, std::shared_ptr<bool> done) {
+    co_await std::move(task);
+    *done = true;
 }
 
 } // namespace
@@ -147,7 +160,8 @@ private slots:
         // the settled list rather than the first one that has subtitles on.
         QVERIFY(harness.waitFor("tracks", [](const QVariantMap& e) {
             const QVariantList text = e.value("text").toList();
-            return e.value("textOn").toBool() && text.size() == 3 && text[1].toMap().value("selected").toBool();
+            return e.value("textOn").toBool() && text.size() == 3 &&
+                   text[1].toMap().value("selected").toBool();
         }));
         const QVariantMap tracks = harness.last("tracks");
 
@@ -330,6 +344,128 @@ private slots:
         QCOMPARE(count(harness, "reconnecting"), 1);
         QCOMPARE(count(harness, "error"), 0);
         runSync(harness.engine->stop());
+    }
+
+    // A stop while open waits for mpv wins, whichever answer open waits for:
+    // nothing plays afterwards. The file is asked for after the third answer.
+    void stopWhileOpening_data() {
+        QTest::addColumn<int>("answers");
+        QTest::newRow("before any answer") << 0;
+        QTest::newRow("at the sub-delay answer") << 1;
+        QTest::newRow("at the slang answer") << 2;
+        QTest::newRow("at the pause answer, before the file is asked for") << 3;
+        QTest::newRow("at the loadfile answer") << 4;
+    }
+    void stopWhileOpening() {
+        QFETCH(int, answers);
+        EngineHarness harness;
+        auto done = std::make_shared<bool>(false);
+        qsizetype stoppedAt = -1;
+        int answered = 0;
+        QCoro::Task<void> stopping;
+        const auto stopNow = [&] {
+            stoppedAt = harness.seen.size();
+            stopping = harness.engine->stop();
+        };
+        // Runs before the coroutine waiting for that answer resumes.
+        connect(&harness.engine->client(), &MpvClient::answered, this, [&] {
+            if (++answered == answers)
+                stopNow();
+        });
+        QCoro::Task<void> opening =
+            noteDone(harness.engine->open(openArgs(PlayerMedia::get().film(), false)), done);
+        if (answers == 0)
+            stopNow();
+        QVERIFY(QTest::qWaitFor([&] { return *done; }, 15000));
+        QVERIFY(harness.waitUntilSettled());
+        QVERIFY(stoppedAt >= 0);
+        QCOMPARE(harness.engine->propertyValue("idle-active").toBool(), true);
+        QCOMPARE(harness.engine->propertyValue("playlist-count").toInt(), 0);
+        for (qsizetype i = stoppedAt; i < harness.seen.size(); ++i)
+            QVERIFY(!harness.seen[i].event.value("playing").toBool());
+    }
+
+    // Another item opened while the first one waits for mpv: both opens complete,
+    // and the newer item is the one that plays.
+    void newerOpenWins_data() {
+        QTest::addColumn<int>("answers");
+        QTest::newRow("at the pause answer, before the file is asked for") << 3;
+        QTest::newRow("at the loadfile answer") << 4;
+    }
+    void newerOpenWins() {
+        QFETCH(int, answers);
+        EngineHarness harness;
+        auto firstDone = std::make_shared<bool>(false);
+        auto secondDone = std::make_shared<bool>(false);
+        int answered = 0;
+        QCoro::Task<void> second;
+        connect(&harness.engine->client(), &MpvClient::answered, this, [&] {
+            if (++answered == answers)
+                second = noteDone(harness.engine->open(openArgs(PlayerMedia::get().film(), false, 5000)),
+                                  secondDone);
+        });
+        QCoro::Task<void> first =
+            noteDone(harness.engine->open(openArgs(PlayerMedia::get().film(), false)), firstDone);
+        QVERIFY(QTest::qWaitFor([&] { return *firstDone && *secondDone; }, 15000));
+        QVERIFY(harness.waitForPlaying());
+        QVERIFY(harness.last("state").value("positionMs").toLongLong() >= 3900);
+        QCOMPARE(harness.engine->propertyValue("playlist-count").toInt(), 1);
+        runSync(harness.engine->stop());
+    }
+
+    // Back just as a live stream's reconnection fires: the stream stays stopped.
+    void stopAsReconnectionFires() {
+        auto timer = std::make_shared<ManualTimer::Record>();
+        EngineHarness harness(2000ms, timer);
+        harness.engine->setPropertyNow("speed", "8");
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), true)));
+        QVERIFY(harness.waitFor("reconnecting", [](const QVariantMap&) { return true; }));
+        QCOMPARE(timer->lastDelay, 2000ms);
+        QVERIFY(ManualTimer::fire(*timer)); // the stream is being opened again
+        const qsizetype stoppedAt = harness.seen.size();
+        QCoro::Task<void> stopping = harness.engine->stop();
+        QVERIFY(harness.waitUntilSettled());
+        QCOMPARE(harness.engine->propertyValue("idle-active").toBool(), true);
+        QCOMPARE(harness.engine->propertyValue("playlist-count").toInt(), 0);
+        for (qsizetype i = stoppedAt; i < harness.seen.size(); ++i)
+            QVERIFY(!harness.seen[i].event.value("playing").toBool());
+        QCOMPARE(count(harness, "reconnecting"), 1);
+        QVERIFY(!timer->pending);
+    }
+
+    // Destroying the engine ends every operation still waiting for mpv: each
+    // completes, and nothing is left to resume into the freed engine.
+    void destroyedWhileWaiting_data() {
+        QTest::addColumn<QString>("waiting");
+        QTest::newRow("open at its first reply") << "open";
+        QTest::newRow("open while the file loads") << "load";
+        QTest::newRow("a seek") << "seek";
+    }
+    void destroyedWhileWaiting() {
+        QFETCH(QString, waiting);
+        // A server that answers late, so that the file is still loading when the engine goes.
+        TestHttpServer server;
+        QFile film(PlayerMedia::get().film());
+        QVERIFY(film.open(QIODevice::ReadOnly));
+        server.route("/film.mkv",
+                     Reply{.body = film.readAll(), .contentType = "video/x-matroska", .delayMs = 1500});
+        EngineHarness harness;
+        auto done = std::make_shared<bool>(false);
+        QCoro::Task<void> task;
+        if (waiting == "seek") {
+            runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
+            task = noteDone(harness.engine->seekTo(6000), done);
+        } else {
+            task = noteDone(harness.engine->open(openArgs(server.url("/film.mkv"), false)), done);
+            // The start of the file is reported while open waits for it to load.
+            if (waiting == "load")
+                QVERIFY(harness.waitFor("state", [](const QVariantMap&) { return true; }));
+        }
+        QVERIFY(!*done);
+        QVERIFY(harness.engine->client().waiting() > 0);
+        harness.engine.reset();
+        QVERIFY(*done);
+        QCoreApplication::processEvents();
     }
 
     void stopCancelsReconnection() {

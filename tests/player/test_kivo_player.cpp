@@ -2,8 +2,11 @@
 #include "player/kivo_player.h"
 #include "support/run_sync.h"
 
+#include <QMetaProperty>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 using namespace std::chrono_literals;
 using kivo::KivoPlayer;
@@ -29,6 +32,39 @@ QVariantMap track(int group, int index, const QString& label, const QString& lan
     return {{"group", group}, {"track", index},       {"label", label},      {"language", language},
             {"codec", codec}, {"channels", channels}, {"selected", selected}};
 }
+
+QVariantMap tracksOf(const QVariantList& audio, bool textOn) {
+    return {{"type", "tracks"},
+            {"audio", audio},
+            {"text", QVariantList{track(1, 0, "", "fa", "", -1, textOn)}},
+            {"textOn", textOn}};
+}
+
+// Records which of the facade's property signals fire, by property name, in order.
+class PropertySignals : public QObject {
+public:
+    explicit PropertySignals(QObject* source) {
+        const QMetaObject* meta = source->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            const QString name = QString::fromLatin1(property.name());
+            const QMetaMethod signal = property.notifySignal();
+            notifyNames.insert(QString::fromLatin1(signal.name()));
+            _spies.append({name, std::make_shared<QSignalSpy>(source, signal)});
+        }
+    }
+    QStringList fired() const {
+        QStringList names;
+        for (const auto& [name, spy] : _spies)
+            if (!spy->isEmpty())
+                names.append(name + (spy->size() > 1 ? QStringLiteral(" ×%1").arg(spy->size()) : QString()));
+        return names;
+    }
+    QSet<QString> notifyNames;
+
+private:
+    QList<QPair<QString, std::shared_ptr<QSignalSpy>>> _spies;
+};
 
 } // namespace
 
@@ -243,6 +279,71 @@ private slots:
         QCOMPARE(fake->commands.size(), 2);
         QCOMPARE(fake->commands[0].first, "pause");
         QCOMPARE(fake->commands[1].first, "play");
+    }
+
+    // Every property has a signal of its own, so a binding to one is not re-evaluated for another.
+    void eachPropertyHasItsOwnSignal() {
+        const PropertySignals spies(&player());
+        QCOMPARE(spies.notifyNames.size(), 10);
+        QVERIFY(!spies.notifyNames.contains("changed"));
+    }
+
+    // A property's signal fires only when its value changed; changed() after every event.
+    void propertySignalsOnlyOnChange_data() {
+        QTest::addColumn<QVariantMap>("event");
+        QTest::addColumn<QStringList>("fired");
+        const QVariantList audio{track(0, 0, "", "eng", "", -1, true)};
+        QTest::newRow("position tick") << state(5250, 60000) << QStringList{"positionMs"};
+        QTest::newRow("same state again") << state(5000, 60000) << QStringList{};
+        QTest::newRow("paused") << state(5000, 60000, false) << QStringList{"playing"};
+        QTest::newRow("length unknown") << state(5000, 0) << QStringList{"durationMs"};
+        QVariantMap endedEvent = state(5000, 60000, false);
+        endedEvent.insert("buffering", true);
+        endedEvent.insert("ended", true);
+        QTest::newRow("buffering at the end") << endedEvent << QStringList{"playing", "buffering", "ended"};
+        QTest::newRow("same tracks") << tracksOf(audio, true) << QStringList{};
+        QTest::newRow("subtitles off") << tracksOf(audio, false) << QStringList{"textTracks", "textOn"};
+        QTest::newRow("another audio track")
+            << tracksOf(audio + QVariantList{track(0, 1, "", "per", "", -1, false)}, true)
+            << QStringList{"audioTracks"};
+        QTest::newRow("reconnecting")
+            << QVariantMap{{"type", "reconnecting"}, {"attempt", 2}} << QStringList{"reconnectAttempt"};
+        QTest::newRow("error") << QVariantMap{{"type", "error"}, {"message", "Broken"}}
+                               << QStringList{"error"};
+        QTest::newRow("unknown type") << QVariantMap{{"type", "somethingNew"}} << QStringList{};
+    }
+    void propertySignalsOnlyOnChange() {
+        QFETCH(QVariantMap, event);
+        QFETCH(QStringList, fired);
+        runSync(player().open("http://127.0.0.1/film.mkv", false, 0s, {}, "en"));
+        fake->send(state(5000, 60000));
+        fake->send(tracksOf({track(0, 0, "", "eng", "", -1, true)}, true));
+
+        const PropertySignals spies(&player());
+        QStringList order;
+        const auto connection =
+            connect(&player(), &KivoPlayer::changed, this, [&] { order.append(spies.fired().join(',')); });
+        fake->send(event);
+        disconnect(connection);
+        QCOMPARE(spies.fired(), fired);
+        // changed() comes once, after the property signals.
+        QCOMPARE(order, QStringList{fired.join(',')});
+    }
+
+    // open notifies only the fields it reset from other values.
+    void openSignalsWhatItResets() {
+        fake->send(QVariantMap{{"type", "error"}, {"message", "Broken"}});
+        fake->send(tracksOf({track(0, 0, "", "eng", "", -1, true)}, true));
+        fake->send(state(5000, 60000, true));
+        const PropertySignals spies(&player());
+        runSync(player().open("http://127.0.0.1/film.mkv", false, 5s, {}, "en"));
+        QCOMPARE(spies.fired(),
+                 (QStringList{"durationMs", "playing", "buffering", "audioTracks", "textTracks", "error"}));
+        const PropertySignals again(&player());
+        QSignalSpy changed(&player(), &KivoPlayer::changed);
+        runSync(player().seekTo(5s));
+        QCOMPARE(again.fired(), QStringList{});
+        QCOMPARE(changed.size(), 1);
     }
 
     void subtitleScaleReachesTheEngine() {

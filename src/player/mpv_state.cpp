@@ -1,0 +1,274 @@
+#include "player/mpv_state.h"
+
+#include "player/mpv_client.h"
+#include "player/mpv_library.h"
+#include "player/mpv_node.h"
+
+namespace kivo {
+
+namespace {
+
+// Observed properties, dispatched by number.
+enum Observed : quint64 {
+    TimePos = 1,
+    Duration,
+    DemuxerCacheTime,
+    Pause,
+    PausedForCache,
+    EofReached,
+    TrackList,
+    Aid,
+    Sid,
+    SubText,
+};
+
+bool exactlyTrue(const QVariant& value) {
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+// Subtitle codecs that are pictures: mpv must draw these itself.
+bool isBitmapCodec(const QString& codec) {
+    static const QStringList bitmap{QStringLiteral("hdmv_pgs_subtitle"), QStringLiteral("dvd_subtitle"),
+                                    QStringLiteral("dvb_subtitle"), QStringLiteral("xsub"),
+                                    QStringLiteral("pgssub")};
+    return bitmap.contains(codec);
+}
+
+// A property that is unavailable (while seeking or unloading) has no value: 0 or false.
+double doubleOf(const mpv_event_property& property) {
+    if (property.format == MPV_FORMAT_DOUBLE && property.data)
+        return *static_cast<const double*>(property.data);
+    return 0;
+}
+
+bool flagOf(const mpv_event_property& property) {
+    if (property.format == MPV_FORMAT_FLAG && property.data)
+        return *static_cast<const int*>(property.data) != 0;
+    return false;
+}
+
+QString stringOf(const mpv_event_property& property) {
+    if (property.format == MPV_FORMAT_STRING && property.data)
+        return QString::fromUtf8(*static_cast<char* const*>(property.data));
+    return {};
+}
+
+} // namespace
+
+void MpvState::observe(MpvClient& client) {
+    client.observe(TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    client.observe(Duration, "duration", MPV_FORMAT_DOUBLE);
+    client.observe(DemuxerCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    client.observe(Pause, "pause", MPV_FORMAT_FLAG);
+    client.observe(PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    client.observe(EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    client.observe(TrackList, "track-list", MPV_FORMAT_NODE);
+    client.observe(Aid, "aid", MPV_FORMAT_STRING);
+    client.observe(Sid, "sid", MPV_FORMAT_STRING);
+    client.observe(SubText, "sub-text", MPV_FORMAT_STRING);
+}
+
+MpvState::Change MpvState::apply(const mpv_event& event) {
+    Change change;
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE:
+        return _onProperty(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
+    case MPV_EVENT_START_FILE:
+        _loading = true;
+        _restarted = false;
+        change.nowPlaying = _updatePlaying();
+        change.state = true;
+        break;
+    case MPV_EVENT_SEEK:
+        _seeking = true;
+        change.state = true;
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        _loading = false;
+        _seeking = false;
+        _restarted = true;
+        change.nowPlaying = _updatePlaying();
+        change.state = true;
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        _loading = false;
+        _seeking = false;
+        _restarted = false;
+        change.nowPlaying = _updatePlaying();
+        if (end && end->reason == MPV_END_FILE_REASON_ERROR)
+            change.failure = QString::fromUtf8(mpv().error_string(end->error));
+        else
+            change.state = true;
+        break;
+    }
+    default:
+        break;
+    }
+    return change;
+}
+
+MpvState::Change MpvState::_onProperty(quint64 id, const mpv_event_property& property) {
+    Change change;
+    switch (static_cast<Observed>(id)) {
+    case TimePos:
+        _timePos = doubleOf(property);
+        change.state = true;
+        break;
+    case Duration:
+        _durationSec = doubleOf(property);
+        change.state = true;
+        break;
+    case DemuxerCacheTime:
+        _cacheTime = doubleOf(property);
+        change.state = true;
+        break;
+    case Pause:
+        _paused = flagOf(property);
+        change.nowPlaying = _updatePlaying();
+        change.state = true;
+        break;
+    case PausedForCache:
+        _pausedForCache = flagOf(property);
+        change.state = true;
+        break;
+    case EofReached:
+        _eofReached = flagOf(property);
+        change.nowPlaying = _updatePlaying();
+        change.reachedEnd = _eofReached;
+        change.state = true;
+        break;
+    case TrackList:
+        _setTracks(property);
+        change.tracks = true;
+        break;
+    case Aid:
+    case Sid:
+        change.tracks = true;
+        break;
+    case SubText: {
+        const QString text = stringOf(property);
+        change.subtitleText = text != _subtitleText;
+        _subtitleText = text;
+        break;
+    }
+    }
+    return change;
+}
+
+void MpvState::_setTracks(const mpv_event_property& property) {
+    _audioTracks.clear();
+    _textTracks.clear();
+    if (property.format != MPV_FORMAT_NODE || !property.data)
+        return;
+    const QVariantList list = mpvNodeToVariant(*static_cast<const mpv_node*>(property.data)).toList();
+    for (const QVariant& entry : list) {
+        const QVariantMap map = entry.toMap();
+        const Track track{
+            .id = map.value(QStringLiteral("id")).toLongLong(),
+            .type = map.value(QStringLiteral("type")).toString(),
+            .title = map.value(QStringLiteral("title")).toString(),
+            .language = map.value(QStringLiteral("lang")).toString(),
+            .codec = map.value(QStringLiteral("codec")).toString(),
+            .externalFile = map.value(QStringLiteral("external-filename")).toString(),
+            .external = exactlyTrue(map.value(QStringLiteral("external"))),
+            .selected = exactlyTrue(map.value(QStringLiteral("selected"))),
+        };
+        if (track.type == QLatin1String("audio"))
+            _audioTracks.append(track);
+        else if (track.type == QLatin1String("sub"))
+            _textTracks.append(track);
+    }
+}
+
+// True when playback has just begun or resumed.
+bool MpvState::_updatePlaying() {
+    // At the end mpv keeps the last frame: that is not playing.
+    const bool playing = !_paused && _restarted && !_eofReached;
+    if (playing == _playing)
+        return false;
+    _playing = playing;
+    return playing;
+}
+
+QVariantMap MpvState::stateEvent(bool live) const {
+    return QVariantMap{
+        {QStringLiteral("type"), QStringLiteral("state")},
+        {QStringLiteral("positionMs"), qint64(_timePos * 1000.0)},
+        {QStringLiteral("durationMs"), live ? qint64(0) : qint64(_durationSec * 1000.0)},
+        {QStringLiteral("bufferedMs"), qint64(_cacheTime * 1000.0)},
+        {QStringLiteral("playing"), _playing},
+        {QStringLiteral("buffering"), _pausedForCache || _loading || _seeking},
+        {QStringLiteral("ended"), !live && _eofReached},
+        {QStringLiteral("live"), live},
+    };
+}
+
+namespace {
+
+// mpv's id of the track in use; with secondary subtitles on, the last one listed.
+std::optional<qint64> selectedId(const auto& tracks) {
+    std::optional<qint64> id;
+    for (const auto& track : tracks)
+        if (track.selected)
+            id = track.id;
+    return id;
+}
+
+} // namespace
+
+QVariantMap MpvState::tracksEvent(const QStringList& added) const {
+    const auto trackMap = [](int group, qsizetype index, const Track& track, std::optional<qint64> selected) {
+        return QVariantMap{
+            {QStringLiteral("group"), group},
+            {QStringLiteral("track"), int(index)},
+            {QStringLiteral("label"), track.title},
+            {QStringLiteral("language"), track.language.isEmpty() ? QStringLiteral("und") : track.language},
+            {QStringLiteral("codec"), QString()},
+            {QStringLiteral("channels"), -1},
+            {QStringLiteral("selected"), selected == track.id},
+        };
+    };
+    const std::optional<qint64> audioId = selectedId(_audioTracks);
+    const std::optional<qint64> textId = selectedId(_textTracks);
+    QVariantList audio;
+    for (qsizetype i = 0; i < _audioTracks.size(); ++i)
+        audio.append(trackMap(0, i, _audioTracks[i], audioId));
+    QVariantList text;
+    for (qsizetype i = 0; i < _textTracks.size(); ++i) {
+        const Track& track = _textTracks[i];
+        QVariantMap map = trackMap(1, i, track, textId);
+        map.insert(QStringLiteral("external"), track.external || added.contains(track.externalFile));
+        text.append(map);
+    }
+    return QVariantMap{
+        {QStringLiteral("type"), QStringLiteral("tracks")},
+        {QStringLiteral("audio"), audio},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("textOn"), textId.has_value()},
+    };
+}
+
+std::optional<qint64> MpvState::audioTrackId(qsizetype index) const {
+    if (index < 0 || index >= _audioTracks.size())
+        return std::nullopt;
+    return _audioTracks[index].id;
+}
+
+std::optional<qint64> MpvState::textTrackId(qsizetype index) const {
+    if (index < 0 || index >= _textTracks.size())
+        return std::nullopt;
+    return _textTracks[index].id;
+}
+
+std::optional<bool> MpvState::subtitleVisibilityChange() {
+    bool bitmap = false;
+    for (const Track& track : std::as_const(_textTracks))
+        bitmap = bitmap || (track.selected && isBitmapCodec(track.codec));
+    if (_subVisibility == bitmap)
+        return std::nullopt;
+    _subVisibility = bitmap;
+    return bitmap;
+}
+
+} // namespace kivo

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <mpv/client.h>
+#include <optional>
+
+namespace kivo {
+
+class MpvClient;
+
+// What mpv last reported about the open file, and the "state" and "tracks"
+// events of the player protocol made from it. mpv's values change only when mpv
+// reports a change; the engine never asks mpv for them on the way.
+class MpvState {
+public:
+    // What one mpv event changed, for the engine to act on.
+    struct Change {
+        bool state = false;      // the "state" event is out of date
+        bool tracks = false;     // the "tracks" event is out of date
+        bool nowPlaying = false; // playback has just begun or resumed
+        bool reachedEnd = false; // mpv is at the end of the file
+        bool subtitleText = false;
+        std::optional<QString> failure; // the file ended with this error
+    };
+
+    // Asks mpv to report every property this class reads.
+    static void observe(MpvClient& client);
+
+    Change apply(const mpv_event& event);
+
+    // `live`: the open item is a live stream, which has no length and no end.
+    QVariantMap stateEvent(bool live) const;
+    // `added`: the subtitle files handed over since the item was opened.
+    QVariantMap tracksEvent(const QStringList& added) const;
+
+    // mpv's id of audio or subtitle track number `index` as last reported.
+    std::optional<qint64> audioTrackId(qsizetype index) const;
+    std::optional<qint64> textTrackId(qsizetype index) const;
+
+    // The "sub-visibility" mpv needs when it changed since last asked: mpv draws
+    // picture subtitles (PGS, DVD); text subtitles are drawn by the video surface.
+    std::optional<bool> subtitleVisibilityChange();
+
+    const QString& subtitleText() const { return _subtitleText; }
+
+private:
+    struct Track {
+        qint64 id = 0;
+        QString type;
+        QString title;
+        QString language;
+        QString codec;
+        QString externalFile;
+        bool external = false;
+        bool selected = false;
+    };
+
+    Change _onProperty(quint64 id, const mpv_event_property& property);
+    void _setTracks(const mpv_event_property& property);
+    bool _updatePlaying();
+
+    double _timePos = 0;
+    double _durationSec = 0;
+    double _cacheTime = 0;
+    bool _paused = false;
+    bool _pausedForCache = false;
+    bool _eofReached = false;
+    bool _loading = false;   // between start of a file and its first frame
+    bool _seeking = false;   // between a seek and playback resuming
+    bool _restarted = false; // playback has begun for the current file
+    bool _playing = false;
+    QList<Track> _audioTracks;
+    QList<Track> _textTracks;
+    QString _subtitleText;
+    std::optional<bool> _subVisibility;
+};
+
+} // namespace kivo
