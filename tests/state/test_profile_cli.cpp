@@ -56,7 +56,7 @@ private slots:
         // The player sees what the tool stored.
         {
             test::TestState state;
-            state.initStorage();
+            test::runSync(state.initStorage());
             QCOMPARE(state.profiles().size(), 2);
             QCOMPARE(state.active()->id, secondId);
             QCOMPARE(state.active()->epgUrl, QString("http://127.0.0.1:9/g.xml"));
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(added.value("password").toString(), QString("•••"));
         QCOMPARE(added.value("serverUrl").toString(), server.url());
         test::TestState state;
-        state.initStorage();
+        test::runSync(state.initStorage());
         QCOMPARE(state.profiles().size(), 1);
         QCOMPARE(state.profiles().at(0).password, QString("s3cret"));
     }
