@@ -279,8 +279,9 @@ void LocalCacheDb::setFavorite(const QString& key, bool favorite, StreamContentK
         Statement(_db, "DELETE FROM favorites WHERE item_key = ?;").bind(key).run();
         return;
     }
-    Statement(_db, "INSERT OR IGNORE INTO favorites (item_key, kind, title, poster_url, stream_url, created_at) "
-                   "VALUES (?, ?, ?, ?, ?, ?);")
+    Statement(_db,
+              "INSERT OR IGNORE INTO favorites (item_key, kind, title, poster_url, stream_url, created_at) "
+              "VALUES (?, ?, ?, ?, ?, ?);")
         .bind(key)
         .bind(streamContentKindName(kind))
         .bind(title)
@@ -347,7 +348,8 @@ QHash<QString, qint64> LocalCacheDb::loadSavedPositions(const QString& keyPrefix
     if (!_db)
         return positions;
     // substr rather than LIKE: a profile id may hold '%' or '_'.
-    Statement query(_db, "SELECT item_key, position_sec FROM watch_history WHERE substr(item_key, 1, ?) = ?;");
+    Statement query(_db,
+                    "SELECT item_key, position_sec FROM watch_history WHERE substr(item_key, 1, ?) = ?;");
     query.bind(qint64{keyPrefix.toUcs4().size()}).bind(keyPrefix); // SQLite counts characters
     while (query.step())
         positions.insert(query.text(0), query.integer(1));

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "net/described_error.h"
-
 #include "data/iptv_models.h"
+#include "net/described_error.h"
 
 #include <QHash>
 #include <QList>

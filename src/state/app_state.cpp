@@ -389,7 +389,8 @@ bool AppState::toggleFavorite(StreamContentKind kind, const QString& posterUrl, 
                                             .streamUrl = streamUrl,
                                             .isLive = kind == StreamContentKind::live},
                           favorite);
-    forget(_database->run([=](LocalCacheDb& db) { db.setFavorite(key, favorite, kind, posterUrl, streamUrl, title); }));
+    forget(_database->run(
+        [=](LocalCacheDb& db) { db.setFavorite(key, favorite, kind, posterUrl, streamUrl, title); }));
     notify();
     return favorite;
 }
@@ -398,14 +399,18 @@ bool AppState::isFavorite(const QString& rawKey) const {
     return _library->isFavorite(_key(rawKey));
 }
 
-void AppState::saveProgress(bool notifyListeners, std::chrono::milliseconds position, const QString& posterUrl,
-                            const QString& rawKey, const QString& streamUrl, const QString& title) {
+void AppState::saveProgress(bool notifyListeners, std::chrono::milliseconds position,
+                            const QString& posterUrl, const QString& rawKey, const QString& streamUrl,
+                            const QString& title) {
     if (!_ready)
         return;
     const QString key = _key(rawKey);
     const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(position).count();
-    _library->recordProgress(WatchHistoryEntry{
-        .itemKey = key, .title = title, .posterUrl = posterUrl, .streamUrl = streamUrl, .positionSec = seconds});
+    _library->recordProgress(WatchHistoryEntry{.itemKey = key,
+                                               .title = title,
+                                               .posterUrl = posterUrl,
+                                               .streamUrl = streamUrl,
+                                               .positionSec = seconds});
     forget(_database->run(
         [=](LocalCacheDb& db) { db.saveWatchProgress(key, seconds, posterUrl, streamUrl, title); }));
     if (notifyListeners) {

@@ -23,8 +23,9 @@ QVariantList categoryMaps(const QList<StreamCategory>& categories) {
 } // namespace
 
 CatalogState::CatalogState(QObject* parent)
-    : QObject(parent), _clock([] { return QDateTime::currentDateTime(); }), _channels(new ChannelListModel(this)),
-      _movies(new MovieListModel(this)), _series(new SeriesListModel(this)) {
+    : QObject(parent), _clock([] { return QDateTime::currentDateTime(); }),
+      _channels(new ChannelListModel(this)), _movies(new MovieListModel(this)),
+      _series(new SeriesListModel(this)) {
     _channels->setGuideLookup([this](const LiveChannelItem& channel) { return nowNext(channel); });
 }
 

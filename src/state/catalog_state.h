@@ -72,7 +72,9 @@ public:
 
     QString errorText() const { return _error.value_or(QString()); }
     bool hasError() const { return _error.has_value(); }
-    bool hasChannelsOrMovies() const { return !_catalog.liveChannels.isEmpty() || !_catalog.movies.isEmpty(); }
+    bool hasChannelsOrMovies() const {
+        return !_catalog.liveChannels.isEmpty() || !_catalog.movies.isEmpty();
+    }
     int liveChannelCount() const { return static_cast<int>(_catalog.liveChannels.size()); }
     int movieCount() const { return static_cast<int>(_catalog.movies.size()); }
     int seriesCount() const { return static_cast<int>(_catalog.series.size()); }

@@ -19,7 +19,8 @@ DatabaseWriter::~DatabaseWriter() {
     // The stop request is queued behind the jobs already posted, so they all run:
     // QThread::quit alone would leave posted jobs unrun.
     QThread* const thread = &_thread;
-    QMetaObject::invokeMethod(_worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        _worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
     _thread.wait();
     delete _worker; // its thread has ended: closing the connection here is safe
 }

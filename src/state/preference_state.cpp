@@ -8,7 +8,8 @@ PreferenceState::~PreferenceState() = default;
 
 void PreferenceState::open() {
     _store = std::make_unique<Preferences>();
-    assign(_autoSubtitles, _store->boolValue(Preferences::autoSubtitlesKey).value_or(true), AutoSubtitlesChange);
+    assign(_autoSubtitles, _store->boolValue(Preferences::autoSubtitlesKey).value_or(true),
+           AutoSubtitlesChange);
     assign(_subtitleLang, _store->textValue(Preferences::subtitleLangKey).value_or(QStringLiteral("en")),
            SubtitleLangChange);
     assign(_subtitleScale, _store->doubleValue(Preferences::subtitleScaleKey).value_or(1.0),

@@ -23,8 +23,8 @@ QCoro::Task<bool> RemoteState::refresh(QPointer<PreferenceState> preferences) {
         new HttpClient(HttpOptions{.connectTimeout = 6s, .receiveTimeout = 6s}, this);
     std::optional<QString> body;
     try {
-        const HttpResponse response =
-            co_await http->get(QUrl(settings::remoteConfigUrl()), RequestOptions{.maxBytes = maxDocumentBytes});
+        const HttpResponse response = co_await http->get(QUrl(settings::remoteConfigUrl()),
+                                                         RequestOptions{.maxBytes = maxDocumentBytes});
         body = QString::fromUtf8(response.body);
     } catch (...) {
         // No connection, a time-out, an error status or an oversized answer: the

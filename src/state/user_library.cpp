@@ -33,7 +33,8 @@ UserData UserData::read(const LocalCacheDb& db, const QString& prefix) {
 }
 
 UserLibrary::UserLibrary(QObject* parent)
-    : QObject(parent), _favoritesModel(new WatchEntryListModel(this)), _historyModel(new WatchEntryListModel(this)) {
+    : QObject(parent), _favoritesModel(new WatchEntryListModel(this)),
+      _historyModel(new WatchEntryListModel(this)) {
     _favoritesModel->setObjectName(QStringLiteral("favorites"));
     _historyModel->setObjectName(QStringLiteral("history"));
 }

@@ -120,7 +120,8 @@ int addProfiles(int count, const QString& id) {
     LocalCacheDb db;
     db.init();
     for (int i = 0; i < count; ++i)
-        db.addProfile(profile(id, QStringLiteral("child %1 #%2").arg(QCoreApplication::applicationPid()).arg(i)));
+        db.addProfile(
+            profile(id, QStringLiteral("child %1 #%2").arg(QCoreApplication::applicationPid()).arg(i)));
     return 0;
 }
 
@@ -365,7 +366,8 @@ private slots:
             QCOMPARE(child->exitCode(), 0);
         }
         RawDb raw(LocalCacheDb::databasePath());
-        QCOMPARE(raw.column("SELECT COUNT(*) FROM profiles;"), QStringList({QString::number(2 * perProcess)}));
+        QCOMPARE(raw.column("SELECT COUNT(*) FROM profiles;"),
+                 QStringList({QString::number(2 * perProcess)}));
         QCOMPARE(raw.column("SELECT COUNT(DISTINCT json_extract(payload, '$.name')) FROM profiles;"),
                  QStringList({QString::number(2 * perProcess)}));
         // The payload carries the id it is stored under.
@@ -380,7 +382,8 @@ private slots:
         QThread::msleep(3);
         db.setFavorite("A::live:2", true, StreamContentKind::live, "", "", "Two");
         db.setFavorite("A::movie:1", true, StreamContentKind::movie, "p2", "s2", "One again"); // kept
-        QCOMPARE(db.loadFavoriteEntries().at(1), (WatchHistoryEntry{"A::movie:1", "One", "p", "s", false, 0}));
+        QCOMPARE(db.loadFavoriteEntries().at(1),
+                 (WatchHistoryEntry{"A::movie:1", "One", "p", "s", false, 0}));
         db.setFavorite("A::live:2", false, StreamContentKind::live, "", "", "");
         db.setFavorite("A::live:2", false, StreamContentKind::live, "", "", ""); // already gone
         QCOMPARE(db.loadFavoriteKeys(), QSet<QString>({"A::movie:1"}));

@@ -120,8 +120,8 @@ private slots:
         QFETCH(QStringList, texts);
         // What the state finds at start-up decides the screen.
         if (name == "update")
-            test::StateFixture::storePreference(Preferences::remoteConfigKey,
-                                                "{\"minBuild\":5,\"updateUrl\":\"https://kivo.example/get\"}");
+            test::StateFixture::storePreference(
+                Preferences::remoteConfigKey, "{\"minBuild\":5,\"updateUrl\":\"https://kivo.example/get\"}");
         if (name == "shell")
             test::StateFixture::storeProfiles({test::demoProfile("1")});
         QuickScene scene(rootScene);

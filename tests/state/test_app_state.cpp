@@ -333,8 +333,10 @@ private slots:
         test::runSync(player.init());
         test::TestState tool;
         test::runSync(tool.init());
-        const IptvProfile first = test::runSync(player.addProfile(test::demoProfile("1700000000000", "First")));
-        const IptvProfile second = test::runSync(tool.addProfile(test::demoProfile("1700000000000", "Second")));
+        const IptvProfile first =
+            test::runSync(player.addProfile(test::demoProfile("1700000000000", "First")));
+        const IptvProfile second =
+            test::runSync(tool.addProfile(test::demoProfile("1700000000000", "Second")));
         QCOMPARE(first.id, QString("1700000000000"));
         QCOMPARE(second.id, QString("1700000000001"));
         QCOMPARE(tool.active()->id, second.id);
@@ -359,7 +361,8 @@ private slots:
         test::runSync(state.flushed());
 
         sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(LocalCacheDb::databasePath()).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_open(QFile::encodeName(LocalCacheDb::databasePath()).constData(), &other),
+                 SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
         QSignalSpy changed(&state, &AppState::changed);
         state.saveProgress(true, 95s, "p", "movie:1", "s", "One");
@@ -386,7 +389,8 @@ private slots:
             test::TestState state;
             test::runSync(state.init());
             for (int i = 0; i < 50; ++i)
-                state.saveProgress(false, std::chrono::seconds(i), "", QStringLiteral("movie:%1").arg(i), "", "");
+                state.saveProgress(false, std::chrono::seconds(i), "", QStringLiteral("movie:%1").arg(i), "",
+                                   "");
             state.toggleFavorite(StreamContentKind::live, "", "live:1", "", "One");
         }
         LocalCacheDb db;

@@ -104,7 +104,7 @@ private slots:
             closedPort = server.port();
         }
         const test::CliRun run = cli({"profile", "add", "xtream", "TV",
-                                QStringLiteral("127.0.0.1:%1").arg(closedPort), "alice", "s3cret"});
+                                      QStringLiteral("127.0.0.1:%1").arg(closedPort), "alice", "s3cret"});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(
             run.err.startsWith("Could not reach the server. Check the internet connection and try again.\n("),
@@ -126,7 +126,8 @@ private slots:
         });
         server.route("/xmltv.php",
                      test::Reply{.body = "<tv/>", .contentType = "application/xml", .delayMs = 3000});
-        const test::CliRun run = cli({"profile", "add", "xtream", "TV", server.url(), "alice", "s3cret", "--json"});
+        const test::CliRun run =
+            cli({"profile", "add", "xtream", "TV", server.url(), "alice", "s3cret", "--json"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QJsonObject added = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(added.value("password").toString(), QString("•••"));

@@ -103,9 +103,9 @@ private slots:
         QTest::newRow("empty body") << QByteArray() << 200 << true << false;
         QTest::newRow("error status") << QByteArray(R"({"minBuild":0})") << 500 << true << false;
         // A configuration is a few hundred bytes; a huge answer is not one.
-        QTest::newRow("larger than 1 MiB") << QByteArray(R"({"minBuild":0,"message":")") + QByteArray(1100000, 'x') +
-                                                  QByteArray(R"("})")
-                                           << 200 << true << false;
+        QTest::newRow("larger than 1 MiB")
+            << QByteArray(R"({"minBuild":0,"message":")") + QByteArray(1100000, 'x') + QByteArray(R"("})")
+            << 200 << true << false;
     }
     void refresh() {
         QFETCH(QByteArray, body);
@@ -137,7 +137,8 @@ private slots:
     // would at the next start.
     void aDocumentThatCannotBeStoredChangesNothing() {
         test::StateFixture fixture;
-        test::StateFixture::storePreference(Preferences::remoteConfigKey, R"({"minBuild":7,"message":"old"})");
+        test::StateFixture::storePreference(Preferences::remoteConfigKey,
+                                            R"({"minBuild":7,"message":"old"})");
         test::TestHttpServer server;
         server.route("/kivo-player/config.json", test::Reply{.body = R"({"minBuild":0,"message":"new"})"});
         qputenv("KIVO_REMOTE_CONFIG_URL", server.url("/kivo-player/config.json").toUtf8());

@@ -32,7 +32,8 @@ CatalogSnapshot catalogue() {
 
 EpgGuide guide() {
     EpgGuide guide;
-    guide.programmesFor("one.tv") = {{"Early", at(0), at(30)}, {"Late", at(30), at(60)}, {"Night", at(60), at(90)}};
+    guide.programmesFor("one.tv") = {
+        {"Early", at(0), at(30)}, {"Late", at(30), at(60)}, {"Night", at(60), at(90)}};
     guide.programmesFor("two.tv") = {{"Match", at(0), at(120)}};
     return guide;
 }
@@ -49,8 +50,8 @@ QStringList column(const QAbstractItemModel& model, const QByteArray& role) {
 struct ModelSpy {
     explicit ModelSpy(QAbstractItemModel* model)
         : resets(model, &QAbstractItemModel::modelReset), changes(model, &QAbstractItemModel::dataChanged),
-          inserts(model, &QAbstractItemModel::rowsInserted), removals(model, &QAbstractItemModel::rowsRemoved),
-          moves(model, &QAbstractItemModel::rowsMoved) {}
+          inserts(model, &QAbstractItemModel::rowsInserted),
+          removals(model, &QAbstractItemModel::rowsRemoved), moves(model, &QAbstractItemModel::rowsMoved) {}
     QSignalSpy resets, changes, inserts, removals, moves;
 };
 
@@ -91,10 +92,14 @@ private slots:
         CategoryFilterModel favourites;
         favourites.setSourceModel(f.catalog()->movies());
         favourites.setFavoritesOnly(true);
-        const QList<QAbstractItemModel*> models = {f.catalog()->channels(), f.catalog()->movies(),
-                                                   f.catalog()->series(),   f.state.library()->favoritesModel(),
-                                                   f.state.library()->historyModel(), &guideRows,
-                                                   &news,                   &favourites};
+        const QList<QAbstractItemModel*> models = {f.catalog()->channels(),
+                                                   f.catalog()->movies(),
+                                                   f.catalog()->series(),
+                                                   f.state.library()->favoritesModel(),
+                                                   f.state.library()->historyModel(),
+                                                   &guideRows,
+                                                   &news,
+                                                   &favourites};
         std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
         for (QAbstractItemModel* model : models)
             testers.push_back(std::make_unique<QAbstractItemModelTester>(
@@ -132,7 +137,8 @@ private slots:
         QCOMPARE(f.catalog()->channels()->count(), 3);
         QCOMPARE(f.catalog()->channels()->rowOf("live:3"), 2);
         QCOMPARE(f.catalog()->property("liveChannelCount").toInt(), 3);
-        QCOMPARE(f.catalog()->liveCategories().at(1).toMap().value("categoryName").toString(), QString("Sport"));
+        QCOMPARE(f.catalog()->liveCategories().at(1).toMap().value("categoryName").toString(),
+                 QString("Sport"));
 
         f.state.saveProgress(true, 95s, "p", "episode:20:7", "s", "Twenty · S01E02");
         const WatchEntryListModel& history = *f.state.library()->historyModel();

@@ -57,11 +57,11 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ChannelListModel::roleNames() const {
-    return {{StreamIdRole, "streamId"},       {RawKeyRole, "rawKey"},
-            {TitleRole, "title"},             {LogoUrlRole, "logoUrl"},
-            {CategoryIdRole, "categoryId"},   {CategoryNameRole, "categoryName"},
-            {StreamUrlRole, "streamUrl"},     {EpgChannelIdRole, "epgChannelId"},
-            {IsFavoriteRole, "isFavorite"},   {NowTitleRole, "nowTitle"},
+    return {{StreamIdRole, "streamId"},     {RawKeyRole, "rawKey"},
+            {TitleRole, "title"},           {LogoUrlRole, "logoUrl"},
+            {CategoryIdRole, "categoryId"}, {CategoryNameRole, "categoryName"},
+            {StreamUrlRole, "streamUrl"},   {EpgChannelIdRole, "epgChannelId"},
+            {IsFavoriteRole, "isFavorite"}, {NowTitleRole, "nowTitle"},
             {NextTitleRole, "nextTitle"}};
 }
 
@@ -77,7 +77,8 @@ void ChannelListModel::setChannels(const QList<LiveChannelItem>& channels) {
 
 void ChannelListModel::guideChanged() {
     if (!_channels.isEmpty())
-        emit dataChanged(index(0), index(static_cast<int>(_channels.size()) - 1), {NowTitleRole, NextTitleRole});
+        emit dataChanged(index(0), index(static_cast<int>(_channels.size()) - 1),
+                         {NowTitleRole, NextTitleRole});
 }
 
 QString ChannelListModel::rawKeyAt(int row) const {
@@ -124,12 +125,10 @@ QVariant MovieListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> MovieListModel::roleNames() const {
-    return {{StreamIdRole, "streamId"},     {RawKeyRole, "rawKey"},
-            {TitleRole, "title"},           {PosterUrlRole, "posterUrl"},
-            {CategoryIdRole, "categoryId"}, {CategoryNameRole, "categoryName"},
-            {StreamUrlRole, "streamUrl"},   {RatingRole, "rating"},
-            {YearRole, "year"},             {PlotRole, "plot"},
-            {IsFavoriteRole, "isFavorite"}};
+    return {{StreamIdRole, "streamId"},   {RawKeyRole, "rawKey"},         {TitleRole, "title"},
+            {PosterUrlRole, "posterUrl"}, {CategoryIdRole, "categoryId"}, {CategoryNameRole, "categoryName"},
+            {StreamUrlRole, "streamUrl"}, {RatingRole, "rating"},         {YearRole, "year"},
+            {PlotRole, "plot"},           {IsFavoriteRole, "isFavorite"}};
 }
 
 void MovieListModel::setMovies(const QList<VodMovieItem>& movies) {
@@ -184,11 +183,11 @@ QVariant SeriesListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> SeriesListModel::roleNames() const {
-    return {{SeriesIdRole, "seriesId"},     {RawKeyRole, "rawKey"},
-            {TitleRole, "title"},           {PosterUrlRole, "posterUrl"},
-            {CategoryIdRole, "categoryId"}, {CategoryNameRole, "categoryName"},
-            {RatingRole, "rating"},         {ReleaseDateRole, "releaseDate"},
-            {PlotRole, "plot"},             {IsFavoriteRole, "isFavorite"}};
+    return {
+        {SeriesIdRole, "seriesId"},    {RawKeyRole, "rawKey"},           {TitleRole, "title"},
+        {PosterUrlRole, "posterUrl"},  {CategoryIdRole, "categoryId"},   {CategoryNameRole, "categoryName"},
+        {RatingRole, "rating"},        {ReleaseDateRole, "releaseDate"}, {PlotRole, "plot"},
+        {IsFavoriteRole, "isFavorite"}};
 }
 
 void SeriesListModel::setSeries(const QList<SeriesItem>& series) {

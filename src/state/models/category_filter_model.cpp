@@ -12,7 +12,8 @@ CategoryFilterModel::CategoryFilterModel(QObject* parent) : QSortFilterProxyMode
 }
 
 void CategoryFilterModel::findRoles() {
-    const QHash<int, QByteArray> roles = sourceModel() ? sourceModel()->roleNames() : QHash<int, QByteArray>();
+    const QHash<int, QByteArray> roles =
+        sourceModel() ? sourceModel()->roleNames() : QHash<int, QByteArray>();
     _categoryRole = roles.key("categoryId", -1);
     _favoriteRole = roles.key("isFavorite", -1);
 }

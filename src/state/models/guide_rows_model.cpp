@@ -63,7 +63,8 @@ void GuideRowsModel::setEpgChannelId(const QString& id) {
 void GuideRowsModel::refresh() {
     const QDateTime previousNow = std::exchange(_now, _catalog ? _catalog->now() : QDateTime());
     const QList<EpgProgramItem> target =
-        _catalog ? _catalog->guideFor(LiveChannelItem{.epgChannelId = _epgChannelId}) : QList<EpgProgramItem>();
+        _catalog ? _catalog->guideFor(LiveChannelItem{.epgChannelId = _epgChannelId})
+                 : QList<EpgProgramItem>();
     replaceRows(_rows, target, [](const EpgProgramItem& programme) {
         return QString::number(programme.start.toMSecsSinceEpoch()) + QLatin1Char(' ') + programme.title;
     });

@@ -21,7 +21,8 @@ signals:
     void countChanged();
 
 protected:
-    template <typename T, typename KeyOf> void replaceRows(QList<T>& rows, const QList<T>& target, KeyOf keyOf) {
+    template <typename T, typename KeyOf>
+    void replaceRows(QList<T>& rows, const QList<T>& target, KeyOf keyOf) {
         const int before = static_cast<int>(rows.size());
         QSet<decltype(keyOf(target.first()))> wanted;
         for (const T& value : target)

@@ -10,7 +10,8 @@ QVariant WatchEntryListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const WatchHistoryEntry& entry = _entries.at(index.row());
-    const QString rawKey = entry.itemKey.startsWith(_prefix) ? entry.itemKey.mid(_prefix.size()) : entry.itemKey;
+    const QString rawKey =
+        entry.itemKey.startsWith(_prefix) ? entry.itemKey.mid(_prefix.size()) : entry.itemKey;
     switch (role) {
     case ItemKeyRole:
         return entry.itemKey;
@@ -35,9 +36,9 @@ QVariant WatchEntryListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> WatchEntryListModel::roleNames() const {
-    return {{ItemKeyRole, "itemKey"},     {RawKeyRole, "rawKey"},       {KindRole, "kind"},
-            {TitleRole, "title"},         {PosterUrlRole, "posterUrl"}, {StreamUrlRole, "streamUrl"},
-            {IsLiveRole, "isLive"},       {PositionSecRole, "positionSec"}};
+    return {{ItemKeyRole, "itemKey"}, {RawKeyRole, "rawKey"},          {KindRole, "kind"},
+            {TitleRole, "title"},     {PosterUrlRole, "posterUrl"},    {StreamUrlRole, "streamUrl"},
+            {IsLiveRole, "isLive"},   {PositionSecRole, "positionSec"}};
 }
 
 void WatchEntryListModel::setEntries(const QList<WatchHistoryEntry>& entries, const QString& prefix) {
