@@ -10,7 +10,7 @@ AppScope* AppScope::instance() {
     return scope;
 }
 
-void AppScope::install(QObject* state) {
+void AppScope::install(AppState* state) {
     AppScope* const scope = instance();
     if (scope->_state != state) {
         scope->_state = state;

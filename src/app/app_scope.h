@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/app_state.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -9,22 +11,23 @@ class QJSEngine;
 
 namespace kivo {
 
-// Hands the one application state to every screen: AppScope.state in QML. Bindings on
-// its properties re-evaluate on every change notification (the subscribing read); a
-// handler that reads it once does not subscribe.
+// Hands the one application state to every screen: AppScope.state in QML, typed
+// AppState. A binding re-evaluates when the property it reads notifies (each property
+// of the state and of its parts has its own signal); a handler that reads it once does
+// not subscribe.
 class AppScope : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QObject* state READ state NOTIFY stateChanged)
+    Q_PROPERTY(kivo::AppState* state READ state NOTIFY stateChanged)
 public:
-    // The entry routine installs the one AppState before the interface is loaded; screen
-    // tests install a stand-in with the same properties.
-    static void install(QObject* state);
+    // The entry routine installs the one AppState before the interface is loaded;
+    // screen tests install their own on a temporary database.
+    static void install(AppState* state);
     static AppScope* create(QQmlEngine*, QJSEngine*);
     static AppScope* instance();
 
-    QObject* state() const { return _state; }
+    AppState* state() const { return _state; }
 
 signals:
     void stateChanged();
@@ -32,7 +35,7 @@ signals:
 private:
     // Private, so that QML uses create() and every engine shares the one scope.
     AppScope() = default;
-    QPointer<QObject> _state;
+    QPointer<AppState> _state;
 };
 
 } // namespace kivo

@@ -41,8 +41,10 @@ int runApplication(int argc, char** argv) {
     AppState state;
     AppScope::install(&state);
 
-    QQmlApplicationEngine engine;
+    // Declared before the engine, so it outlives it: the engine asks it for network
+    // managers until its own destructor has run.
     ImageNetworkFactory images(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    QQmlApplicationEngine engine;
     engine.setNetworkAccessManagerFactory(&images);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(

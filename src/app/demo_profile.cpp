@@ -21,7 +21,7 @@ void prepareDemoProfile() {
         demo = IptvProfile{.id = QString::number(QDateTime::currentMSecsSinceEpoch()),
                            .name = QStringLiteral("Kivo demo"),
                            .type = PlaylistProfileType::demo};
-        db.saveProfile(*demo);
+        demo = db.addProfile(*demo);
     }
     Preferences().setText(Preferences::activeProfileKey, demo->id);
 }

@@ -176,6 +176,34 @@ QList<IptvProfile> LocalCacheDb::loadProfiles() const {
     return profiles;
 }
 
+IptvProfile LocalCacheDb::addProfile(IptvProfile profile) {
+    if (!_db)
+        return profile;
+    // BEGIN IMMEDIATE takes the write lock before the look-up, so another process
+    // cannot take the same id between the look-up and the insert.
+    execute(_db, "BEGIN IMMEDIATE;");
+    try {
+        const auto taken = [this](const QString& id) {
+            return Statement(_db, "SELECT 1 FROM profiles WHERE id = ?;").bind(id).step();
+        };
+        while (taken(profile.id)) {
+            bool numeric = false;
+            const qint64 number = profile.id.toLongLong(&numeric);
+            profile.id = QString::number(numeric ? number + 1 : nowMs());
+        }
+        Statement(_db, "INSERT INTO profiles (id, payload, created_at) VALUES (?, ?, ?);")
+            .bind(profile.id)
+            .bind(QString::fromUtf8(profile.toJsonText()))
+            .bind(nowMs())
+            .run();
+        execute(_db, "COMMIT;");
+    } catch (...) {
+        sqlite3_exec(_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return profile;
+}
+
 void LocalCacheDb::saveProfile(const IptvProfile& profile) {
     if (!_db)
         return;
@@ -243,6 +271,26 @@ bool LocalCacheDb::toggleFavorite(const QString& key, StreamContentKind kind, co
     return true;
 }
 
+void LocalCacheDb::setFavorite(const QString& key, bool favorite, StreamContentKind kind,
+                               const QString& posterUrl, const QString& streamUrl, const QString& title) {
+    if (!_db)
+        return;
+    if (!favorite) {
+        Statement(_db, "DELETE FROM favorites WHERE item_key = ?;").bind(key).run();
+        return;
+    }
+    Statement(_db,
+              "INSERT OR IGNORE INTO favorites (item_key, kind, title, poster_url, stream_url, created_at) "
+              "VALUES (?, ?, ?, ?, ?, ?);")
+        .bind(key)
+        .bind(streamContentKindName(kind))
+        .bind(title)
+        .bind(posterUrl)
+        .bind(streamUrl)
+        .bind(nowMs())
+        .run();
+}
+
 QList<WatchHistoryEntry> LocalCacheDb::loadHistoryEntries() const {
     QList<WatchHistoryEntry> entries;
     if (!_db)
@@ -293,6 +341,19 @@ qint64 LocalCacheDb::getSavedPositionSeconds(const QString& key) const {
     Statement query(_db, "SELECT position_sec FROM watch_history WHERE item_key = ?;");
     query.bind(key);
     return query.step() ? query.integer(0) : 0;
+}
+
+QHash<QString, qint64> LocalCacheDb::loadSavedPositions(const QString& keyPrefix) const {
+    QHash<QString, qint64> positions;
+    if (!_db)
+        return positions;
+    // substr rather than LIKE: a profile id may hold '%' or '_'.
+    Statement query(_db,
+                    "SELECT item_key, position_sec FROM watch_history WHERE substr(item_key, 1, ?) = ?;");
+    query.bind(qint64{keyPrefix.toUcs4().size()}).bind(keyPrefix); // SQLite counts characters
+    while (query.step())
+        positions.insert(query.text(0), query.integer(1));
+    return positions;
 }
 
 } // namespace kivo

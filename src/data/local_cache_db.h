@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/iptv_models.h"
 #include "net/described_error.h"
 
-#include "data/iptv_models.h"
-
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,6 +26,10 @@ public:
 //
 // Every operation but init is synchronous and, before init, does nothing and
 // returns its empty result. Statement failures throw DatabaseError.
+//
+// One instance is one connection, used by one thread at a time. The application
+// reaches the file only through its database thread (state/database_writer.h);
+// kivo-cli and the player may hold the file at the same time.
 class LocalCacheDb {
 public:
     static constexpr const char* fileName = "kivo_player_v1.sqlite";
@@ -46,6 +50,13 @@ public:
     bool isOpen() const { return _db != nullptr; }
 
     QList<IptvProfile> loadProfiles() const;
+    // Stores a new profile under an id no other profile has, also across processes:
+    // its own id when free, else the next free number after it (a millisecond id
+    // taken in the same millisecond becomes the following one). Never replaces a
+    // row. Returns the profile as stored. Before init: the profile unchanged.
+    IptvProfile addProfile(IptvProfile profile);
+    // Rewrites the row of this profile's id (an edit of the same profile), moving
+    // it to the top of loadProfiles. New profiles go through addProfile.
     void saveProfile(const IptvProfile& profile);
     void deleteProfile(const QString& id);
 
@@ -53,11 +64,17 @@ public:
     QList<WatchHistoryEntry> loadFavoriteEntries() const;
     bool toggleFavorite(const QString& key, StreamContentKind kind, const QString& posterUrl,
                         const QString& streamUrl, const QString& title);
+    // Makes the key a favourite or not, whatever it was: the caller has decided.
+    // An existing favourite keeps its row (and its place in the order).
+    void setFavorite(const QString& key, bool favorite, StreamContentKind kind, const QString& posterUrl,
+                     const QString& streamUrl, const QString& title);
 
     QList<WatchHistoryEntry> loadHistoryEntries() const;
     void saveWatchProgress(const QString& key, qint64 seconds, const QString& posterUrl,
                            const QString& streamUrl, const QString& title);
     qint64 getSavedPositionSeconds(const QString& key) const;
+    // Every stored watch position whose key starts with the prefix (one profile's).
+    QHash<QString, qint64> loadSavedPositions(const QString& keyPrefix) const;
 
 private:
     sqlite3* _db = nullptr;

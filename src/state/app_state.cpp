@@ -3,11 +3,9 @@
 #include "data/item_keys.h"
 #include "net/http_client.h"
 #include "net/secrets.h"
-#include "state/build_settings.h"
 
 #include <QDateTime>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace kivo {
 
@@ -27,59 +25,64 @@ void startDetached(QCoro::Task<void> task) {
     [[maybe_unused]] auto detached = swallowFailures(std::move(task));
 }
 
-std::optional<QString> idOf(const std::optional<IptvProfile>& profile) {
-    return profile ? std::optional<QString>(profile->id) : std::nullopt;
-}
-
-QVariantMap publicMapOf(const IptvProfile& profile) {
-    // Everything a screen shows about an account; the password stays in C++.
-    return {{QStringLiteral("id"), profile.id},
-            {QStringLiteral("name"), profile.name},
-            {QStringLiteral("type"), playlistProfileTypeName(profile.type)},
-            {QStringLiteral("serverUrl"), profile.serverUrl},
-            {QStringLiteral("username"), profile.username},
-            {QStringLiteral("m3uUrl"), profile.m3uUrl},
-            {QStringLiteral("epgUrl"), profile.epgUrl}};
-}
+// A queued write nobody waits for: a failure is dropped (the in-memory state has
+// already moved on, and the next write of the same row tries again).
+template <typename T> void forget(const QFuture<T>&) {}
 
 } // namespace
 
 AppState::AppState(QObject* parent)
-    : QObject(parent), _client(new IptvClientService(this)), _subtitles(new OpenSubtitlesService(this)) {}
+    : QObject(parent), _database(new DatabaseWriter(this)), _client(new IptvClientService(this)),
+      _subtitles(new OpenSubtitlesService(this)), _profileState(new ProfileState(this)),
+      _catalogState(new CatalogState(this)), _library(new UserLibrary(this)),
+      _preferences(new PreferenceState(this)), _remoteState(new RemoteState(this)) {
+    forwardSignals();
+    const auto lookup = [this](const QString& rawKey) { return isFavorite(rawKey); };
+    _catalogState->channels()->setFavoriteLookup(lookup);
+    _catalogState->movies()->setFavoriteLookup(lookup);
+    _catalogState->series()->setFavoriteLookup(lookup);
+    connect(_library, &UserLibrary::favoriteMarksChanged, this, [this](const QSet<QString>& rawKeys) {
+        _catalogState->channels()->favoritesChanged(rawKeys);
+        _catalogState->movies()->favoritesChanged(rawKeys);
+        _catalogState->series()->favoritesChanged(rawKeys);
+    });
+}
 
 AppState::~AppState() = default;
+
+void AppState::forwardSignals() {
+    connect(_catalogState, &CatalogState::loadingChanged, this, &AppState::loadingChanged);
+    connect(_catalogState, &CatalogState::errorChanged, this, &AppState::errorChanged);
+    connect(_catalogState, &CatalogState::epgLoadingChanged, this, &AppState::epgLoadingChanged);
+    connect(_catalogState, &CatalogState::catalogChanged, this, &AppState::catalogChanged);
+    connect(_profileState, &ProfileState::profilesChanged, this, &AppState::profilesChanged);
+    connect(_profileState, &ProfileState::activeChanged, this, &AppState::activeChanged);
+    connect(_library, &UserLibrary::favoritesChanged, this, &AppState::favoritesChanged);
+    connect(_library, &UserLibrary::historyChanged, this, &AppState::historyChanged);
+    connect(_remoteState, &RemoteState::remoteChanged, this, &AppState::remoteChanged);
+    connect(_preferences, &PreferenceState::autoSubtitlesChanged, this, &AppState::autoSubtitlesChanged);
+    connect(_preferences, &PreferenceState::subtitleLangChanged, this, &AppState::subtitleLangChanged);
+    connect(_preferences, &PreferenceState::subtitleScaleChanged, this, &AppState::subtitleScaleChanged);
+}
 
 AppState::RootScreen AppState::rootScreen() const {
     if (!_ready)
         return RootScreen::Splash;
     if (updateRequired())
         return RootScreen::Update;
-    if (_profiles.isEmpty())
+    if (profiles().isEmpty())
         return RootScreen::AddAccount;
     return RootScreen::Shell;
 }
 
 void AppState::notify() {
-    const quint32 pending = std::exchange(_pending, 0);
-    const std::pair<Change, void (AppState::*)()> signalsByChange[] = {
-        {ReadyChange, &AppState::readyChanged},
-        {LoadingChange, &AppState::loadingChanged},
-        {ErrorChange, &AppState::errorChanged},
-        {EpgLoadingChange, &AppState::epgLoadingChanged},
-        {ProfilesChange, &AppState::profilesChanged},
-        {ActiveChange, &AppState::activeChanged},
-        {CatalogChange, &AppState::catalogChanged},
-        {FavoritesChange, &AppState::favoritesChanged},
-        {HistoryChange, &AppState::historyChanged},
-        {RemoteChange, &AppState::remoteChanged},
-        {AutoSubtitlesChange, &AppState::autoSubtitlesChanged},
-        {SubtitleLangChange, &AppState::subtitleLangChanged},
-        {SubtitleScaleChange, &AppState::subtitleScaleChanged},
-    };
-    for (const auto& [change, signal] : signalsByChange) {
-        if (pending & change)
-            emit(this->*signal)();
-    }
+    if (std::exchange(_readyPending, false))
+        emit readyChanged();
+    _catalogState->flush();
+    _profileState->flush();
+    _library->flush();
+    _remoteState->flush();
+    _preferences->flush();
     if (const RootScreen root = rootScreen(); root != _notifiedRoot) {
         _notifiedRoot = root;
         emit rootScreenChanged();
@@ -87,63 +90,52 @@ void AppState::notify() {
     emit changed();
 }
 
-void AppState::setCatalog(CatalogSnapshot catalog) {
-    // Freeing a catalogue of a hundred thousand rows takes 20-160 ms; the one being
-    // replaced is let go on a worker thread so that a reload never stalls the interface.
-    // (Lists still shared with the new catalogue, as after withGuide, only lose a reference.)
-    QThreadPool::globalInstance()->start(
-        [old = std::exchange(_catalog, std::move(catalog))]() mutable { old = CatalogSnapshot{}; });
-    _pending |= CatalogChange;
-}
-
-void AppState::setProfiles(QList<IptvProfile> profiles) {
-    assign(_profiles, std::move(profiles), ProfilesChange);
-}
-
-void AppState::setRemote(RemoteConfig remote) {
-    assign(_remote, std::move(remote), RemoteChange);
-}
-
-Preferences& AppState::prefs() {
-    Q_ASSERT_X(_prefs, "AppState", "preferences used before init");
-    return *_prefs;
-}
-
 // --- Start-up ---------------------------------------------------------------------------
 
-void AppState::_openStorage() {
-    _db.init();
-    _prefs = std::make_unique<Preferences>();
-    assign(_autoSubtitles, prefs().boolValue(Preferences::autoSubtitlesKey).value_or(true),
-           AutoSubtitlesChange);
-    assign(_subtitleLang, prefs().textValue(Preferences::subtitleLangKey).value_or(QStringLiteral("en")),
-           SubtitleLangChange);
-    assign(_subtitleScale, prefs().doubleValue(Preferences::subtitleScaleKey).value_or(1.0),
-           SubtitleScaleChange);
-    if (const auto cached = prefs().textValue(Preferences::remoteConfigKey))
-        setRemote(RemoteConfig::parse(*cached));
+QCoro::Task<void> AppState::_openStorage() {
+    const QPointer<AppState> self(this);
+    whenDone opened(_database->open()); // a local: g++ 12 mishandles temporaries in co_await
+    co_await opened;
+    if (!self)
+        co_return;
+    _preferences->open();
+    _remoteState->applyCached(_preferences->store()->textValue(Preferences::remoteConfigKey));
 }
 
-void AppState::_pickActive() {
-    setProfiles(_db.loadProfiles());
-    if (_profiles.isEmpty())
-        return;
+QCoro::Task<void> AppState::_pickActive() {
+    const QPointer<AppState> self(this);
+    whenDone read(_database->run([](LocalCacheDb& db) { return db.loadProfiles(); }));
+    QList<IptvProfile> stored = co_await read;
+    if (!self)
+        co_return;
+    _profileState->setProfiles(std::move(stored));
+    if (profiles().isEmpty())
+        co_return;
     // A stored id that no longer exists falls back to the newest profile; the
     // fallback is not written back.
-    const std::optional<QString> stored = prefs().textValue(Preferences::activeProfileKey);
-    const auto chosen = stored ? profileById(*stored) : std::nullopt;
-    assign(_active, std::optional<IptvProfile>(chosen.value_or(_profiles.first())), ActiveChange);
+    const std::optional<QString> remembered = _preferences->store()->textValue(Preferences::activeProfileKey);
+    const auto chosen = remembered ? profileById(*remembered) : std::nullopt;
+    _profileState->setActive(chosen.value_or(profiles().first()));
 }
 
 QCoro::Task<void> AppState::init() {
     if (_ready)
         co_return;
-    _openStorage();
+    const QPointer<AppState> self(this);
+    co_await _openStorage();
+    if (!self)
+        co_return;
     startDetached(_refreshRemote());
-    _pickActive();
-    assign(_ready, true, ReadyChange);
+    co_await _pickActive();
+    if (!self)
+        co_return;
+    // Favourites and history show while the catalogue is still loading.
+    co_await _reloadUserData();
+    if (!self || _ready)
+        co_return;
+    _ready = _readyPending = true;
     notify();
-    if (_active)
+    if (active())
         co_await loadCatalog();
 }
 
@@ -151,14 +143,26 @@ void AppState::start() {
     startDetached(init());
 }
 
-void AppState::initStorage() {
+QCoro::Task<void> AppState::initStorage() {
     if (_ready)
-        return;
-    _openStorage();
-    _pickActive();
-    assign(_ready, true, ReadyChange);
-    _reloadUserData();
+        co_return;
+    const QPointer<AppState> self(this);
+    co_await _openStorage();
+    if (!self)
+        co_return;
+    co_await _pickActive();
+    if (!self)
+        co_return;
+    co_await _reloadUserData();
+    if (!self || _ready)
+        co_return;
+    _ready = _readyPending = true;
     notify();
+}
+
+QCoro::Task<void> AppState::flushed() {
+    whenDone written(_database->flushed());
+    co_await written;
 }
 
 // --- Catalogue --------------------------------------------------------------------------
@@ -184,13 +188,13 @@ QString AppState::catalogFailureMessage(std::exception_ptr failure, const IptvPr
 }
 
 QCoro::Task<void> AppState::loadCatalog() {
-    if (!_active)
+    if (!active())
         co_return;
-    const IptvProfile profile = *_active;
+    const IptvProfile profile = *active();
     const QPointer<AppState> self(this);
     ++_catalogLoadsRunning;
-    assign(_loading, true, LoadingChange);
-    assign(_error, std::optional<QString>(), ErrorChange);
+    _catalogState->setLoading(true);
+    _catalogState->setError(std::nullopt);
     notify();
 
     std::optional<CatalogSnapshot> loaded;
@@ -202,19 +206,22 @@ QCoro::Task<void> AppState::loadCatalog() {
     }
     if (!self)
         co_return;
-    --_catalogLoadsRunning;
     // Loads may overlap (a retry, a profile switch while loading): only a result for
     // the profile that is active now may replace the catalogue or set the error.
-    const bool current = idOf(_active) == profile.id;
+    bool current = _profileState->activeId() == profile.id;
     if (current) {
         if (loaded)
-            setCatalog(std::move(*loaded));
+            _catalogState->setCatalog(std::move(*loaded));
         else
-            assign(_error, failure, ErrorChange);
+            _catalogState->setError(failure);
     }
-    assign(_loading, _catalogLoadsRunning > 0, LoadingChange);
-    _reloadUserData();
+    co_await _reloadUserData();
+    if (!self)
+        co_return;
+    --_catalogLoadsRunning;
+    _catalogState->setLoading(_catalogLoadsRunning > 0);
     notify();
+    current = _profileState->activeId() == profile.id;
     if (current && loaded)
         startDetached(_loadEpg());
 }
@@ -224,24 +231,24 @@ void AppState::reloadCatalog() {
 }
 
 std::optional<QString> AppState::_epgUrl() const {
-    if (!_active)
+    if (!active())
         return std::nullopt;
-    const QString given = _active->epgUrl.trimmed();
+    const QString given = active()->epgUrl.trimmed();
     if (!given.isEmpty())
         return given;
-    if (_active->type == PlaylistProfileType::xtream)
-        return IptvClientService::xtreamGuideAddress(*_active);
+    if (active()->type == PlaylistProfileType::xtream)
+        return IptvClientService::xtreamGuideAddress(*active());
     return std::nullopt;
 }
 
 QCoro::Task<void> AppState::_loadEpg() {
     const std::optional<QString> address = _epgUrl();
-    const std::optional<QString> profileId = idOf(_active);
+    const std::optional<QString> profileId = _profileState->activeId();
     if (!address)
         co_return;
     const QPointer<AppState> self(this);
     ++_epgLoadsRunning;
-    assign(_epgLoading, true, EpgLoadingChange);
+    _catalogState->setEpgLoading(true);
     notify();
 
     std::optional<EpgGuide> guide;
@@ -253,96 +260,67 @@ QCoro::Task<void> AppState::_loadEpg() {
     if (!self)
         co_return;
     --_epgLoadsRunning;
-    if (guide && idOf(_active) == profileId)
-        setCatalog(_catalog.withGuide(std::move(*guide)));
-    assign(_epgLoading, _epgLoadsRunning > 0, EpgLoadingChange);
+    if (guide && _profileState->activeId() == profileId)
+        _catalogState->setCatalog(catalog().withGuide(std::move(*guide)));
+    _catalogState->setEpgLoading(_epgLoadsRunning > 0);
     notify();
 }
 
 QList<EpgProgramItem> AppState::guideFor(const LiveChannelItem& channel) const {
-    return guideFor(_catalog.guide, channel, QDateTime::currentDateTime());
+    return _catalogState->guideFor(channel);
 }
 
-std::pair<std::optional<EpgProgramItem>, std::optional<EpgProgramItem>>
-AppState::nowNext(const LiveChannelItem& channel) const {
-    return nowNext(_catalog.guide, channel, QDateTime::currentDateTime());
-}
-
-QList<EpgProgramItem> AppState::guideFor(const EpgGuide& guide, const LiveChannelItem& channel,
-                                         const QDateTime& now) {
-    QList<EpgProgramItem> upcoming;
-    if (channel.epgChannelId.isEmpty())
-        return upcoming;
-    const QList<EpgProgramItem>* programmes = guide.find(channel.epgChannelId);
-    if (!programmes)
-        return upcoming;
-    for (const EpgProgramItem& programme : *programmes) {
-        if (programme.stop > now) {
-            upcoming.append(programme);
-            if (upcoming.size() == guideLimit)
-                break;
-        }
-    }
-    return upcoming;
-}
-
-std::pair<std::optional<EpgProgramItem>, std::optional<EpgProgramItem>>
-AppState::nowNext(const EpgGuide& guide, const LiveChannelItem& channel, const QDateTime& now) {
-    if (channel.epgChannelId.isEmpty())
-        return {};
-    const QList<EpgProgramItem>* programmes = guide.find(channel.epgChannelId);
-    if (!programmes)
-        return {};
-    for (qsizetype i = 0; i < programmes->size(); ++i) {
-        const EpgProgramItem& programme = programmes->at(i);
-        if (now < programme.start)
-            return {std::nullopt, programme};
-        if (now < programme.stop) {
-            if (i + 1 < programmes->size())
-                return {programme, programmes->at(i + 1)};
-            return {programme, std::nullopt};
-        }
-    }
-    return {};
+CatalogState::NowNext AppState::nowNext(const LiveChannelItem& channel) const {
+    return _catalogState->nowNext(channel);
 }
 
 // --- Profiles ---------------------------------------------------------------------------
 
-QCoro::Task<void> AppState::addProfile(IptvProfile profile) {
+QCoro::Task<IptvProfile> AppState::addProfile(IptvProfile profile) {
     const QPointer<AppState> self(this);
     CatalogSnapshot loaded = co_await _client->loadProfileCatalog(profile);
     if (!self)
-        co_return;
-    _db.saveProfile(profile);
-    setProfiles(_db.loadProfiles());
-    _setActive(profile);
-    setCatalog(std::move(loaded));
-    assign(_error, std::optional<QString>(), ErrorChange);
-    _reloadUserData();
+        co_return profile;
+    // The id may move on to the next free number: another profile (maybe added by
+    // kivo-cli at the same moment) already has it.
+    using Stored = std::pair<IptvProfile, QList<IptvProfile>>;
+    whenDone added(_database->run([profile](LocalCacheDb& db) {
+        IptvProfile added = db.addProfile(profile);
+        return Stored{added, db.loadProfiles()};
+    }));
+    Stored stored = co_await added;
+    if (!self)
+        co_return stored.first;
+    _profileState->setProfiles(std::move(stored.second));
+    _setActive(stored.first);
+    _catalogState->setCatalog(std::move(loaded));
+    _catalogState->setError(std::nullopt);
+    co_await _reloadUserData();
+    if (!self)
+        co_return stored.first;
     notify();
     startDetached(_loadEpg());
+    co_return stored.first;
 }
 
 QCoro::Task<void> AppState::switchProfile(IptvProfile profile) {
     _setActive(profile);
-    setCatalog(CatalogSnapshot{});
+    _catalogState->setCatalog(CatalogSnapshot{});
     notify();
     co_await loadCatalog();
 }
 
 void AppState::deleteProfile(const IptvProfile& profile) {
-    try {
-        _db.deleteProfile(profile.id);
-        setProfiles(_db.loadProfiles());
-    } catch (const DatabaseError&) {
-        return; // nothing changed
-    }
-    if (_active && _active->id == profile.id) {
-        setCatalog(CatalogSnapshot{});
-        if (_profiles.isEmpty()) {
-            assign(_active, std::optional<IptvProfile>(), ActiveChange);
+    forget(_database->run([id = profile.id](LocalCacheDb& db) { db.deleteProfile(id); }));
+    QList<IptvProfile> left = profiles();
+    left.removeIf([&profile](const IptvProfile& stored) { return stored.id == profile.id; });
+    _profileState->setProfiles(std::move(left));
+    if (active() && active()->id == profile.id) {
+        _catalogState->setCatalog(CatalogSnapshot{});
+        if (profiles().isEmpty()) {
+            _profileState->setActive(std::nullopt);
         } else {
-            _setActive(_profiles.first());
+            _setActive(profiles().first());
             startDetached(loadCatalog());
         }
     }
@@ -365,24 +343,16 @@ bool AppState::deleteProfileById(const QString& id) {
     return true;
 }
 
-std::optional<IptvProfile> AppState::profileById(const QString& id) const {
-    for (const IptvProfile& profile : _profiles) {
-        if (profile.id == id)
-            return profile;
-    }
-    return std::nullopt;
-}
-
 void AppState::_setActive(const IptvProfile& profile) {
-    assign(_active, std::optional<IptvProfile>(profile), ActiveChange);
-    if (_prefs)
-        _prefs->setText(Preferences::activeProfileKey, profile.id);
+    _profileState->setActive(profile);
+    if (Preferences* store = _preferences->store())
+        store->setText(Preferences::activeProfileKey, profile.id);
 }
 
 // --- Favourites and progress ------------------------------------------------------------
 
 QString AppState::_prefix() const {
-    return itemkeys::scopePrefix(idOf(_active));
+    return itemkeys::scopePrefix(_profileState->activeId());
 }
 
 QString AppState::_key(const QString& rawKey) const {
@@ -393,29 +363,15 @@ QString AppState::rawKeyOf(const WatchHistoryEntry& entry) const {
     return entry.itemKey.mid(_prefix().size());
 }
 
-void AppState::_reloadUserData() {
+QCoro::Task<void> AppState::_reloadUserData() {
+    const QPointer<AppState> self(this);
     const QString prefix = _prefix();
     try {
-        QSet<QString> keys;
-        for (const QString& key : _db.loadFavoriteKeys()) {
-            if (key.startsWith(prefix))
-                keys.insert(key);
-        }
-        QList<WatchHistoryEntry> favorites;
-        for (const WatchHistoryEntry& entry : _db.loadFavoriteEntries()) {
-            if (entry.itemKey.startsWith(prefix))
-                favorites.append(entry);
-        }
-        QList<WatchHistoryEntry> history;
-        for (const WatchHistoryEntry& entry : _db.loadHistoryEntries()) {
-            if (history.size() == historyLimit)
-                break;
-            if (entry.itemKey.startsWith(prefix))
-                history.append(entry);
-        }
-        assign(_favoriteKeys, std::move(keys), FavoritesChange);
-        assign(_favorites, std::move(favorites), FavoritesChange);
-        assign(_history, std::move(history), HistoryChange);
+        whenDone read(_database->run([prefix](LocalCacheDb& db) { return UserData::read(db, prefix); }));
+        UserData data = co_await read;
+        // A switch while reading: the newer reload installs its own profile's rows.
+        if (self && _prefix() == prefix)
+            _library->replace(prefix, std::move(data));
     } catch (const DatabaseError&) {
         // Keep the lists we had; the next change reloads them.
     }
@@ -423,65 +379,64 @@ void AppState::_reloadUserData() {
 
 bool AppState::toggleFavorite(StreamContentKind kind, const QString& posterUrl, const QString& rawKey,
                               const QString& streamUrl, const QString& title) {
-    bool added = false;
-    try {
-        added = _db.toggleFavorite(_key(rawKey), kind, posterUrl, streamUrl, title);
-    } catch (const DatabaseError&) {
-        return isFavorite(rawKey); // unchanged
-    }
-    _reloadUserData();
+    if (!_ready)
+        return isFavorite(rawKey); // nothing is open yet: unchanged
+    const QString key = _key(rawKey);
+    const bool favorite = !_library->isFavorite(key);
+    _library->setFavorite(WatchHistoryEntry{.itemKey = key,
+                                            .title = title,
+                                            .posterUrl = posterUrl,
+                                            .streamUrl = streamUrl,
+                                            .isLive = kind == StreamContentKind::live},
+                          favorite);
+    forget(_database->run(
+        [=](LocalCacheDb& db) { db.setFavorite(key, favorite, kind, posterUrl, streamUrl, title); }));
     notify();
-    return added;
+    return favorite;
 }
 
 bool AppState::isFavorite(const QString& rawKey) const {
-    return _favoriteKeys.contains(_key(rawKey));
+    return _library->isFavorite(_key(rawKey));
 }
 
 void AppState::saveProgress(bool notifyListeners, std::chrono::milliseconds position,
                             const QString& posterUrl, const QString& rawKey, const QString& streamUrl,
                             const QString& title) {
-    try {
-        _db.saveWatchProgress(_key(rawKey),
-                              std::chrono::duration_cast<std::chrono::seconds>(position).count(), posterUrl,
-                              streamUrl, title);
-    } catch (const DatabaseError&) {
-        return; // the next periodic save tries again
-    }
+    if (!_ready)
+        return;
+    const QString key = _key(rawKey);
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(position).count();
+    _library->recordProgress(WatchHistoryEntry{.itemKey = key,
+                                               .title = title,
+                                               .posterUrl = posterUrl,
+                                               .streamUrl = streamUrl,
+                                               .positionSec = seconds});
+    forget(_database->run(
+        [=](LocalCacheDb& db) { db.saveWatchProgress(key, seconds, posterUrl, streamUrl, title); }));
     if (notifyListeners) {
-        _reloadUserData();
+        _library->announceProgress();
         notify();
     }
 }
 
 std::chrono::seconds AppState::savedPosition(const QString& rawKey) const {
-    try {
-        return std::chrono::seconds(_db.getSavedPositionSeconds(_key(rawKey)));
-    } catch (const DatabaseError&) {
-        return 0s;
-    }
+    return std::chrono::seconds(_library->positionOf(_key(rawKey)));
 }
 
 // --- Preferences ------------------------------------------------------------------------
 
 void AppState::setSubtitleLang(const QString& value) {
-    assign(_subtitleLang, value, SubtitleLangChange);
-    if (_prefs)
-        _prefs->setText(Preferences::subtitleLangKey, value);
+    _preferences->setSubtitleLang(value);
     notify();
 }
 
 void AppState::setAutoSubtitles(bool value) {
-    assign(_autoSubtitles, value, AutoSubtitlesChange);
-    if (_prefs)
-        _prefs->setBool(Preferences::autoSubtitlesKey, value);
+    _preferences->setAutoSubtitles(value);
     notify();
 }
 
 void AppState::setSubtitleScale(double value) {
-    assign(_subtitleScale, value, SubtitleScaleChange);
-    if (_prefs)
-        _prefs->setDouble(Preferences::subtitleScaleKey, value);
+    _preferences->setSubtitleScale(value);
     notify();
 }
 
@@ -489,53 +444,9 @@ void AppState::setSubtitleScale(double value) {
 
 QCoro::Task<void> AppState::_refreshRemote() {
     const QPointer<AppState> self(this);
-    ++_remoteRefreshesRunning;
-    // Its own client: the remote configuration has shorter time-outs and no headers.
-    const QPointer<HttpClient> http =
-        new HttpClient(HttpOptions{.connectTimeout = 6s, .receiveTimeout = 6s}, this);
-    std::optional<QString> body;
-    try {
-        const HttpResponse response = co_await http->get(QUrl(settings::remoteConfigUrl()));
-        body = QString::fromUtf8(response.body);
-    } catch (...) {
-        // No connection, a time-out or an error status: the configuration we had stays.
-    }
-    if (!self)
-        co_return;
-    --_remoteRefreshesRunning;
-    if (http)
-        http->deleteLater();
-    if (!body || body->isEmpty())
-        co_return;
-    setRemote(RemoteConfig::parse(*body));
-    if (!_prefs || !_prefs->setText(Preferences::remoteConfigKey, *body))
-        co_return;
-    notify();
-}
-
-// --- QML views --------------------------------------------------------------------------
-
-QVariantList AppState::profileList() const {
-    QVariantList list;
-    for (const IptvProfile& profile : _profiles)
-        list.append(publicMapOf(profile));
-    return list;
-}
-
-QVariantMap AppState::activeProfileMap() const {
-    return _active ? publicMapOf(*_active) : QVariantMap();
-}
-
-bool AppState::updateRequired() const {
-    return _remote.retires(settings::appBuildNumber);
-}
-
-bool AppState::hasUpdateNotice() const {
-    return _remote.hasNotice(settings::appBuildNumber);
-}
-
-QString AppState::updateNotice() const {
-    return hasUpdateNotice() ? _remote.noticeText() : QString();
+    const bool replaced = co_await _remoteState->refresh(_preferences);
+    if (self && replaced)
+        notify();
 }
 
 } // namespace kivo

@@ -2,9 +2,12 @@
 
 #include "data/iptv_client_service.h"
 #include "data/iptv_models.h"
-#include "data/local_cache_db.h"
-#include "state/preferences.h"
-#include "state/remote_config.h"
+#include "state/catalog_state.h"
+#include "state/database_writer.h"
+#include "state/preference_state.h"
+#include "state/profile_state.h"
+#include "state/remote_state.h"
+#include "state/user_library.h"
 #include "subtitles/opensubtitles_service.h"
 
 #include <QObject>
@@ -20,17 +23,30 @@
 
 namespace kivo {
 
-// The application's one state object: stored profiles, the active profile with its
-// catalogue and guide, favourites, watch history, subtitle preferences and the
-// remote configuration. Screens read it, bind to it and change it only through its
-// operations; each operation notifies once through changed(), and the fine-grained
-// property signals fire at the same moment for the fields that changed.
+// The application's one state object, a thin façade over its parts: the profiles
+// (ProfileState), the active catalogue and guide with their list models
+// (CatalogState), favourites, history and saved positions (UserLibrary), the
+// subtitle preferences (PreferenceState) and the remote configuration (RemoteState).
+// It owns the database thread, the catalogue client and the subtitle service.
+// Screens read it and its parts, bind to them and change them only through the
+// operations here; each operation notifies once through changed(), after the
+// parts' and the façade's property signals of the fields that changed.
+//
+// Database writes are queued to the database thread and never waited for on the
+// interface: the in-memory parts change at once. flushed() tells when the file
+// holds every write made so far.
 //
 // Coroutines take their arguments by value (they outlive the caller's temporaries).
 class AppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application creates the one AppState; reach it through AppScope.")
+
+    Q_PROPERTY(ProfileState* profileState READ profileState CONSTANT)
+    Q_PROPERTY(CatalogState* catalogState READ catalogState CONSTANT)
+    Q_PROPERTY(UserLibrary* library READ library CONSTANT)
+    Q_PROPERTY(PreferenceState* preferences READ preferences CONSTANT)
+    Q_PROPERTY(RemoteState* remoteState READ remoteState CONSTANT)
 
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -60,33 +76,40 @@ public:
     enum class RootScreen { Splash, Update, AddAccount, Shell };
     Q_ENUM(RootScreen)
 
-    static constexpr qsizetype historyLimit = 40;
-    static constexpr qsizetype guideLimit = 6;
+    static constexpr qsizetype historyLimit = UserLibrary::historyLimit;
+    static constexpr qsizetype guideLimit = CatalogState::guideLimit;
 
     explicit AppState(QObject* parent = nullptr);
     ~AppState() override;
 
-    // --- Fields ---------------------------------------------------------------------
-    LocalCacheDb& db() { return _db; }
+    // --- Parts and services -----------------------------------------------------------
+    ProfileState* profileState() const { return _profileState; }
+    CatalogState* catalogState() const { return _catalogState; }
+    UserLibrary* library() const { return _library; }
+    PreferenceState* preferences() const { return _preferences; }
+    RemoteState* remoteState() const { return _remoteState; }
+    DatabaseWriter& database() { return *_database; }
     IptvClientService& client() { return *_client; }
     OpenSubtitlesService& subtitles() { return *_subtitles; }
+
+    // --- Fields -------------------------------------------------------------------------
     bool ready() const { return _ready; }
-    const QList<IptvProfile>& profiles() const { return _profiles; }
-    const std::optional<IptvProfile>& active() const { return _active; }
-    const CatalogSnapshot& catalog() const { return _catalog; }
-    bool loading() const { return _loading; }
-    const std::optional<QString>& error() const { return _error; }
-    bool epgLoading() const { return _epgLoading; }
-    const QSet<QString>& favoriteKeys() const { return _favoriteKeys; }
-    const QList<WatchHistoryEntry>& history() const { return _history; }
-    const QList<WatchHistoryEntry>& favorites() const { return _favorites; }
-    const RemoteConfig& remote() const { return _remote; }
-    bool autoSubtitles() const { return _autoSubtitles; }
-    QString subtitleLang() const { return _subtitleLang; }
-    double subtitleScale() const { return _subtitleScale; }
+    const QList<IptvProfile>& profiles() const { return _profileState->profiles(); }
+    const std::optional<IptvProfile>& active() const { return _profileState->active(); }
+    const CatalogSnapshot& catalog() const { return _catalogState->catalog(); }
+    bool loading() const { return _catalogState->loading(); }
+    const std::optional<QString>& error() const { return _catalogState->error(); }
+    bool epgLoading() const { return _catalogState->epgLoading(); }
+    const QSet<QString>& favoriteKeys() const { return _library->favoriteKeys(); }
+    const QList<WatchHistoryEntry>& history() const { return _library->history(); }
+    const QList<WatchHistoryEntry>& favorites() const { return _library->favorites(); }
+    const RemoteConfig& remote() const { return _remoteState->remote(); }
+    bool autoSubtitles() const { return _preferences->autoSubtitles(); }
+    QString subtitleLang() const { return _preferences->subtitleLang(); }
+    double subtitleScale() const { return _preferences->subtitleScale(); }
     RootScreen rootScreen() const;
 
-    // --- Start-up -------------------------------------------------------------------
+    // --- Start-up -----------------------------------------------------------------------
     // Opens the database and preferences, applies the cached remote configuration,
     // starts fetching a fresh one, picks the active profile, becomes ready and loads
     // its catalogue. Fails only when the database cannot be opened (ready stays false).
@@ -96,75 +119,82 @@ public:
     // Start-up for headless tools: everything init does but the remote fetch and the
     // catalogue load (database, preferences, cached remote configuration, profiles,
     // the active profile and its favourites and history).
-    void initStorage();
-    void _openStorage(); // database, preferences, cached remote configuration
-    void _pickActive();  // stored profiles and the active one
+    QCoro::Task<void> initStorage();
+    // Finishes once every database write made so far is in the file.
+    QCoro::Task<void> flushed();
 
-    // --- Catalogue ------------------------------------------------------------------
+    // --- Catalogue ----------------------------------------------------------------------
     QCoro::Task<void> loadCatalog();
     Q_INVOKABLE void reloadCatalog(); // loadCatalog without waiting ("Try again")
     QCoro::Task<void> _loadEpg();
     std::optional<QString> _epgUrl() const;
     QList<EpgProgramItem> guideFor(const LiveChannelItem& channel) const;
-    std::pair<std::optional<EpgProgramItem>, std::optional<EpgProgramItem>>
-    nowNext(const LiveChannelItem& channel) const;
+    CatalogState::NowNext nowNext(const LiveChannelItem& channel) const;
     static QList<EpgProgramItem> guideFor(const EpgGuide& guide, const LiveChannelItem& channel,
-                                          const QDateTime& now);
-    static std::pair<std::optional<EpgProgramItem>, std::optional<EpgProgramItem>>
-    nowNext(const EpgGuide& guide, const LiveChannelItem& channel, const QDateTime& now);
+                                          const QDateTime& now) {
+        return CatalogState::guideFor(guide, channel, now);
+    }
+    static CatalogState::NowNext nowNext(const EpgGuide& guide, const LiveChannelItem& channel,
+                                         const QDateTime& now) {
+        return CatalogState::nowNext(guide, channel, now);
+    }
 
     // The sentence shown for a failed catalogue load: a provider's refusal as it is,
     // anything else after the fixed "Could not reach the server" wording, with the
     // profile's user name and password removed from the description.
     static QString catalogFailureMessage(std::exception_ptr failure, const IptvProfile& profile);
 
-    // --- Profiles -------------------------------------------------------------------
-    QCoro::Task<void> addProfile(IptvProfile profile);
+    // --- Profiles -----------------------------------------------------------------------
+    // Loads the catalogue (its failure reaches the caller, nothing is stored), stores
+    // the profile under an id no other profile has (the next free number when its
+    // own is taken) and makes it active. Returns the profile as stored.
+    QCoro::Task<IptvProfile> addProfile(IptvProfile profile);
     QCoro::Task<void> switchProfile(IptvProfile profile);
     void deleteProfile(const IptvProfile& profile);
     Q_INVOKABLE bool switchProfileById(const QString& id);
     Q_INVOKABLE bool deleteProfileById(const QString& id);
-    std::optional<IptvProfile> profileById(const QString& id) const;
+    std::optional<IptvProfile> profileById(const QString& id) const { return _profileState->profileById(id); }
     // Makes the profile active and remembers it; no notification, no load. Public
     // for headless tools that select an account without loading it.
     void _setActive(const IptvProfile& profile);
 
-    // --- Favourites and progress ----------------------------------------------------
+    // --- Favourites and progress --------------------------------------------------------
     bool toggleFavorite(StreamContentKind kind, const QString& posterUrl, const QString& rawKey,
                         const QString& streamUrl, const QString& title);
     Q_INVOKABLE bool isFavorite(const QString& rawKey) const;
     void saveProgress(bool notify, std::chrono::milliseconds position, const QString& posterUrl,
                       const QString& rawKey, const QString& streamUrl, const QString& title);
     std::chrono::seconds savedPosition(const QString& rawKey) const;
-    void _reloadUserData();
+    // Reads the active profile's favourites, history and positions (after every
+    // write queued before) into the library.
+    QCoro::Task<void> _reloadUserData();
     QString _key(const QString& rawKey) const;
     QString _prefix() const;
     QString rawKeyOf(const WatchHistoryEntry& entry) const;
 
-    // --- Preferences ----------------------------------------------------------------
+    // --- Preferences --------------------------------------------------------------------
     void setSubtitleLang(const QString& value);
     void setAutoSubtitles(bool value);
     void setSubtitleScale(double value);
 
-    // --- Remote configuration -------------------------------------------------------
+    // --- Remote configuration -----------------------------------------------------------
     QCoro::Task<void> _refreshRemote();
-    bool refreshingRemote() const { return _remoteRefreshesRunning > 0; }
+    bool refreshingRemote() const { return _remoteState->refreshing(); }
 
     // QML views of the fields.
-    QString errorText() const { return _error.value_or(QString()); }
-    bool hasError() const { return _error.has_value(); }
-    int profileCount() const { return static_cast<int>(_profiles.size()); }
-    QVariantList profileList() const;
-    bool hasActiveProfile() const { return _active.has_value(); }
-    QVariantMap activeProfileMap() const;
-    bool updateRequired() const;
-    QString updateTitle() const { return RemoteConfig::updateTitle(); }
-    QString updateScreenText() const { return _remote.updateScreenText(); }
-    QString updateUrl() const { return _remote.updateUrl; }
-    // The pages show the loading view only while there is nothing to show yet.
-    bool hasChannelsOrMovies() const { return !_catalog.liveChannels.isEmpty() || !_catalog.movies.isEmpty(); }
-    bool hasUpdateNotice() const;
-    QString updateNotice() const;
+    QString errorText() const { return _catalogState->errorText(); }
+    bool hasError() const { return _catalogState->hasError(); }
+    int profileCount() const { return _profileState->count(); }
+    QVariantList profileList() const { return _profileState->list(); }
+    bool hasActiveProfile() const { return _profileState->hasActive(); }
+    QVariantMap activeProfileMap() const { return _profileState->activeMap(); }
+    bool updateRequired() const { return _remoteState->updateRequired(); }
+    QString updateTitle() const { return RemoteState::updateTitle(); }
+    QString updateScreenText() const { return _remoteState->updateScreenText(); }
+    QString updateUrl() const { return _remoteState->updateUrl(); }
+    bool hasChannelsOrMovies() const { return _catalogState->hasChannelsOrMovies(); }
+    bool hasUpdateNotice() const { return _remoteState->hasUpdateNotice(); }
+    QString updateNotice() const { return _remoteState->updateNotice(); }
 
 signals:
     // Once per operation, after its changes (the fine-grained signals come first).
@@ -185,57 +215,23 @@ signals:
     void rootScreenChanged();
 
 private:
-    enum Change : quint32 {
-        ReadyChange = 1u << 0,
-        LoadingChange = 1u << 1,
-        ErrorChange = 1u << 2,
-        EpgLoadingChange = 1u << 3,
-        ProfilesChange = 1u << 4,
-        ActiveChange = 1u << 5,
-        CatalogChange = 1u << 6,
-        FavoritesChange = 1u << 7,
-        HistoryChange = 1u << 8,
-        RemoteChange = 1u << 9,
-        AutoSubtitlesChange = 1u << 10,
-        SubtitleLangChange = 1u << 11,
-        SubtitleScaleChange = 1u << 12,
-    };
-
     void notify();
-    template <typename T> void assign(T& field, T value, Change change) {
-        if (field == value)
-            return;
-        field = std::move(value);
-        _pending |= change;
-    }
-    void setCatalog(CatalogSnapshot catalog);
-    void setProfiles(QList<IptvProfile> profiles);
-    void setRemote(RemoteConfig remote);
-    Preferences& prefs();
+    QCoro::Task<void> _openStorage(); // database, preferences, cached remote configuration
+    QCoro::Task<void> _pickActive();  // stored profiles and the active one
+    void forwardSignals();
 
-    LocalCacheDb _db;
-    IptvClientService* _client;       // child
-    OpenSubtitlesService* _subtitles; // child
-    std::unique_ptr<Preferences> _prefs;
+    DatabaseWriter* _database; // child; runs what is queued before it goes
+    IptvClientService* _client;
+    OpenSubtitlesService* _subtitles;
+    ProfileState* _profileState;
+    CatalogState* _catalogState;
+    UserLibrary* _library;
+    PreferenceState* _preferences;
+    RemoteState* _remoteState;
     bool _ready = false;
-    QList<IptvProfile> _profiles;
-    std::optional<IptvProfile> _active;
-    CatalogSnapshot _catalog;
-    bool _loading = false;
-    std::optional<QString> _error;
-    bool _epgLoading = false;
-    QSet<QString> _favoriteKeys;
-    QList<WatchHistoryEntry> _history;
-    QList<WatchHistoryEntry> _favorites;
-    RemoteConfig _remote = RemoteConfig::defaults();
-    bool _autoSubtitles = true;
-    QString _subtitleLang = QStringLiteral("en");
-    double _subtitleScale = 1.0;
-
-    int _remoteRefreshesRunning = 0;
+    bool _readyPending = false;
     int _catalogLoadsRunning = 0;
     int _epgLoadsRunning = 0;
-    quint32 _pending = 0;
     RootScreen _notifiedRoot = RootScreen::Splash;
 };
 

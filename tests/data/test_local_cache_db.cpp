@@ -1,4 +1,5 @@
 #include "data/local_cache_db.h"
+#include "state/database_writer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -77,6 +78,50 @@ int writeBurst(qint64 first) {
         std::printf("%lld\n", static_cast<long long>(i));
         std::fflush(stdout);
     }
+    return 0;
+}
+
+// Child mode: the same burst through the database thread, as the application writes.
+// A write is reported once the thread reports it done; a window of writes is kept
+// queued so that the kill lands while some are still waiting.
+int writeBurstQueued(qint64 first) {
+    DatabaseWriter writer;
+    writer.open().waitForFinished();
+    QList<QFuture<void>> queued;
+    qint64 next = first;
+    for (qint64 reported = first; reported < first + 100000; ++reported) {
+        while (next < reported + 8) {
+            const QString n = QString::number(next);
+            const qint64 i = next++;
+            queued.append(writer.run([i, n](LocalCacheDb& db) {
+                switch (i % 3) {
+                case 0:
+                    db.saveWatchProgress("k" + n, i, "poster", "stream", "title " + n);
+                    break;
+                case 1:
+                    db.setFavorite("f" + n, true, StreamContentKind::movie, "poster", "stream", "title " + n);
+                    break;
+                case 2:
+                    db.addProfile(profile("p" + n));
+                    break;
+                }
+            }));
+        }
+        queued.takeFirst().waitForFinished();
+        std::printf("%lld\n", static_cast<long long>(reported));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// Child mode: adds profiles that all ask for the same id, as kivo-cli runs started in
+// the same millisecond do.
+int addProfiles(int count, const QString& id) {
+    LocalCacheDb db;
+    db.init();
+    for (int i = 0; i < count; ++i)
+        db.addProfile(
+            profile(id, QStringLiteral("child %1 #%2").arg(QCoreApplication::applicationPid()).arg(i)));
     return 0;
 }
 
@@ -273,15 +318,101 @@ private slots:
             QCOMPARE(entry.isLive, entry.itemKey == "k7");
     }
 
+    // Two connections to the file (the player and kivo-cli) add profiles asking for
+    // the same millisecond id: both are kept, the second under the next free number.
+    void addedProfilesNeverReplaceAnother() {
+        LocalCacheDb player;
+        player.init();
+        LocalCacheDb tool;
+        tool.init();
+        const IptvProfile first = player.addProfile(profile("1700000000000", "First"));
+        const IptvProfile second = tool.addProfile(profile("1700000000000", "Second"));
+        QCOMPARE(first.id, QString("1700000000000"));
+        QCOMPARE(second.id, QString("1700000000001"));
+        QCOMPARE(second.name, QString("Second"));
+        player.addProfile(profile("1700000000001", "Third")); // the next one is taken too
+        QStringList names;
+        for (const IptvProfile& stored : tool.loadProfiles())
+            names.append(stored.id + " " + stored.name);
+        names.sort();
+        QCOMPARE(names, QStringList({"1700000000000 First", "1700000000001 Second", "1700000000002 Third"}));
+        // A taken id that is not a number gives way to a millisecond one.
+        const IptvProfile named = tool.addProfile(profile("1700000000000"));
+        QVERIFY(named.id != "1700000000000");
+        tool.addProfile(profile("home"));
+        const IptvProfile another = player.addProfile(profile("home"));
+        bool numeric = false;
+        another.id.toLongLong(&numeric);
+        QVERIFY2(numeric, qPrintable(another.id));
+        QCOMPARE(player.loadProfiles().size(), 6);
+    }
+
+    // Two processes adding profiles at once, every one asking for the same id: every
+    // profile is stored under its own id.
+    void parallelProcessesAddDistinctProfiles() {
+        {
+            LocalCacheDb db;
+            db.init(); // the file exists before both start
+        }
+        constexpr int perProcess = 100;
+        QProcess a, b;
+        for (QProcess* child : {&a, &b}) {
+            child->setProcessChannelMode(QProcess::ForwardedChannels);
+            child->start(QCoreApplication::applicationFilePath(),
+                         {"--add-profiles", QString::number(perProcess), "1700000000000"});
+        }
+        for (QProcess* child : {&a, &b}) {
+            QVERIFY(child->waitForFinished(120000));
+            QCOMPARE(child->exitCode(), 0);
+        }
+        RawDb raw(LocalCacheDb::databasePath());
+        QCOMPARE(raw.column("SELECT COUNT(*) FROM profiles;"),
+                 QStringList({QString::number(2 * perProcess)}));
+        QCOMPARE(raw.column("SELECT COUNT(DISTINCT json_extract(payload, '$.name')) FROM profiles;"),
+                 QStringList({QString::number(2 * perProcess)}));
+        // The payload carries the id it is stored under.
+        QCOMPARE(raw.column("SELECT COUNT(*) FROM profiles WHERE json_extract(payload, '$.id') = id;"),
+                 QStringList({QString::number(2 * perProcess)}));
+    }
+
+    void setFavoriteAndSavedPositions() {
+        LocalCacheDb db;
+        db.init();
+        db.setFavorite("A::movie:1", true, StreamContentKind::movie, "p", "s", "One");
+        QThread::msleep(3);
+        db.setFavorite("A::live:2", true, StreamContentKind::live, "", "", "Two");
+        db.setFavorite("A::movie:1", true, StreamContentKind::movie, "p2", "s2", "One again"); // kept
+        QCOMPARE(db.loadFavoriteEntries().at(1),
+                 (WatchHistoryEntry{"A::movie:1", "One", "p", "s", false, 0}));
+        db.setFavorite("A::live:2", false, StreamContentKind::live, "", "", "");
+        db.setFavorite("A::live:2", false, StreamContentKind::live, "", "", ""); // already gone
+        QCOMPARE(db.loadFavoriteKeys(), QSet<QString>({"A::movie:1"}));
+
+        db.saveWatchProgress("A::movie:1", 10, "", "", "");
+        db.saveWatchProgress("A%::movie:1", 20, "", "", "");
+        db.saveWatchProgress("Ä::movie:1", 30, "", "", "");
+        db.saveWatchProgress("AB::movie:1", 40, "", "", "");
+        QCOMPARE(db.loadSavedPositions("A::"), (QHash<QString, qint64>{{"A::movie:1", 10}}));
+        QCOMPARE(db.loadSavedPositions("A%::"), (QHash<QString, qint64>{{"A%::movie:1", 20}}));
+        QCOMPARE(db.loadSavedPositions("Ä::"), (QHash<QString, qint64>{{"Ä::movie:1", 30}}));
+    }
+
     // A process killed in the middle of a burst of writes leaves a file that opens,
-    // passes the integrity check and holds every write it reported as finished.
+    // passes the integrity check and holds every write it reported as finished:
+    // made directly, or queued to the database thread and reported done by it.
+    void killedWriterLeavesEveryFinishedWrite_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("direct") << "--write-burst";
+        QTest::newRow("database thread") << "--write-burst-queued";
+    }
     void killedWriterLeavesEveryFinishedWrite() {
+        QFETCH(QString, mode);
         qint64 first = 0;
         QList<std::pair<qint64, qint64>> reported; // finished writes, as ranges of indices
         for (int round = 0; round < 4; ++round) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {"--write-burst", QString::number(first)});
+            child.start(QCoreApplication::applicationFilePath(), {mode, QString::number(first)});
             QVERIFY(child.waitForStarted());
             const int target = 30 + QRandomGenerator::global()->bounded(300);
             QByteArray out;
@@ -326,11 +457,18 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (argc == 3 && qstrcmp(argv[1], "--write-burst") == 0) {
+    if (argc >= 3 && QByteArray(argv[1]).startsWith("--")) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("Kivo"));
         QCoreApplication::setApplicationName(QStringLiteral("Kivo Player"));
-        return writeBurst(QByteArray(argv[2]).toLongLong());
+        const QByteArray mode = argv[1];
+        if (mode == "--write-burst")
+            return writeBurst(QByteArray(argv[2]).toLongLong());
+        if (mode == "--write-burst-queued")
+            return writeBurstQueued(QByteArray(argv[2]).toLongLong());
+        if (mode == "--add-profiles" && argc == 4)
+            return addProfiles(QByteArray(argv[2]).toInt(), QString::fromUtf8(argv[3]));
+        return 2;
     }
     QCoreApplication app(argc, argv);
     TestLocalCacheDb test;

@@ -1,43 +1,17 @@
 // The root chooser, the shell's rail and Back logic, and the catalogue status frame,
-// driven by keys in a real (offscreen) window over a stand-in state object.
+// driven by keys in a real (offscreen) window over a real state on a temporary database.
 
+#include "../state/state_fixture.h"
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
+#include "support/test_http_server.h"
 
 #include <QQmlEngine>
 #include <QtTest>
+#include <atomic>
 
 using namespace kivo;
 using kivo::test::QuickScene;
-
-// The properties of the application state that these screens read.
-class FakeState : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int rootScreen MEMBER rootScreen NOTIFY changed)
-    Q_PROPERTY(QString updateUrl MEMBER updateUrl NOTIFY changed)
-    Q_PROPERTY(bool loading MEMBER loading NOTIFY changed)
-    Q_PROPERTY(bool hasChannelsOrMovies MEMBER hasChannelsOrMovies NOTIFY changed)
-    Q_PROPERTY(QString error MEMBER error NOTIFY changed)
-public:
-    int rootScreen = 0;
-    QString updateUrl = QStringLiteral("https://kivo.example/get");
-    bool loading = false;
-    bool hasChannelsOrMovies = false;
-    QString error;
-    int loads = 0;
-    Q_INVOKABLE void reloadCatalog() {
-        ++loads;
-        loading = true;
-        error.clear();
-        emit changed();
-    }
-    void set(int screen) {
-        rootScreen = screen;
-        emit changed();
-    }
-signals:
-    void changed();
-};
 
 namespace {
 
@@ -114,14 +88,16 @@ QStringList visibleTexts(QQuickItem* item) {
 class TestShell : public QObject {
     Q_OBJECT
 private slots:
-    void init() { AppScope::install(&state); }
+    void initTestCase() { test::setApplicationNames(); }
+    void init() {
+        fixture = std::make_unique<test::StateFixture>();
+        state = std::make_unique<test::TestState>();
+        AppScope::install(state.get());
+    }
     void cleanup() {
         AppScope::install(nullptr);
-        state.rootScreen = 0;
-        state.loading = false;
-        state.hasChannelsOrMovies = false;
-        state.error.clear();
-        state.loads = 0;
+        state.reset();
+        fixture.reset();
     }
 
     void rootChooserFollowsTheState_data() {
@@ -142,16 +118,23 @@ private slots:
         QFETCH(int, screen);
         QFETCH(QString, name);
         QFETCH(QStringList, texts);
+        // What the state finds at start-up decides the screen.
+        if (name == "update")
+            test::StateFixture::storePreference(
+                Preferences::remoteConfigKey, "{\"minBuild\":5,\"updateUrl\":\"https://kivo.example/get\"}");
+        if (name == "shell")
+            test::StateFixture::storeProfiles({test::demoProfile("1")});
         QuickScene scene(rootScene);
         QVERIFY(scene.ok);
         auto* root = scene.find("root");
         QCOMPARE(root->property("current").value<QQuickItem*>()->objectName(), QString("splash"));
-        state.set(screen);
+        if (screen != 0)
+            test::runSync(state->init());
         auto* shown = root->property("current").value<QQuickItem*>();
         QCOMPARE(shown->objectName(), name);
         QCOMPARE(visibleTexts(shown), texts);
         // Another notification with the same choice keeps the screen as it is.
-        state.set(screen);
+        state->setSubtitleScale(1.5);
         QCOMPARE(root->property("current").value<QQuickItem*>(), shown);
     }
 
@@ -278,28 +261,42 @@ FocusScope {
         auto* status = scene.find("status");
         QCOMPARE(visibleTexts(status), QStringList{"the page"});
 
-        state.loading = true;
-        emit state.changed();
+        // A playlist account whose server fails at first.
+        test::TestHttpServer server;
+        std::atomic<int> playlistStatus{500};
+        server.route("/list.m3u", [&playlistStatus](const httplib::Request&) {
+            return test::Reply{.status = playlistStatus.load(),
+                               .body = "#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1:9/one.ts\n",
+                               .contentType = "audio/x-mpegurl",
+                               .delayMs = 300};
+        });
+        test::StateFixture::storeProfiles(
+            {IptvProfile{.id = "1", .type = PlaylistProfileType::m3u, .m3uUrl = server.url("/list.m3u")}});
+        state->start();
+        QTRY_VERIFY(state->ready());
         QCOMPARE(visibleTexts(status), QStringList{"Loading your channels…"});
-        // A reload over a filled catalogue keeps the content.
-        state.hasChannelsOrMovies = true;
-        emit state.changed();
+        QTRY_VERIFY(state->error().has_value());
+        QCOMPARE(visibleTexts(status), (QStringList{*state->error(), "Try again"}));
+        QTRY_COMPARE(scene.focusedName(), QString("tryAgain"));
+
+        playlistStatus = 200;
+        scene.tapKey(Qt::Key_Return);
+        QVERIFY(state->loading());
+        QCOMPARE(visibleTexts(status), QStringList{"Loading your channels…"});
+        QTRY_VERIFY(!state->loading());
+        QCOMPARE(state->catalog().liveChannels.size(), 1);
         QCOMPARE(visibleTexts(status), QStringList{"the page"});
 
-        state.loading = false;
-        state.hasChannelsOrMovies = false;
-        state.error = QStringLiteral("Login failed: check the username and password.");
-        emit state.changed();
-        QCOMPARE(visibleTexts(status),
-                 (QStringList{"Login failed: check the username and password.", "Try again"}));
-        QTRY_COMPARE(scene.focusedName(), QString("tryAgain"));
-        scene.tapKey(Qt::Key_Return);
-        QCOMPARE(state.loads, 1);
-        QCOMPARE(visibleTexts(status), QStringList{"Loading your channels…"});
+        // A reload over a filled catalogue keeps the content.
+        state->reloadCatalog();
+        QVERIFY(state->loading());
+        QCOMPARE(visibleTexts(status), QStringList{"the page"});
+        QVERIFY(test::settle(*state));
     }
 
 private:
-    FakeState state;
+    std::unique_ptr<test::StateFixture> fixture;
+    std::unique_ptr<test::TestState> state;
 };
 
 QTEST_MAIN(TestShell)

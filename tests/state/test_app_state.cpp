@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTextStream>
+#include <sqlite3.h>
 
 using namespace kivo;
 using namespace std::chrono_literals;
@@ -88,7 +89,7 @@ private slots:
         test::StateFixture::storePreference(Preferences::remoteConfigKey,
                                             R"({"latestBuild":9,"message":"Hello"})");
         test::TestState state;
-        state.initStorage();
+        test::runSync(state.initStorage());
         QCOMPARE(state.property("ready").toBool(), true);
         QCOMPARE(state.property("profileCount").toInt(), 1);
         QCOMPARE(state.property("rootScreen").value<AppState::RootScreen>(), AppState::RootScreen::Shell);
@@ -219,6 +220,7 @@ private slots:
         QCOMPARE(keysOf(state.history()).size(), 2);
         QCOMPARE(state.rawKeyOf(state.history().at(0)), itemkeys::episode("3", "1001"));
         QCOMPARE(state.savedPosition("movie:never"), 0s);
+        test::runSync(state.flushed());
         LocalCacheDb db;
         db.init();
         QCOMPARE(db.getSavedPositionSeconds("A::movie:7"), 95);
@@ -299,6 +301,7 @@ private slots:
         QCOMPARE(state.catalog(), CatalogSnapshot{});
         QCOMPARE(state.rootScreen(), AppState::RootScreen::AddAccount);
         QCOMPARE(state.favorites().size(), 1); // left as they were
+        test::runSync(state.flushed());
         LocalCacheDb db;
         db.init();
         QCOMPARE(db.loadFavoriteKeys(), QSet<QString>({"B::movie:1", "C::movie:2"})); // rows stay
@@ -323,6 +326,80 @@ private slots:
         QVERIFY(!state.profileList().at(0).toMap().contains("password"));
     }
 
+    // The player and kivo-cli add an account in the same millisecond: both stay.
+    void twoStatesAddingTheSameIdKeepBoth() {
+        test::StateFixture fixture;
+        test::TestState player;
+        test::runSync(player.init());
+        test::TestState tool;
+        test::runSync(tool.init());
+        const IptvProfile first =
+            test::runSync(player.addProfile(test::demoProfile("1700000000000", "First")));
+        const IptvProfile second =
+            test::runSync(tool.addProfile(test::demoProfile("1700000000000", "Second")));
+        QCOMPARE(first.id, QString("1700000000000"));
+        QCOMPARE(second.id, QString("1700000000001"));
+        QCOMPARE(tool.active()->id, second.id);
+        QCOMPARE(tool.profiles().size(), 2);
+        test::TestState later;
+        test::runSync(later.initStorage());
+        QStringList names;
+        for (const IptvProfile& profile : later.profiles())
+            names.append(profile.name);
+        QCOMPARE(names, QStringList({"Second", "First"}));
+    }
+
+    // Another program holds the database's write lock: saving a position or a
+    // favourite neither waits for it nor loses the change; the screens see it at once
+    // and the file has it once the lock is free.
+    void writesDoNotWaitForTheDatabase() {
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles({test::demoProfile("A")});
+        test::TestState state;
+        test::runSync(state.init());
+        state.saveProgress(true, 30s, "p", "movie:1", "s", "One");
+        test::runSync(state.flushed());
+
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(LocalCacheDb::databasePath()).constData(), &other),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        QSignalSpy changed(&state, &AppState::changed);
+        state.saveProgress(true, 95s, "p", "movie:1", "s", "One");
+        QVERIFY(state.toggleFavorite(StreamContentKind::movie, "p", "movie:1", "s", "One"));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(state.savedPosition("movie:1"), 95s);
+        QCOMPARE(state.history().at(0).positionSec, 95);
+        QVERIFY(state.isFavorite("movie:1"));
+        QCOMPARE(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+
+        test::runSync(state.flushed());
+        LocalCacheDb db;
+        db.init();
+        QCOMPARE(db.getSavedPositionSeconds("A::movie:1"), 95);
+        QCOMPARE(db.loadFavoriteKeys(), QSet<QString>({"A::movie:1"}));
+    }
+
+    // What is queued when the state goes is still written.
+    void queuedWritesSurviveTheState() {
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles({test::demoProfile("A")});
+        {
+            test::TestState state;
+            test::runSync(state.init());
+            for (int i = 0; i < 50; ++i)
+                state.saveProgress(false, std::chrono::seconds(i), "", QStringLiteral("movie:%1").arg(i), "",
+                                   "");
+            state.toggleFavorite(StreamContentKind::live, "", "live:1", "", "One");
+        }
+        LocalCacheDb db;
+        db.init();
+        QCOMPARE(db.loadSavedPositions("A::").size(), 50);
+        QCOMPARE(db.getSavedPositionSeconds("A::movie:49"), 49);
+        QCOMPARE(db.loadFavoriteKeys(), QSet<QString>({"A::live:1"}));
+    }
+
     void guideAddress_data() {
         QTest::addColumn<IptvProfile>("profile");
         QTest::addColumn<QString>("expected");
@@ -344,7 +421,7 @@ private slots:
         test::StateFixture fixture;
         test::TestState state;
         QCOMPARE(state._epgUrl(), std::nullopt);
-        state.initStorage();
+        test::runSync(state.initStorage());
         state._setActive(profile);
         QCOMPARE(state._epgUrl(), expected.isNull() ? std::nullopt : std::optional(expected));
     }

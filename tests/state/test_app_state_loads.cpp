@@ -79,22 +79,6 @@ private:
     test::TestHttpServer _server;
 };
 
-// The guide import is written separately; until it is in the build, guide tests skip.
-bool guideImportAvailable() {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto stamp = [](const QDateTime& time) {
-        return time.toString("yyyyMMddHHmmss").toLatin1() + " +0000";
-    };
-    return !IptvClientService::parseXmltvBytes("<tv><programme channel=\"a\" start=\"" + stamp(now) +
-                                               "\" stop=\"" + stamp(now.addSecs(3600)) +
-                                               "\"><title>t</title></programme></tv>")
-                .isEmpty();
-}
-
-#define REQUIRE_GUIDE_IMPORT()                                                                               \
-    if (!guideImportAvailable())                                                                             \
-    QSKIP("the XMLTV guide import is not in this build yet")
-
 LiveChannelItem firstChannel(const AppState& state) {
     return state.catalog().liveChannels.value(0);
 }
@@ -107,7 +91,6 @@ private slots:
     void initTestCase() { test::setApplicationNames(); }
 
     void loadsTheCatalogueThenItsGuide() {
-        REQUIRE_GUIDE_IMPORT();
         test::StateFixture fixture;
         XtreamServer server;
         test::StateFixture::storeProfiles({server.profile("A")});
@@ -213,7 +196,6 @@ private slots:
     }
 
     void addProfileInstallsTheCatalogueAndFetchesTheGuide() {
-        REQUIRE_GUIDE_IMPORT();
         test::StateFixture fixture;
         XtreamServer server;
         test::TestState state;
@@ -231,7 +213,6 @@ private slots:
 
     // The old profile's guide arrives after the switch: it is dropped.
     void switchWhileTheGuideIsLoading() {
-        REQUIRE_GUIDE_IMPORT();
         test::StateFixture fixture;
         XtreamServer server;
         server.guideDelayMs = 800;

@@ -56,7 +56,7 @@ private slots:
         // The player sees what the tool stored.
         {
             test::TestState state;
-            state.initStorage();
+            test::runSync(state.initStorage());
             QCOMPARE(state.profiles().size(), 2);
             QCOMPARE(state.active()->id, secondId);
             QCOMPARE(state.active()->epgUrl, QString("http://127.0.0.1:9/g.xml"));
@@ -104,7 +104,7 @@ private slots:
             closedPort = server.port();
         }
         const test::CliRun run = cli({"profile", "add", "xtream", "TV",
-                                QStringLiteral("127.0.0.1:%1").arg(closedPort), "alice", "s3cret"});
+                                      QStringLiteral("127.0.0.1:%1").arg(closedPort), "alice", "s3cret"});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(
             run.err.startsWith("Could not reach the server. Check the internet connection and try again.\n("),
@@ -126,13 +126,14 @@ private slots:
         });
         server.route("/xmltv.php",
                      test::Reply{.body = "<tv/>", .contentType = "application/xml", .delayMs = 3000});
-        const test::CliRun run = cli({"profile", "add", "xtream", "TV", server.url(), "alice", "s3cret", "--json"});
+        const test::CliRun run =
+            cli({"profile", "add", "xtream", "TV", server.url(), "alice", "s3cret", "--json"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QJsonObject added = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(added.value("password").toString(), QString("•••"));
         QCOMPARE(added.value("serverUrl").toString(), server.url());
         test::TestState state;
-        state.initStorage();
+        test::runSync(state.initStorage());
         QCOMPARE(state.profiles().size(), 1);
         QCOMPARE(state.profiles().at(0).password, QString("s3cret"));
     }

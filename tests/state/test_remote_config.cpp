@@ -102,6 +102,10 @@ private slots:
         QTest::newRow("not json") << QByteArray("<html>oops</html>") << 200 << false << true;
         QTest::newRow("empty body") << QByteArray() << 200 << true << false;
         QTest::newRow("error status") << QByteArray(R"({"minBuild":0})") << 500 << true << false;
+        // A configuration is a few hundred bytes; a huge answer is not one.
+        QTest::newRow("larger than 1 MiB")
+            << QByteArray(R"({"minBuild":0,"message":")") + QByteArray(1100000, 'x') + QByteArray(R"("})")
+            << 200 << true << false;
     }
     void refresh() {
         QFETCH(QByteArray, body);
@@ -117,7 +121,7 @@ private slots:
         qputenv("KIVO_REMOTE_CONFIG_URL", server.url("/kivo-player/config.json").toUtf8());
 
         test::TestState state;
-        state.initStorage(); // applies the cached document
+        test::runSync(state.initStorage()); // applies the cached document
         QVERIFY(state.updateRequired());
         QSignalSpy changed(&state, &AppState::changed);
         test::runSync(state._refreshRemote());
@@ -127,6 +131,28 @@ private slots:
         QCOMPARE(changed.size(), cached ? 1 : 0);
         const QString stored = Preferences().textValue(Preferences::remoteConfigKey).value_or(QString());
         QCOMPARE(stored, cached ? QString::fromUtf8(body) : previous);
+    }
+
+    // The fetched document cannot be stored: the configuration in force stays, as it
+    // would at the next start.
+    void aDocumentThatCannotBeStoredChangesNothing() {
+        test::StateFixture fixture;
+        test::StateFixture::storePreference(Preferences::remoteConfigKey,
+                                            R"({"minBuild":7,"message":"old"})");
+        test::TestHttpServer server;
+        server.route("/kivo-player/config.json", test::Reply{.body = R"({"minBuild":0,"message":"new"})"});
+        qputenv("KIVO_REMOTE_CONFIG_URL", server.url("/kivo-player/config.json").toUtf8());
+        test::TestState state;
+        test::runSync(state.initStorage());
+        // The preference file can no longer be written: a folder takes its place.
+        QVERIFY(QFile::remove(Preferences::filePath()));
+        QVERIFY(QDir().mkpath(Preferences::filePath()));
+        QSignalSpy changed(&state, &AppState::changed);
+        test::runSync(state._refreshRemote());
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(state.remote().minBuild, 7);
+        QCOMPARE(state.updateNotice(), QString("old"));
+        QCOMPARE(state.rootScreen(), AppState::RootScreen::Update);
     }
 
     void cachedDocumentDecidesTheGateOffline() {
@@ -155,7 +181,7 @@ private slots:
         qputenv("KIVO_REMOTE_CONFIG_URL", server.url("/kivo-player/config.json").toUtf8());
         {
             test::TestState state;
-            state.initStorage();
+            test::runSync(state.initStorage());
             test::runSync(state._refreshRemote());
             QCOMPARE(state.updateNotice(), QString::fromUtf8("Nouvelle version ; \"bientôt\" = ok"));
         }

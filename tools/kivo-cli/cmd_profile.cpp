@@ -42,9 +42,12 @@ void requirePositionals(const Arguments& args, qsizetype count, const char* usag
 
 QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
     AppState state;
-    state.initStorage();
+    co_await state.initStorage();
     try {
-        co_await state.addProfile(profile);
+        // Another profile may hold the id already (a second kivo-cli started in the
+        // same millisecond): the stored profile then has the next free one.
+        const IptvProfile stored = co_await state.addProfile(profile);
+        profile = stored;
     } catch (...) {
         // The sentence the add-account screen would show, credentials removed.
         throw CliFailure(AppState::catalogFailureMessage(std::current_exception(), profile));
@@ -92,7 +95,7 @@ QCoro::Task<int> addM3u(Arguments args) {
 QCoro::Task<int> list(Arguments args) {
     requirePositionals(args, 0, "profile list [--json]");
     AppState state;
-    state.initStorage();
+    co_await state.initStorage();
     if (args.json()) {
         QJsonArray array;
         for (const IptvProfile& profile : state.profiles())
@@ -111,7 +114,7 @@ QCoro::Task<int> list(Arguments args) {
 QCoro::Task<int> use(Arguments args) {
     requirePositionals(args, 1, "profile use ID [--json]");
     AppState state;
-    state.initStorage();
+    co_await state.initStorage();
     const IptvProfile profile = requireProfile(state, args.positionals[0]);
     // Only selects it; the player loads its catalogue at its next start.
     state._setActive(profile);
@@ -125,9 +128,10 @@ QCoro::Task<int> use(Arguments args) {
 QCoro::Task<int> remove(Arguments args) {
     requirePositionals(args, 1, "profile remove ID [--json]");
     AppState state;
-    state.initStorage();
+    co_await state.initStorage();
     const IptvProfile profile = requireProfile(state, args.positionals[0]);
     state.deleteProfile(profile);
+    co_await state.flushed(); // reported only once it is in the file
     if (args.json()) {
         QJsonObject result{{QStringLiteral("removed"), profile.id}};
         result.insert(QStringLiteral("active"),

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "data/iptv_models.h"
+#include "state/models/catalog_models.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace kivo {
+
+// The active profile's catalogue and guide, the state of their loading, and the
+// shared list models of its channels, movies and series. Changed only by AppState's
+// operations; its property signals fire when AppState notifies, the models change
+// at once (a new catalogue resets them, a new guide changes the now/next roles).
+class CatalogState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of AppState.")
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
+    Q_PROPERTY(bool epgLoading READ epgLoading NOTIFY epgLoadingChanged)
+    // The pages show the loading view only while there is nothing to show yet.
+    Q_PROPERTY(bool hasChannelsOrMovies READ hasChannelsOrMovies NOTIFY catalogChanged)
+    Q_PROPERTY(int liveChannelCount READ liveChannelCount NOTIFY catalogChanged)
+    Q_PROPERTY(int movieCount READ movieCount NOTIFY catalogChanged)
+    Q_PROPERTY(int seriesCount READ seriesCount NOTIFY catalogChanged)
+    // Categories in catalogue order, each a map {categoryId, categoryName}.
+    Q_PROPERTY(QVariantList liveCategories READ liveCategories NOTIFY catalogChanged)
+    Q_PROPERTY(QVariantList movieCategories READ movieCategories NOTIFY catalogChanged)
+    Q_PROPERTY(QVariantList seriesCategories READ seriesCategories NOTIFY catalogChanged)
+    Q_PROPERTY(ChannelListModel* channels READ channels CONSTANT)
+    Q_PROPERTY(MovieListModel* movies READ movies CONSTANT)
+    Q_PROPERTY(SeriesListModel* series READ series CONSTANT)
+public:
+    using NowNext = std::pair<std::optional<EpgProgramItem>, std::optional<EpgProgramItem>>;
+    using Clock = std::function<QDateTime()>;
+    static constexpr qsizetype guideLimit = 6;
+
+    explicit CatalogState(QObject* parent = nullptr);
+    ~CatalogState() override;
+
+    const CatalogSnapshot& catalog() const { return _catalog; }
+    bool loading() const { return _loading; }
+    const std::optional<QString>& error() const { return _error; }
+    bool epgLoading() const { return _epgLoading; }
+
+    // A snapshot whose lists are those shown (a guide added with withGuide) only
+    // changes the now/next roles; any other resets the models.
+    void setCatalog(CatalogSnapshot catalog);
+    void setLoading(bool loading);
+    void setError(std::optional<QString> error);
+    void setEpgLoading(bool loading);
+    // Emits the signals of the changes made since the last call.
+    void flush();
+
+    // The present moment of guideFor and nowNext (tests set their own).
+    void setClock(Clock clock);
+    QDateTime now() const { return _clock(); }
+    // The present moment moved on: the now/next roles and the guide rows follow.
+    Q_INVOKABLE void refreshNowNext();
+
+    QList<EpgProgramItem> guideFor(const LiveChannelItem& channel) const;
+    NowNext nowNext(const LiveChannelItem& channel) const;
+    static QList<EpgProgramItem> guideFor(const EpgGuide& guide, const LiveChannelItem& channel,
+                                          const QDateTime& now);
+    static NowNext nowNext(const EpgGuide& guide, const LiveChannelItem& channel, const QDateTime& now);
+
+    QString errorText() const { return _error.value_or(QString()); }
+    bool hasError() const { return _error.has_value(); }
+    bool hasChannelsOrMovies() const {
+        return !_catalog.liveChannels.isEmpty() || !_catalog.movies.isEmpty();
+    }
+    int liveChannelCount() const { return static_cast<int>(_catalog.liveChannels.size()); }
+    int movieCount() const { return static_cast<int>(_catalog.movies.size()); }
+    int seriesCount() const { return static_cast<int>(_catalog.series.size()); }
+    QVariantList liveCategories() const;
+    QVariantList movieCategories() const;
+    QVariantList seriesCategories() const;
+    ChannelListModel* channels() const { return _channels; }
+    MovieListModel* movies() const { return _movies; }
+    SeriesListModel* series() const { return _series; }
+
+signals:
+    void loadingChanged();
+    void errorChanged();
+    void epgLoadingChanged();
+    void catalogChanged();
+    // At once, whenever the guide or the present moment changed.
+    void guideChanged();
+
+private:
+    enum Change : quint32 { LoadingChange = 1, ErrorChange = 2, EpgLoadingChange = 4, CatalogChange = 8 };
+
+    CatalogSnapshot _catalog;
+    bool _loading = false;
+    std::optional<QString> _error;
+    bool _epgLoading = false;
+    quint32 _pending = 0;
+    Clock _clock;
+    ChannelListModel* _channels; // children
+    MovieListModel* _movies;
+    SeriesListModel* _series;
+};
+
+} // namespace kivo

@@ -1,0 +1,207 @@
+#include "state/models/catalog_models.h"
+
+#include "data/item_keys.h"
+
+namespace kivo {
+
+namespace {
+
+bool valid(const QAbstractItemModel& model, const QModelIndex& index) {
+    return model.checkIndex(index, QAbstractItemModel::CheckIndexOption::IndexIsValid |
+                                       QAbstractItemModel::CheckIndexOption::ParentIsInvalid);
+}
+
+QString titleOf(const std::optional<EpgProgramItem>& programme) {
+    return programme ? programme->title : QString();
+}
+
+} // namespace
+
+// --- Channels ---------------------------------------------------------------------------
+
+int ChannelListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_channels.size());
+}
+
+QVariant ChannelListModel::data(const QModelIndex& index, int role) const {
+    if (!valid(*this, index))
+        return {};
+    const LiveChannelItem& channel = _channels.at(index.row());
+    switch (role) {
+    case StreamIdRole:
+        return channel.streamId;
+    case RawKeyRole:
+        return itemkeys::live(channel.streamId);
+    case Qt::DisplayRole:
+    case TitleRole:
+        return channel.name;
+    case LogoUrlRole:
+        return channel.logoUrl;
+    case CategoryIdRole:
+        return channel.categoryId;
+    case CategoryNameRole:
+        return channel.categoryName;
+    case StreamUrlRole:
+        return channel.streamUrl;
+    case EpgChannelIdRole:
+        return channel.epgChannelId;
+    case IsFavoriteRole:
+        return isFavorite(itemkeys::live(channel.streamId));
+    case NowTitleRole:
+        return _nowNext ? titleOf(_nowNext(channel).first) : QString();
+    case NextTitleRole:
+        return _nowNext ? titleOf(_nowNext(channel).second) : QString();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChannelListModel::roleNames() const {
+    return {{StreamIdRole, "streamId"},     {RawKeyRole, "rawKey"},
+            {TitleRole, "title"},           {LogoUrlRole, "logoUrl"},
+            {CategoryIdRole, "categoryId"}, {CategoryNameRole, "categoryName"},
+            {StreamUrlRole, "streamUrl"},   {EpgChannelIdRole, "epgChannelId"},
+            {IsFavoriteRole, "isFavorite"}, {NowTitleRole, "nowTitle"},
+            {NextTitleRole, "nextTitle"}};
+}
+
+void ChannelListModel::setChannels(const QList<LiveChannelItem>& channels) {
+    const bool countChanges = channels.size() != _channels.size();
+    beginResetModel();
+    _channels = channels;
+    forgetRowIndex();
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+}
+
+void ChannelListModel::guideChanged() {
+    if (!_channels.isEmpty())
+        emit dataChanged(index(0), index(static_cast<int>(_channels.size()) - 1),
+                         {NowTitleRole, NextTitleRole});
+}
+
+QString ChannelListModel::rawKeyAt(int row) const {
+    return itemkeys::live(_channels.at(row).streamId);
+}
+
+// --- Movies -----------------------------------------------------------------------------
+
+int MovieListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_movies.size());
+}
+
+QVariant MovieListModel::data(const QModelIndex& index, int role) const {
+    if (!valid(*this, index))
+        return {};
+    const VodMovieItem& movie = _movies.at(index.row());
+    switch (role) {
+    case StreamIdRole:
+        return movie.streamId;
+    case RawKeyRole:
+        return itemkeys::movie(movie.streamId);
+    case Qt::DisplayRole:
+    case TitleRole:
+        return movie.name;
+    case PosterUrlRole:
+        return movie.posterUrl;
+    case CategoryIdRole:
+        return movie.categoryId;
+    case CategoryNameRole:
+        return movie.categoryName;
+    case StreamUrlRole:
+        return movie.streamUrl;
+    case RatingRole:
+        return movie.rating;
+    case YearRole:
+        return movie.year;
+    case PlotRole:
+        return movie.plot;
+    case IsFavoriteRole:
+        return isFavorite(itemkeys::movie(movie.streamId));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MovieListModel::roleNames() const {
+    return {{StreamIdRole, "streamId"},   {RawKeyRole, "rawKey"},         {TitleRole, "title"},
+            {PosterUrlRole, "posterUrl"}, {CategoryIdRole, "categoryId"}, {CategoryNameRole, "categoryName"},
+            {StreamUrlRole, "streamUrl"}, {RatingRole, "rating"},         {YearRole, "year"},
+            {PlotRole, "plot"},           {IsFavoriteRole, "isFavorite"}};
+}
+
+void MovieListModel::setMovies(const QList<VodMovieItem>& movies) {
+    const bool countChanges = movies.size() != _movies.size();
+    beginResetModel();
+    _movies = movies;
+    forgetRowIndex();
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+}
+
+QString MovieListModel::rawKeyAt(int row) const {
+    return itemkeys::movie(_movies.at(row).streamId);
+}
+
+// --- Series -----------------------------------------------------------------------------
+
+int SeriesListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_series.size());
+}
+
+QVariant SeriesListModel::data(const QModelIndex& index, int role) const {
+    if (!valid(*this, index))
+        return {};
+    const SeriesItem& series = _series.at(index.row());
+    switch (role) {
+    case SeriesIdRole:
+        return series.seriesId;
+    case RawKeyRole:
+        return itemkeys::series(series.seriesId);
+    case Qt::DisplayRole:
+    case TitleRole:
+        return series.name;
+    case PosterUrlRole:
+        return series.coverUrl;
+    case CategoryIdRole:
+        return series.categoryId;
+    case CategoryNameRole:
+        return series.categoryName;
+    case RatingRole:
+        return series.rating;
+    case ReleaseDateRole:
+        return series.releaseDate;
+    case PlotRole:
+        return series.plot;
+    case IsFavoriteRole:
+        return isFavorite(itemkeys::series(series.seriesId));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SeriesListModel::roleNames() const {
+    return {
+        {SeriesIdRole, "seriesId"},    {RawKeyRole, "rawKey"},           {TitleRole, "title"},
+        {PosterUrlRole, "posterUrl"},  {CategoryIdRole, "categoryId"},   {CategoryNameRole, "categoryName"},
+        {RatingRole, "rating"},        {ReleaseDateRole, "releaseDate"}, {PlotRole, "plot"},
+        {IsFavoriteRole, "isFavorite"}};
+}
+
+void SeriesListModel::setSeries(const QList<SeriesItem>& series) {
+    const bool countChanges = series.size() != _series.size();
+    beginResetModel();
+    _series = series;
+    forgetRowIndex();
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+}
+
+QString SeriesListModel::rawKeyAt(int row) const {
+    return itemkeys::series(_series.at(row).seriesId);
+}
+
+} // namespace kivo

@@ -1,0 +1,72 @@
+#include "state/remote_state.h"
+
+#include "net/http_client.h"
+#include "state/build_settings.h"
+#include "state/preference_state.h"
+
+namespace kivo {
+
+using namespace std::chrono_literals;
+
+RemoteState::RemoteState(QObject* parent) : QObject(parent) {}
+
+void RemoteState::applyCached(const std::optional<QString>& text) {
+    if (text)
+        setRemote(RemoteConfig::parse(*text));
+}
+
+QCoro::Task<bool> RemoteState::refresh(QPointer<PreferenceState> preferences) {
+    const QPointer<RemoteState> self(this);
+    ++_refreshesRunning;
+    // Its own client: the remote configuration has shorter time-outs and no headers.
+    const QPointer<HttpClient> http =
+        new HttpClient(HttpOptions{.connectTimeout = 6s, .receiveTimeout = 6s}, this);
+    std::optional<QString> body;
+    try {
+        const HttpResponse response = co_await http->get(QUrl(settings::remoteConfigUrl()),
+                                                         RequestOptions{.maxBytes = maxDocumentBytes});
+        body = QString::fromUtf8(response.body);
+    } catch (...) {
+        // No connection, a time-out, an error status or an oversized answer: the
+        // configuration we had stays.
+    }
+    if (!self)
+        co_return false;
+    --_refreshesRunning;
+    if (http)
+        http->deleteLater();
+    if (!body || body->isEmpty() || !preferences || !preferences->store())
+        co_return false;
+    // Stored first: a document that did not reach the cache would not apply at the
+    // next start, so it does not apply now either.
+    if (!preferences->store()->setText(Preferences::remoteConfigKey, *body))
+        co_return false;
+    setRemote(RemoteConfig::parse(*body));
+    co_return true;
+}
+
+void RemoteState::flush() {
+    if (std::exchange(_pending, false))
+        emit remoteChanged();
+}
+
+void RemoteState::setRemote(RemoteConfig remote) {
+    if (remote == _remote)
+        return;
+    _remote = std::move(remote);
+    _pending = true;
+}
+
+bool RemoteState::updateRequired() const {
+    return _remote.retires(settings::appBuildNumber);
+}
+
+bool RemoteState::hasUpdateNotice() const {
+    return _remote.hasNotice(settings::appBuildNumber);
+}
+
+QString RemoteState::updateNotice() const {
+    return hasUpdateNotice() ? _remote.noticeText() : QString();
+}
+
+} // namespace kivo
