@@ -62,7 +62,7 @@ private slots:
     void init() {
         _fixture = std::make_unique<kivo::test::StateFixture>();
         _app = std::make_unique<kivo::test::TestState>();
-        _app->initStorage();
+        kivo::test::runSync(_app->initStorage());
         AppScope::install(_app.get());
         fake->clear();
     }

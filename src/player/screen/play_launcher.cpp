@@ -136,7 +136,7 @@ PlayRequest* PlayLauncher::resumeEntry(AppState& app, const WatchHistoryEntry& e
 }
 
 bool PlayLauncher::playKey(const QString& rawKey) {
-    auto* app = qobject_cast<AppState*>(AppScope::instance()->state());
+    AppState* app = AppScope::instance()->state();
     if (!app)
         return false;
     const CatalogSnapshot& catalog = app->catalog();
