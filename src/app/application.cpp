@@ -2,6 +2,7 @@
 
 #include "app/app_scope.h"
 #include "app/demo_profile.h"
+#include "player/screen/play_launcher.h"
 #include "state/app_state.h"
 #include "ui/image_network.h"
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <clocale>
+#include <memory>
 
 namespace kivo {
 
@@ -50,6 +52,25 @@ int runApplication(int argc, char** argv) {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    // --play KEY: open one channel or film ("live:ID", "movie:ID") as soon as the catalogue
+    // that lists it has loaded, for a quick look at a stream from the command line.
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype playAt = arguments.indexOf(QStringLiteral("--play"));
+    if (playAt >= 0 && playAt + 1 < arguments.size()) {
+        const QString key = arguments.at(playAt + 1);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&state, &AppState::changed, &state, [&state, key, connection] {
+            const bool loaded = state.hasChannelsOrMovies() || state.hasError();
+            if (state.rootScreen() != AppState::RootScreen::Shell || state.loading() || !loaded)
+                return;
+            QObject::disconnect(*connection);
+            // After the shell has been built from this change.
+            QTimer::singleShot(0, &state, [key] {
+                if (!PlayLauncher().playKey(key))
+                    qWarning("Nothing to play for %s", qPrintable(key));
+            });
+        });
+    }
     // Start-up runs while the window already shows the splash.
     QTimer::singleShot(0, &state, &AppState::start);
     engine.load(QUrl(QStringLiteral("qrc:/Kivo/app/Main.qml")));

@@ -377,6 +377,8 @@ private slots:
              QVariantList{QVariantMap{
                  {"group", 1}, {"track", 0}, {"language", "fa"}, {"codec", "subrip"}, {"selected", true}}}},
             {"textOn", true}});
+        QCOMPARE(screen->subtitlesChipText(), QString("Subtitles · Persian"));
+        QCOMPARE(screen->audioChipText(), QString("Audio · Auto"));
         QAbstractItemModelTester tester(screen->panels(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         screen->activateControl(kivo::playback::subtitles);
         PlayerPanels& panels = *screen->panels();

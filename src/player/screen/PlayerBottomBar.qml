@@ -60,6 +60,7 @@ Item {
                 color: Theme.accent
             }
             TapHandler {
+                gesturePolicy: TapHandler.ReleaseWithinBounds
                 onTapped: eventPoint => bar.controller.tapProgress(eventPoint.position.x / track.width)
             }
         }

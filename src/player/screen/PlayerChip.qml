@@ -33,6 +33,7 @@ Item {
         font.weight: Font.DemiBold
     }
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: chip.activated()
     }
     HoverHandler {

@@ -75,6 +75,8 @@ Rectangle {
     }
 
     TapHandler {
+
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: row.activated()
     }
 }

@@ -34,6 +34,7 @@ Item {
         color: button.big || button.focused ? Theme.onAccent : Theme.text
     }
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: button.activated()
     }
     HoverHandler {

@@ -37,9 +37,13 @@ FocusScope {
         controlsShown: controller.controlsShown
     }
 
-    TapHandler {
-        onSingleTapped: controller.tapVideo()
-        onDoubleTapped: eventPoint => controller.doubleTapVideo(eventPoint.position.x / screen.width)
+    // Taps on the video itself; the controls above take their own taps exclusively.
+    Item {
+        anchors.fill: parent
+        TapHandler {
+            onSingleTapped: controller.tapVideo()
+            onDoubleTapped: eventPoint => controller.doubleTapVideo(eventPoint.position.x / screen.width)
+        }
     }
 
     Column {
@@ -93,7 +97,8 @@ FocusScope {
             }
         }
         TapHandler {
-            onTapped: controller.remoteKey(Remote.Ok, Remote.Press)
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+            onTapped: controller.playNextEpisode()
         }
     }
 
@@ -129,7 +134,7 @@ FocusScope {
         visible: controller.toast.length > 0
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
-        anchors.topMargin: 28
+        anchors.topMargin: 118 // under the top bar's two lines, which it must not cover
         width: toastText.implicitWidth + 40
         height: 46
         radius: 23

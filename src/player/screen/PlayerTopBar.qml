@@ -35,6 +35,7 @@ Item {
                 color: Theme.text
             }
             TapHandler {
+                gesturePolicy: TapHandler.ReleaseWithinBounds
                 onTapped: bar.controller.close()
             }
             HoverHandler {

@@ -97,6 +97,8 @@ public:
     Q_INVOKABLE void activateControl(int node);
     // The top bar's back arrow.
     Q_INVOKABLE void close();
+    // A tap on the next-episode prompt.
+    Q_INVOKABLE void playNextEpisode() { _playNext(); }
 
     const PlayItem& item() const { return _item; }
     qsizetype index() const { return _index; }
