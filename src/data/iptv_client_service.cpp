@@ -20,7 +20,8 @@ void IptvClientService::_ensureAlive(const QPointer<IptvClientService>& self) {
 
 QCoro::Task<CatalogSnapshot> IptvClientService::loadProfileCatalog(IptvProfile profile) {
     switch (profile.type) {
-    case PlaylistProfileType::demo: co_return buildDemoCatalog();
+    case PlaylistProfileType::demo:
+        co_return buildDemoCatalog();
     case PlaylistProfileType::m3u: {
         QCoro::Task<CatalogSnapshot> loading = _loadM3uCatalog(std::move(profile));
         CatalogSnapshot snapshot = co_await std::move(loading);

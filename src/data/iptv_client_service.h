@@ -8,10 +8,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace kivo {
 

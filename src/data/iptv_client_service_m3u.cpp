@@ -119,7 +119,8 @@ CatalogSnapshot IptvClientService::parseM3uFile(const QString& path, qint64 maxB
     M3uParser parser;
     try {
         parser.reserveFor(std::min(QFileInfo(path).size(), maxBytes));
-        readRegularFile(path, maxBytes, [&parser](const char* data, qsizetype size) { parser.feed(data, size); });
+        readRegularFile(path, maxBytes,
+                        [&parser](const char* data, qsizetype size) { parser.feed(data, size); });
     } catch (const TransferError& failure) {
         throw TransferError(QStringLiteral("Could not read the playlist file: ") + failure.description());
     }

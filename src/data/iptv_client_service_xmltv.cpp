@@ -37,7 +37,8 @@ struct GuideReader {
 
 Outcome<bool> feedOnWorker(std::shared_ptr<GuideReader> reader, QByteArray chunk) {
     try {
-        reader->decoder.feed(chunk, [&reader](QByteArrayView slice) { reader->parser.feed(slice.data(), slice.size()); });
+        reader->decoder.feed(
+            chunk, [&reader](QByteArrayView slice) { reader->parser.feed(slice.data(), slice.size()); });
         return true;
     } catch (...) {
         return std::current_exception();
@@ -118,7 +119,8 @@ EpgGuide IptvClientService::parseXmltvBytes(const QByteArray& bytes) {
 EpgGuide IptvClientService::parseXmltvFile(const QString& path, qint64 maxBytes) {
     XmltvParser parser;
     try {
-        readRegularFile(path, maxBytes, [&parser](const char* data, qsizetype size) { parser.feed(data, size); });
+        readRegularFile(path, maxBytes,
+                        [&parser](const char* data, qsizetype size) { parser.feed(data, size); });
     } catch (const TransferError& failure) {
         throw TransferError(QStringLiteral("Could not read the guide file: ") + failure.description());
     }

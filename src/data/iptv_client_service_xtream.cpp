@@ -3,9 +3,9 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <qcoro/qcorofuture.h>
 #include <utility>
 #include <variant>
-#include <qcoro/qcorofuture.h>
 
 namespace kivo {
 
@@ -91,7 +91,8 @@ QList<SubtitleSource> IptvClientService::_extractXtreamSubtitles(const QJsonValu
     return xtream::extractSubtitles(value, base);
 }
 
-QCoro::Task<std::optional<HttpPieces>> IptvClientService::_getOrNull(QString address, RequestOptions options) {
+QCoro::Task<std::optional<HttpPieces>> IptvClientService::_getOrNull(QString address,
+                                                                     RequestOptions options) {
     std::optional<HttpPieces> pieces;
     try {
         QCoro::Task<HttpPieces> download = _http.getPieces(QUrl(address), options);
@@ -144,11 +145,11 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
         QtConcurrent::run(assembleOnWorker<LiveAnswer>, &xtream::assembleLive, std::move(liveCategoriesBody),
                           std::move(liveStreamsBody), parts);
     QFuture<Outcome<MovieAnswer>> movieFuture =
-        QtConcurrent::run(assembleOnWorker<MovieAnswer>, &xtream::assembleMovies, std::move(movieCategoriesBody),
-                          std::move(movieStreamsBody), parts);
+        QtConcurrent::run(assembleOnWorker<MovieAnswer>, &xtream::assembleMovies,
+                          std::move(movieCategoriesBody), std::move(movieStreamsBody), parts);
     QFuture<Outcome<SeriesAnswer>> seriesFuture =
-        QtConcurrent::run(assembleOnWorker<SeriesAnswer>, &xtream::assembleSeries, std::move(seriesCategoriesBody),
-                          std::move(seriesListBody), parts);
+        QtConcurrent::run(assembleOnWorker<SeriesAnswer>, &xtream::assembleSeries,
+                          std::move(seriesCategoriesBody), std::move(seriesListBody), parts);
     Outcome<LiveAnswer> liveOutcome = co_await liveFuture;
     Outcome<MovieAnswer> movieOutcome = co_await movieFuture;
     Outcome<SeriesAnswer> seriesOutcome = co_await seriesFuture;

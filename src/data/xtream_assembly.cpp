@@ -35,8 +35,7 @@ QString streamPrefix(const AddressParts& parts, QStringView kind) {
 
 QList<StreamCategory> categoriesOf(const std::optional<QByteArray>& body, StreamContentKind kind,
                                    QHash<QString, QString>& names) {
-    return parseCategories(body ? decodeJson(*body) : QJsonValue(QJsonValue::Undefined),
-                                               kind, names);
+    return parseCategories(body ? decodeJson(*body) : QJsonValue(QJsonValue::Undefined), kind, names);
 }
 
 // Sets an item's category id ("uncat" when missing) and the name its category answer
@@ -318,7 +317,8 @@ QList<SubtitleSource> vodSubtitles(QByteArray body, QString base) {
     return extractSubtitles(subtitles, base);
 }
 
-QList<StreamCategory> parseCategories(const QJsonValue& value, StreamContentKind kind, QHash<QString, QString>& names) {
+QList<StreamCategory> parseCategories(const QJsonValue& value, StreamContentKind kind,
+                                      QHash<QString, QString>& names) {
     QList<StreamCategory> categories;
     if (!value.isArray())
         return categories;
@@ -360,9 +360,8 @@ QList<SubtitleSource> extractSubtitles(const QJsonValue& value, const QString& b
             source.lang = firstPresent(object, {L("lang"), L("language"), L("lang_code")})
                               .value_or(QStringLiteral("und"))
                               .trimmed();
-            source.title = firstPresent(object, {L("title"), L("label"), L("name")})
-                               .value_or(source.lang)
-                               .trimmed();
+            source.title =
+                firstPresent(object, {L("title"), L("label"), L("name")}).value_or(source.lang).trimmed();
         } else {
             continue;
         }

@@ -55,7 +55,8 @@ SeriesItem assembleSeriesDetails(QByteArray body, SeriesItem series, AddressPart
 QList<SubtitleSource> vodSubtitles(QByteArray body, QString base);
 
 // A category answer's categories, recording each id's name (IptvClientService::_parseCategories).
-QList<StreamCategory> parseCategories(const QJsonValue& value, StreamContentKind kind, QHash<QString, QString>& names);
+QList<StreamCategory> parseCategories(const QJsonValue& value, StreamContentKind kind,
+                                      QHash<QString, QString>& names);
 // The provider's subtitle files in a JSON value (IptvClientService::_extractXtreamSubtitles).
 QList<SubtitleSource> extractSubtitles(const QJsonValue& value, const QString& base);
 

@@ -7,11 +7,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-
-#include <qcoro/qcoronetworkreply.h>
-
 #include <algorithm>
 #include <memory>
+#include <qcoro/qcoronetworkreply.h>
 
 namespace kivo {
 
@@ -127,7 +125,8 @@ QNetworkReply* HttpClient::start(const QUrl& url, RequestOptions options) {
     auto* receiveTimer = new QTimer(reply);
     receiveTimer->setSingleShot(true);
     receiveTimer->setInterval(receiveTimeout);
-    receiveTimer->callOnTimeout(reply, [reply] { failWith(reply, QStringLiteral("Timed out waiting for the server's answer")); });
+    receiveTimer->callOnTimeout(
+        reply, [reply] { failWith(reply, QStringLiteral("Timed out waiting for the server's answer")); });
     auto connected = [connectTimer, receiveTimer] {
         connectTimer->stop();
         receiveTimer->start();
@@ -141,7 +140,9 @@ QNetworkReply* HttpClient::start(const QUrl& url, RequestOptions options) {
     auto* deadlineTimer = new QTimer(reply);
     deadlineTimer->setSingleShot(true);
     deadlineTimer->callOnTimeout(reply, [reply, deadline] {
-        failWith(reply, QStringLiteral("The server did not finish its answer within %1").arg(durationText(deadline)));
+        failWith(
+            reply,
+            QStringLiteral("The server did not finish its answer within %1").arg(durationText(deadline)));
     });
     deadlineTimer->start(deadline);
 
@@ -169,14 +170,20 @@ std::optional<QString> HttpClient::failureOf(QNetworkReply* reply) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 0) {
             const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-            return QStringLiteral("HTTP %1 %2 from %3").arg(status).arg(reason, redactUrl(reply->url())).trimmed();
+            return QStringLiteral("HTTP %1 %2 from %3")
+                .arg(status)
+                .arg(reason, redactUrl(reply->url()))
+                .trimmed();
         }
         return scrubbed(reply->errorString(), reply->url());
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        return QStringLiteral("HTTP %1 %2 from %3").arg(status.toInt()).arg(reason, redactUrl(reply->url())).trimmed();
+        return QStringLiteral("HTTP %1 %2 from %3")
+            .arg(status.toInt())
+            .arg(reason, redactUrl(reply->url()))
+            .trimmed();
     }
     return std::nullopt;
 }

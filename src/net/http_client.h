@@ -10,13 +10,11 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
-
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QNetworkReply;
 

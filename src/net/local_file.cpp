@@ -15,8 +15,8 @@ QString tooLarge(qint64 maxBytes) {
 
 } // namespace
 
-void readRegularFile(const QString& path, qint64 maxBytes, const std::function<void(const char*, qsizetype)>& consume,
-                     qsizetype chunkBytes) {
+void readRegularFile(const QString& path, qint64 maxBytes,
+                     const std::function<void(const char*, qsizetype)>& consume, qsizetype chunkBytes) {
     // Checked before opening: opening a pipe for reading waits for a writer.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())

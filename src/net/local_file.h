@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <functional>
 
 namespace kivo {
@@ -14,7 +13,8 @@ namespace kivo {
 // Reads the file in pieces of at most chunkBytes into `consume`. Throws TransferError
 // whose description is the reason alone ("not a regular file", "larger than 256 MB", or
 // the system's), for the caller's sentence to quote.
-void readRegularFile(const QString& path, qint64 maxBytes, const std::function<void(const char*, qsizetype)>& consume,
+void readRegularFile(const QString& path, qint64 maxBytes,
+                     const std::function<void(const char*, qsizetype)>& consume,
                      qsizetype chunkBytes = 256 * 1024);
 // The whole file.
 QByteArray readRegularFile(const QString& path, qint64 maxBytes);

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <exception>
 
-
 namespace kivo {
 
 namespace {
@@ -80,7 +79,8 @@ QJsonArray listUnder(const QJsonObject& body, const QString& key) {
 
 } // namespace
 
-OpenSubtitlesService::OpenSubtitlesService(QObject* parent) : OpenSubtitlesService(SubtitleServiceLimits{}, parent) {}
+OpenSubtitlesService::OpenSubtitlesService(QObject* parent)
+    : OpenSubtitlesService(SubtitleServiceLimits{}, parent) {}
 
 OpenSubtitlesService::OpenSubtitlesService(SubtitleServiceLimits limits, QObject* parent)
     : QObject(parent), _limits(std::move(limits)),
@@ -228,8 +228,8 @@ OpenSubtitlesService::_searchContentType(QString type, ParsedMediaTitle parsed, 
     if (type == QLatin1String("series") && parsed.season && parsed.episode)
         id += QStringLiteral(":%1:%2").arg(*parsed.season).arg(*parsed.episode);
 
-    const QUrl listUrl(settings::subtitlesAddonBase() + QStringLiteral("/subtitles/") + type + QLatin1Char('/') +
-                       id + QStringLiteral(".json"));
+    const QUrl listUrl(settings::subtitlesAddonBase() + QStringLiteral("/subtitles/") + type +
+                       QLatin1Char('/') + id + QStringLiteral(".json"));
     QCoro::Task<QJsonObject> listing = _getJsonObject(listUrl);
     const QJsonObject answer = co_await std::move(listing);
     const QJsonArray subs = listUnder(answer, QStringLiteral("subtitles"));

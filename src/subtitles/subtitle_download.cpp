@@ -1,6 +1,5 @@
-#include "subtitles/opensubtitles_service.h"
-
 #include "net/local_file.h"
+#include "subtitles/opensubtitles_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,7 +166,8 @@ QString OpenSubtitlesService::decodeSubtitleFile(const QString& path) {
     try {
         bytes = readRegularFile(path, maxSubtitleBytes);
     } catch (const TransferError& failure) {
-        throw SubtitleDownloadError(QStringLiteral("Could not read the subtitle file: ") + failure.description());
+        throw SubtitleDownloadError(QStringLiteral("Could not read the subtitle file: ") +
+                                    failure.description());
     }
     return decodeSubtitleBytesSmart(bytes);
 }

@@ -38,7 +38,8 @@ protected:
         const qint64 maxBytes = _limits.maxBytes;
         auto overCap = [reply, maxBytes] {
             const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-            if ((reply->bytesAvailable() > maxBytes || (declared.isValid() && declared.toLongLong() > maxBytes)) &&
+            if ((reply->bytesAvailable() > maxBytes ||
+                 (declared.isValid() && declared.toLongLong() > maxBytes)) &&
                 !reply->isFinished() && reply->error() == QNetworkReply::NoError)
                 reply->abort();
         };

@@ -2,7 +2,6 @@
 
 #include <QQmlNetworkAccessManagerFactory>
 #include <QString>
-
 #include <chrono>
 
 namespace kivo {

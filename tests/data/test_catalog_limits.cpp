@@ -49,7 +49,8 @@ public:
             const auto found = answers.find(action);
             return found != answers.end() ? found->second : test::Reply{.body = "[]"};
         });
-        server.route("/list.m3u", test::Reply{.body = "#EXTINF:-1,One\nhttp://h/1\n", .contentType = "audio/x-mpegurl"});
+        server.route("/list.m3u",
+                     test::Reply{.body = "#EXTINF:-1,One\nhttp://h/1\n", .contentType = "audio/x-mpegurl"});
         server.route("/guide.xml", test::Reply{.body = "<tv></tv>", .contentType = "text/xml"});
     }
     void answer(const std::string& action, test::Reply reply) {
@@ -89,7 +90,8 @@ CatalogClientLimits smallLimits() {
 QByteArray streamList(qsizetype bytes) {
     QByteArray list = "[";
     for (int id = 1; list.size() < bytes; ++id)
-        list += (id > 1 ? "," : "") + QByteArray(R"({"stream_id":)") + QByteArray::number(id) + R"(,"name":"Channel"})";
+        list += (id > 1 ? "," : "") + QByteArray(R"({"stream_id":)") + QByteArray::number(id) +
+                R"(,"name":"Channel"})";
     return list + "]";
 }
 
@@ -148,24 +150,36 @@ void TestCatalogLimits::answersOverTheirCapFail_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<test::Reply>("reply");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("account answer") << "xtream" << ""
-                                    << test::Reply{.body = R"({"user_info":{"auth":1},"x":")" + QByteArray(8000, 'x') + R"("})"}
+    QTest::newRow("account answer") << "xtream"
+                                    << ""
+                                    << test::Reply{.body = R"({"user_info":{"auth":1},"x":")" +
+                                                           QByteArray(8000, 'x') + R"("})"}
                                     << "larger than 4 KB";
-    QTest::newRow("live streams") << "xtream" << "get_live_streams" << test::Reply{.body = streamList(100000)}
+    QTest::newRow("live streams") << "xtream"
+                                  << "get_live_streams" << test::Reply{.body = streamList(100000)}
                                   << "larger than 64 KB";
-    QTest::newRow("live streams trickled") << "xtream" << "get_live_streams"
-                                           << test::Reply{.body = streamList(100000), .trickleMs = 1, .trickleBytes = 30000}
-                                           << "larger than 64 KB";
-    QTest::newRow("compressed live streams")
-        << "xtream" << "get_live_streams"
-        << test::Reply{.body = test::gzipped("[" + QByteArray(32 << 20, ' ') + "]"), .contentEncoding = "gzip"}
+    QTest::newRow("live streams trickled")
+        << "xtream"
+        << "get_live_streams"
+        << test::Reply{.body = streamList(100000), .trickleMs = 1, .trickleBytes = 30000}
         << "larger than 64 KB";
-    QTest::newRow("movie categories") << "xtream" << "get_vod_categories"
-                                      << test::Reply{.body = "[" + QByteArray(100000, ' ') + "]"} << "larger than 64 KB";
-    QTest::newRow("series details") << "series" << "get_series_info"
+    QTest::newRow("compressed live streams")
+        << "xtream"
+        << "get_live_streams"
+        << test::Reply{.body = test::gzipped("[" + QByteArray(32 << 20, ' ') + "]"),
+                       .contentEncoding = "gzip"}
+        << "larger than 64 KB";
+    QTest::newRow("movie categories")
+        << "xtream"
+        << "get_vod_categories" << test::Reply{.body = "[" + QByteArray(100000, ' ') + "]"}
+        << "larger than 64 KB";
+    QTest::newRow("series details") << "series"
+                                    << "get_series_info"
                                     << test::Reply{.body = R"({"x":")" + QByteArray(100000, 'x') + R"("})"}
                                     << "larger than 64 KB";
-    QTest::newRow("playlist") << "m3u" << "" << test::Reply{.body = playlistOf(100000), .contentType = "audio/x-mpegurl"}
+    QTest::newRow("playlist") << "m3u"
+                              << ""
+                              << test::Reply{.body = playlistOf(100000), .contentType = "audio/x-mpegurl"}
                               << "larger than 64 KB";
 }
 void TestCatalogLimits::answersOverTheirCapFail() {
@@ -188,10 +202,14 @@ void TestCatalogLimits::answersOverTheirCapFail() {
 void TestCatalogLimits::tricklingAnswersEndByTheirDeadline_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("route");
-    QTest::newRow("account answer") << "xtream" << "";
-    QTest::newRow("series details") << "series" << "get_series_info";
-    QTest::newRow("playlist") << "m3u" << "/list.m3u";
-    QTest::newRow("guide") << "guide" << "/guide.xml";
+    QTest::newRow("account answer") << "xtream"
+                                    << "";
+    QTest::newRow("series details") << "series"
+                                    << "get_series_info";
+    QTest::newRow("playlist") << "m3u"
+                              << "/list.m3u";
+    QTest::newRow("guide") << "guide"
+                           << "/guide.xml";
 }
 void TestCatalogLimits::tricklingAnswersEndByTheirDeadline() {
     QFETCH(QString, operation);
@@ -212,11 +230,16 @@ void TestCatalogLimits::tricklingAnswersEndByTheirDeadline() {
 void TestCatalogLimits::localFilesMustBeRegularAndWithinTheCap_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("endless zeros") << "/dev/zero" << "/dev/zero is not a regular file";
-    QTest::newRow("endless random bytes") << "/dev/urandom" << "/dev/urandom is not a regular file";
-    QTest::newRow("folder") << "/tmp" << "/tmp is not a regular file";
-    QTest::newRow("pipe") << "fifo" << "is not a regular file";
-    QTest::newRow("too large") << "large.m3u" << "the file is larger than 64 KB";
+    QTest::newRow("endless zeros") << "/dev/zero"
+                                   << "/dev/zero is not a regular file";
+    QTest::newRow("endless random bytes") << "/dev/urandom"
+                                          << "/dev/urandom is not a regular file";
+    QTest::newRow("folder") << "/tmp"
+                            << "/tmp is not a regular file";
+    QTest::newRow("pipe") << "fifo"
+                          << "is not a regular file";
+    QTest::newRow("too large") << "large.m3u"
+                               << "the file is larger than 64 KB";
 }
 void TestCatalogLimits::localFilesMustBeRegularAndWithinTheCap() {
     QFETCH(QString, path);
@@ -277,8 +300,8 @@ void TestCatalogLimits::deletingTheClientDuringALoad() {
     if (operation == QLatin1String("xtream"))
         load.emplace(watch(service->loadProfileCatalog(catalogue.xtream()), ending));
     else if (operation == QLatin1String("m3u"))
-        load.emplace(watch(service->loadProfileCatalog(
-                               catalogue.playlist(catalogue.server.url("/list.m3u"), catalogue.server.url("/guide.xml"))),
+        load.emplace(watch(service->loadProfileCatalog(catalogue.playlist(
+                               catalogue.server.url("/list.m3u"), catalogue.server.url("/guide.xml"))),
                            ending));
     else
         load.emplace(watch(service->fetchAndParseXmltv(catalogue.server.url("/guide.xml")), ending));

@@ -54,15 +54,17 @@ private slots:
             freePort = server.port();
         }
         HttpClient client(HttpOptions{});
-        QVERIFY_THROWS_EXCEPTION(TransferError,
-                                 test::runSync(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(freePort)))));
+        QVERIFY_THROWS_EXCEPTION(
+            TransferError,
+            test::runSync(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(freePort)))));
     }
 
     void bodyOverTheCapFails() {
         test::TestHttpServer server;
         server.route("/big", test::Reply{.body = QByteArray(100000, 'a')});
         HttpClient client(HttpOptions{});
-        QVERIFY_THROWS_EXCEPTION(BodyTooLargeError, test::runSync(client.get(QUrl(server.url("/big")), {.maxBytes = 1000})));
+        QVERIFY_THROWS_EXCEPTION(BodyTooLargeError,
+                                 test::runSync(client.get(QUrl(server.url("/big")), {.maxBytes = 1000})));
     }
 
     // A request that names no cap of its own still has the client's.
@@ -78,17 +80,21 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(int, trickleMs);
         test::TestHttpServer server;
-        server.route("/big", test::Reply{.body = QByteArray(300000, 'a'), .contentType = contentType,
-                                         .trickleMs = trickleMs, .trickleBytes = 100000});
+        server.route("/big", test::Reply{.body = QByteArray(300000, 'a'),
+                                         .contentType = contentType,
+                                         .trickleMs = trickleMs,
+                                         .trickleBytes = 100000});
         HttpClient client(HttpOptions{.maxBytes = 100000});
         try {
             test::runSync(client.get(QUrl(server.url("/big"))));
             QFAIL("expected a failure");
         } catch (const BodyTooLargeError& error) {
-            QVERIFY2(error.description().contains(QLatin1String("larger than 98 KB")), qPrintable(error.description()));
+            QVERIFY2(error.description().contains(QLatin1String("larger than 98 KB")),
+                     qPrintable(error.description()));
         }
         // In pieces, the decoded size is held to the cap where the pieces are decoded.
-        QVERIFY_THROWS_EXCEPTION(BodyTooLargeError, test::runSync(client.getPieces(QUrl(server.url("/big")))).body());
+        QVERIFY_THROWS_EXCEPTION(BodyTooLargeError,
+                                 test::runSync(client.getPieces(QUrl(server.url("/big")))).body());
     }
 
     // The idle time-out alone lets a server that sends a byte now and then hold a
@@ -101,7 +107,8 @@ private slots:
             test::runSync(client.get(QUrl(server.url("/slow?password=s3cret")), {.deadline = 300ms}));
             QFAIL("expected a failure");
         } catch (const TransferError& error) {
-            QCOMPARE(error.description(), QStringLiteral("The server did not finish its answer within 300 ms"));
+            QCOMPARE(error.description(),
+                     QStringLiteral("The server did not finish its answer within 300 ms"));
         }
     }
 
@@ -111,7 +118,8 @@ private slots:
         QTest::addColumn<qint64>("plainBytes");
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("12 MB of blanks under a 16 MB cap") << (qint64(12) << 20) << (qint64(16) << 20) << true;
+        QTest::newRow("12 MB of blanks under a 16 MB cap")
+            << (qint64(12) << 20) << (qint64(16) << 20) << true;
         QTest::newRow("32 MB of blanks over a 1 MB cap") << (qint64(32) << 20) << (qint64(1) << 20) << false;
     }
     void compressedAnswers() {
@@ -164,8 +172,10 @@ private slots:
     void uriComponentEncoding_data() {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("unreserved kept") << "aZ09-_.!~*'()" << "aZ09-_.!~*'()";
-        QTest::newRow("reserved escaped") << "a&b c/d?e=f#g+h" << "a%26b%20c%2Fd%3Fe%3Df%23g%2Bh";
+        QTest::newRow("unreserved kept") << "aZ09-_.!~*'()"
+                                         << "aZ09-_.!~*'()";
+        QTest::newRow("reserved escaped") << "a&b c/d?e=f#g+h"
+                                          << "a%26b%20c%2Fd%3Fe%3Df%23g%2Bh";
         QTest::newRow("utf-8") << QStringLiteral("é€") << "%C3%A9%E2%82%AC";
     }
     void uriComponentEncoding() {

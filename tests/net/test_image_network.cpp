@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 using namespace kivo;
@@ -22,11 +21,16 @@ private slots:
     void picturesEndByTheirLimits_data() {
         QTest::addColumn<test::Reply>("reply");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("trickling") << test::Reply{.body = QByteArray(60, 'p'), .contentType = "image/png", .trickleMs = 50}
+        QTest::newRow("trickling") << test::Reply{.body = QByteArray(60, 'p'),
+                                                  .contentType = "image/png",
+                                                  .trickleMs = 50}
                                    << true;
-        QTest::newRow("silent") << test::Reply{.body = "p", .contentType = "image/png", .delayMs = 3000} << true;
-        QTest::newRow("too large") << test::Reply{.body = QByteArray(100000, 'p'), .contentType = "image/png"} << true;
-        QTest::newRow("fine") << test::Reply{.body = QByteArray(1000, 'p'), .contentType = "image/png"} << false;
+        QTest::newRow("silent") << test::Reply{.body = "p", .contentType = "image/png", .delayMs = 3000}
+                                << true;
+        QTest::newRow("too large") << test::Reply{.body = QByteArray(100000, 'p'), .contentType = "image/png"}
+                                   << true;
+        QTest::newRow("fine") << test::Reply{.body = QByteArray(1000, 'p'), .contentType = "image/png"}
+                              << false;
     }
     void picturesEndByTheirLimits() {
         QFETCH(test::Reply, reply);
@@ -34,11 +38,12 @@ private slots:
         test::TestHttpServer server;
         server.route("/poster.png", reply);
         QTemporaryDir cache;
-        ImageNetworkFactory factory(cache.path(),
-                                    ImageNetworkLimits{.idleTimeout = 500ms, .deadline = 800ms, .maxBytes = 10000});
+        ImageNetworkFactory factory(
+            cache.path(), ImageNetworkLimits{.idleTimeout = 500ms, .deadline = 800ms, .maxBytes = 10000});
         QObject owner;
         QNetworkAccessManager* manager = factory.create(&owner);
-        std::unique_ptr<QNetworkReply> loading(manager->get(QNetworkRequest(QUrl(server.url("/poster.png")))));
+        std::unique_ptr<QNetworkReply> loading(
+            manager->get(QNetworkRequest(QUrl(server.url("/poster.png")))));
         QSignalSpy finished(loading.get(), &QNetworkReply::finished);
         QVERIFY(finished.wait(10000));
         QCOMPARE(loading->error() != QNetworkReply::NoError, fails);

@@ -1,11 +1,10 @@
 #include "support/test_http_server.h"
 
-#include <httplib.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
+#include <httplib.h>
 #include <thread>
+#include <zlib.h>
 
 namespace kivo::test {
 
@@ -33,7 +32,9 @@ bool Gate::waitOpen(const std::function<bool()>& abandon) {
 }
 
 TestHttpServer::TestHttpServer() : _server(std::make_unique<httplib::Server>()) {
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
     _server->Get(".*", handler);
     _server->Post(".*", handler);
     _port = _server->bind_to_any_port("127.0.0.1");
@@ -90,9 +91,10 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
     {
         std::lock_guard lock(_mutex);
         const auto queryStart = request.target.find('?');
-        _seen.push_back(Seen{request.path,
-                             queryStart == std::string::npos ? std::string() : request.target.substr(queryStart + 1),
-                             request.get_header_value("User-Agent")});
+        _seen.push_back(
+            Seen{request.path,
+                 queryStart == std::string::npos ? std::string() : request.target.substr(queryStart + 1),
+                 request.get_header_value("User-Agent")});
         for (const auto& [path, routeHandler] : _routes) {
             if (path == request.path)
                 handler = routeHandler;
@@ -149,7 +151,8 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
                 }
             }
             if (reply.trickleMs > 0) {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.trickleMs);
+                const auto until =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.trickleMs);
                 while (std::chrono::steady_clock::now() < until) {
                     if (_stopping)
                         return false;
@@ -164,7 +167,8 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
 QByteArray gzipped(const QByteArray& bytes) {
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))), Qt::Uninitialized);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))),
+                   Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
     stream.avail_in = static_cast<uInt>(bytes.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());

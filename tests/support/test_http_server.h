@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -39,7 +38,7 @@ struct Reply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    int delayMs = 0;        // wait before answering (time-out tests)
+    int delayMs = 0;             // wait before answering (time-out tests)
     bool dropConnection = false; // close the socket without an answer
     // Sent as the Content-Encoding header; the body is given already encoded.
     QByteArray contentEncoding;
