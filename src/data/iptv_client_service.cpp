@@ -2,17 +2,36 @@
 
 namespace kivo {
 
-IptvClientService::IptvClientService(QObject* parent)
-    : QObject(parent), _http(HttpOptions{.connectTimeout = std::chrono::seconds(15),
-                                         .receiveTimeout = std::chrono::seconds(30),
-                                         .headers = {{"User-Agent", userAgent}}},
-                             this) {}
+IptvClientService::IptvClientService(QObject* parent) : IptvClientService(CatalogClientLimits{}, parent) {}
+
+IptvClientService::IptvClientService(CatalogClientLimits limits, QObject* parent)
+    : QObject(parent), _limits(std::move(limits)),
+      _http(HttpOptions{.connectTimeout = _limits.connectTimeout,
+                        .receiveTimeout = _limits.receiveTimeout,
+                        .deadline = _limits.account.deadline.value_or(HttpOptions{}.deadline),
+                        .maxBytes = _limits.account.maxBytes.value_or(HttpOptions{}.maxBytes),
+                        .headers = {{"User-Agent", userAgent}}},
+            this) {}
+
+void IptvClientService::_ensureAlive(const QPointer<IptvClientService>& self) {
+    if (!self)
+        throw TransferError(QStringLiteral("The catalogue client was closed during the load"));
+}
 
 QCoro::Task<CatalogSnapshot> IptvClientService::loadProfileCatalog(IptvProfile profile) {
     switch (profile.type) {
-    case PlaylistProfileType::demo: co_return buildDemoCatalog();
-    case PlaylistProfileType::m3u: co_return co_await _loadM3uCatalog(profile);
-    case PlaylistProfileType::xtream: co_return co_await _loadXtreamCatalog(profile);
+    case PlaylistProfileType::demo:
+        co_return buildDemoCatalog();
+    case PlaylistProfileType::m3u: {
+        QCoro::Task<CatalogSnapshot> loading = _loadM3uCatalog(std::move(profile));
+        CatalogSnapshot snapshot = co_await std::move(loading);
+        co_return snapshot;
+    }
+    case PlaylistProfileType::xtream: {
+        QCoro::Task<CatalogSnapshot> loading = _loadXtreamCatalog(std::move(profile));
+        CatalogSnapshot snapshot = co_await std::move(loading);
+        co_return snapshot;
+    }
     }
     co_return CatalogSnapshot{};
 }

@@ -6,28 +6,56 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QRegularExpression>
-
+#include <optional>
 #include <qcoro/qcorotask.h>
 
-#include <optional>
-
 namespace kivo {
+
+// How long and how large each kind of catalogue request may get. Every request has an
+// idle time-out (receiveTimeout), an overall deadline and a size cap; a local playlist or
+// guide file gets the cap of its download. Tests shrink them to milliseconds and bytes.
+struct CatalogClientLimits {
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
+    std::chrono::milliseconds receiveTimeout = std::chrono::seconds(30);
+    // The account answer (player_api.php without an action): a small object.
+    RequestOptions account{.deadline = std::chrono::seconds(60), .maxBytes = qint64(1) << 20};
+    // The three category lists: a few hundred rows.
+    RequestOptions categories{.deadline = std::chrono::minutes(2), .maxBytes = qint64(16) << 20};
+    // Live streams, movies and series: the largest real ones are tens of megabytes.
+    RequestOptions streams{.deadline = std::chrono::minutes(5), .maxBytes = qint64(256) << 20};
+    // Series details (every episode of a show) and movie details.
+    RequestOptions details{.deadline = std::chrono::seconds(90), .maxBytes = qint64(32) << 20};
+    RequestOptions playlist{.deadline = std::chrono::minutes(5), .maxBytes = qint64(256) << 20};
+    // Guides are streamed through the parser and never held whole, and reach a gigabyte.
+    RequestOptions guide{.receiveTimeout = std::chrono::seconds(180),
+                         .deadline = std::chrono::minutes(10),
+                         .maxBytes = qint64(2) << 30};
+};
 
 // The application's one catalogue client: loads any profile's catalogue by its
 // type (Xtream Codes server, M3U playlist, built-in demo) and fetches XMLTV guides,
 // series details and provider subtitles on demand.
 //
 // Coroutines take their arguments by value: a caller's temporaries may be gone
-// after the first suspension.
+// after the first suspension. Deleting the client while a load runs is safe: a load
+// that was waiting for a worker ends with a TransferError when it wakes, and one that
+// was waiting for the network never wakes.
+//
+// Its members are implemented by part: iptv_client_service.cpp (construction, dispatch),
+// iptv_client_service_xtream.cpp, iptv_client_service_m3u.cpp,
+// iptv_client_service_xmltv.cpp, and demo_catalog.cpp.
 class IptvClientService : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* userAgent = "KivoPlayer/1.0 (VLC/3.0.20 LibVLC/3.0.20)";
 
     explicit IptvClientService(QObject* parent = nullptr);
+    explicit IptvClientService(CatalogClientLimits limits, QObject* parent = nullptr);
 
     HttpClient& http() { return _http; }
+    const CatalogClientLimits& limits() const { return _limits; }
 
     QCoro::Task<CatalogSnapshot> loadProfileCatalog(IptvProfile profile);
 
@@ -35,9 +63,11 @@ public:
     QCoro::Task<CatalogSnapshot> _loadXtreamCatalog(IptvProfile profile);
     static QList<StreamCategory> _parseCategories(const QJsonValue& value, StreamContentKind kind,
                                                   QHash<QString, QString>& names);
-    // GETs an address and hands back the raw body (decoded later, on a worker thread),
-    // or none on any failure.
-    QCoro::Task<std::optional<QByteArray>> _getOrNull(QString address);
+    // GETs an address and hands back the body as it arrived (joined and decoded later, on
+    // a worker thread), or none on any failure but one: an answer over its size cap is
+    // no "missing list" but a catalogue that cannot be loaded, and throws
+    // BodyTooLargeError.
+    QCoro::Task<std::optional<HttpPieces>> _getOrNull(QString address, RequestOptions options);
     QCoro::Task<SeriesItem> fetchXtreamSeriesDetails(IptvProfile profile, SeriesItem series);
     QCoro::Task<QList<SubtitleSource>> fetchXtreamVodSubtitles(IptvProfile profile, QString streamId);
     static QList<SubtitleSource> _extractXtreamSubtitles(const QJsonValue& value, const QString& base);
@@ -47,36 +77,45 @@ public:
     static QString xtreamGuideAddress(const IptvProfile& profile);
 
     // --- M3U playlists --------------------------------------------------------------
-    // Downloads larger than this are refused; real playlists stay well below 100 MB.
+    // Playlists larger than this are refused (the default of CatalogClientLimits); real
+    // ones stay well below 100 MB.
     static constexpr qint64 maxPlaylistBytes = qint64(256) << 20;
     QCoro::Task<CatalogSnapshot> _loadM3uCatalog(IptvProfile profile);
     QCoro::Task<CatalogSnapshot> parseM3uContent(QString text, QString epgUrl);
     static CatalogSnapshot parseM3uText(const QString& text);
     // The parser itself, over the playlist's UTF-8 bytes (a leading byte-order mark is dropped).
     static CatalogSnapshot parseM3uBytes(const QByteArray& utf8);
+    // The parser over a download as it arrived: decoded and fed piece by piece.
+    static CatalogSnapshot parseM3uPieces(const HttpPieces& pieces);
     // Reads the file in chunks straight into the parser. Throws TransferError when it
-    // cannot be read.
-    static CatalogSnapshot parseM3uFile(const QString& path);
+    // cannot be read, is not a regular file or is larger than maxBytes.
+    static CatalogSnapshot parseM3uFile(const QString& path, qint64 maxBytes = maxPlaylistBytes);
     static QString stableIdFor(QStringView text);
     static const QRegularExpression& _episodePattern();
 
     // --- XMLTV guides ---------------------------------------------------------------
+    static constexpr qint64 maxGuideBytes = qint64(2) << 30;
     // The body is streamed through the parser on a worker thread as it arrives; it is
     // never held whole. Throws TransferError or XmltvError.
     QCoro::Task<EpgGuide> fetchAndParseXmltv(QString address);
     static EpgGuide parseXmltvBytes(const QByteArray& bytes);
     // Reads the file in chunks through the same parser (blocking: call it on a worker
-    // thread). Throws TransferError when it cannot be read, XmltvError when it is not a guide.
-    static EpgGuide parseXmltvFile(const QString& path);
+    // thread). Throws TransferError when it cannot be read, is not a regular file or is
+    // larger than maxBytes, XmltvError when it is not a guide.
+    static EpgGuide parseXmltvFile(const QString& path, qint64 maxBytes = maxGuideBytes);
     static std::optional<QDateTime> parseXmltvDate(QStringView text);
 
     // --- Demo -----------------------------------------------------------------------
     static CatalogSnapshot buildDemoCatalog();
 
 private:
+    // Every coroutine that waits for a worker holds a QPointer to the client and calls
+    // this when it wakes: the client (its HTTP client, its replies) may be gone by then.
+    static void _ensureAlive(const QPointer<IptvClientService>& self);
     // The guide of epgUrl, or an empty guide when there is none or it fails.
     QCoro::Task<EpgGuide> _guideOrEmpty(QString epgUrl);
 
+    CatalogClientLimits _limits;
     HttpClient _http;
 };
 

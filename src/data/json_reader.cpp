@@ -414,6 +414,9 @@ QString jsonNumberText(QByteArrayView literal) {
         const auto [ptr, error] = std::from_chars(begin, end, value);
         if (error == std::errc() && ptr == end)
             return QString::number(value);
+        // An id past 64 bits keeps its digits: as a double it would become "1e+29", and
+        // an address built from that finds nothing.
+        return QString::fromLatin1(begin, literal.size());
     }
     double value = 0;
     const auto [ptr, error] = std::from_chars(begin, end, value);
@@ -422,8 +425,70 @@ QString jsonNumberText(QByteArrayView literal) {
     return QString::fromLatin1(begin, literal.size()); // out of range: keep what was written
 }
 
+namespace {
+
+// The bytes with every integer literal that does not fit 64 bits written as a string
+// ("123..." in quotes), so that QJsonDocument keeps its digits instead of rounding it to a
+// double; none when there is no such literal. Fields are read as text either way.
+std::optional<QByteArray> quoteOversizedIntegers(QByteArrayView bytes) {
+    std::optional<QByteArray> out;
+    qsizetype copiedUpTo = 0;
+    bool inString = false;
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && !isDigit(c))
+            continue;
+        qsizetype j = i + (c == '-' ? 1 : 0);
+        while (j < size && isDigit(data[j]))
+            ++j;
+        const bool fraction = j < size && (data[j] == '.' || data[j] == 'e' || data[j] == 'E');
+        const qsizetype digits = j - i - (c == '-' ? 1 : 0);
+        if (!fraction && digits >= 19) {
+            qint64 value = 0;
+            const auto [ptr, error] = std::from_chars(data + i, data + j, value);
+            if (error != std::errc() || ptr != data + j) {
+                if (!out) {
+                    out.emplace();
+                    out->reserve(size + 16);
+                }
+                out->append(data + copiedUpTo, i - copiedUpTo);
+                out->append('"');
+                out->append(data + i, j - i);
+                out->append('"');
+                copiedUpTo = j;
+            }
+        }
+        // Skip the rest of the literal (fraction and exponent included).
+        while (j < size && (isDigit(data[j]) || data[j] == '.' || data[j] == 'e' || data[j] == 'E' ||
+                            data[j] == '+' || data[j] == '-'))
+            ++j;
+        i = j - 1;
+    }
+    if (out)
+        out->append(data + copiedUpTo, size - copiedUpTo);
+    return out;
+}
+
+} // namespace
+
 QJsonValue decodeJson(QByteArrayView bytes) {
     bytes = withoutByteOrderMark(bytes);
+    const std::optional<QByteArray> quoted = quoteOversizedIntegers(bytes);
+    if (quoted)
+        bytes = *quoted;
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(bytes.toByteArray(), &error);
     if (error.error == QJsonParseError::IllegalUTF8String) {

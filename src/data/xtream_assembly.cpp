@@ -1,6 +1,5 @@
 #include "data/xtream_assembly.h"
 
-#include "data/iptv_client_service.h"
 #include "data/json_reader.h"
 #include "net/secrets.h"
 
@@ -36,8 +35,7 @@ QString streamPrefix(const AddressParts& parts, QStringView kind) {
 
 QList<StreamCategory> categoriesOf(const std::optional<QByteArray>& body, StreamContentKind kind,
                                    QHash<QString, QString>& names) {
-    return IptvClientService::_parseCategories(body ? decodeJson(*body) : QJsonValue(QJsonValue::Undefined),
-                                               kind, names);
+    return parseCategories(body ? decodeJson(*body) : QJsonValue(QJsonValue::Undefined), kind, names);
 }
 
 // Sets an item's category id ("uncat" when missing) and the name its category answer
@@ -287,7 +285,7 @@ SeriesItem assembleSeriesDetails(QByteArray body, SeriesItem series, AddressPart
             if (subtitles.isUndefined())
                 subtitles = info.value(QLatin1StringView("subtitles"));
             episode.streamUrl = parts.episodeStream(episode.id, extension);
-            episode.subtitleSources = IptvClientService::_extractXtreamSubtitles(subtitles, parts.base);
+            episode.subtitleSources = extractSubtitles(subtitles, parts.base);
             list.append(std::move(episode));
         }
         seasons.insert(season, std::move(list));
@@ -316,15 +314,11 @@ QList<SubtitleSource> vodSubtitles(QByteArray body, QString base) {
         if (info.isObject())
             subtitles = info.toObject().value(QLatin1StringView("subtitles"));
     }
-    return IptvClientService::_extractXtreamSubtitles(subtitles, base);
+    return extractSubtitles(subtitles, base);
 }
 
-} // namespace kivo::xtream
-
-namespace kivo {
-
-QList<StreamCategory> IptvClientService::_parseCategories(const QJsonValue& value, StreamContentKind kind,
-                                                          QHash<QString, QString>& names) {
+QList<StreamCategory> parseCategories(const QJsonValue& value, StreamContentKind kind,
+                                      QHash<QString, QString>& names) {
     QList<StreamCategory> categories;
     if (!value.isArray())
         return categories;
@@ -343,8 +337,7 @@ QList<StreamCategory> IptvClientService::_parseCategories(const QJsonValue& valu
     return categories;
 }
 
-QList<SubtitleSource> IptvClientService::_extractXtreamSubtitles(const QJsonValue& value,
-                                                                 const QString& base) {
+QList<SubtitleSource> extractSubtitles(const QJsonValue& value, const QString& base) {
     QList<SubtitleSource> sources;
     if (!value.isArray())
         return sources;
@@ -359,17 +352,16 @@ QList<SubtitleSource> IptvClientService::_extractXtreamSubtitles(const QJsonValu
         } else if (element.isObject()) {
             const QJsonObject object = element.toObject();
             using L = QLatin1StringView;
-            source.url = xtream::firstPresent(object, {L("url"), L("file"), L("src"), L("link")})
+            source.url = firstPresent(object, {L("url"), L("file"), L("src"), L("link")})
                              .value_or(QString())
                              .trimmed();
             if (source.url.isEmpty())
                 continue;
-            source.lang = xtream::firstPresent(object, {L("lang"), L("language"), L("lang_code")})
+            source.lang = firstPresent(object, {L("lang"), L("language"), L("lang_code")})
                               .value_or(QStringLiteral("und"))
                               .trimmed();
-            source.title = xtream::firstPresent(object, {L("title"), L("label"), L("name")})
-                               .value_or(source.lang)
-                               .trimmed();
+            source.title =
+                firstPresent(object, {L("title"), L("label"), L("name")}).value_or(source.lang).trimmed();
         } else {
             continue;
         }
@@ -384,4 +376,4 @@ QList<SubtitleSource> IptvClientService::_extractXtreamSubtitles(const QJsonValu
     return sources;
 }
 
-} // namespace kivo
+} // namespace kivo::xtream

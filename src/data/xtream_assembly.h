@@ -3,13 +3,15 @@
 #include "data/iptv_models.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <optional>
 
 // Turning an Xtream Codes server's answers into catalogue records. Everything here is
-// pure and runs on worker threads over the received bytes; the client in
-// iptv_client_service.h does the transfers.
+// pure and runs on worker threads over the received bytes; IptvClientService
+// (iptv_client_service_xtream.cpp) does the transfers.
 namespace kivo::xtream {
 
 // What every Xtream address is built from: the profile's normalised base address and
@@ -51,5 +53,11 @@ SeriesItem assembleSeriesDetails(QByteArray body, SeriesItem series, AddressPart
 
 // The subtitle files of a get_vod_info answer.
 QList<SubtitleSource> vodSubtitles(QByteArray body, QString base);
+
+// A category answer's categories, recording each id's name (IptvClientService::_parseCategories).
+QList<StreamCategory> parseCategories(const QJsonValue& value, StreamContentKind kind,
+                                      QHash<QString, QString>& names);
+// The provider's subtitle files in a JSON value (IptvClientService::_extractXtreamSubtitles).
+QList<SubtitleSource> extractSubtitles(const QJsonValue& value, const QString& base);
 
 } // namespace kivo::xtream

@@ -1,31 +1,56 @@
 #include "net/http_client.h"
 
+#include "net/content_decoder.h"
 #include "net/secrets.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
-
-#include <qcoro/qcoronetworkreply.h>
-
+#include <algorithm>
 #include <memory>
+#include <qcoro/qcoronetworkreply.h>
 
 namespace kivo {
 
 namespace {
 
 constexpr const char* failureProperty = "kivoFailure";
+constexpr const char* tooLargeProperty = "kivoTooLarge";
+constexpr const char* maxBytesProperty = "kivoMaxBytes";
 
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
+// Deletes a reply when the coroutine that holds it ends, unless the reply already went
+// with its manager (its client was deleted while the coroutine waited).
+class ReplyHandle {
+public:
+    explicit ReplyHandle(QNetworkReply* reply) : _reply(reply) {}
+    ~ReplyHandle() {
+        if (_reply)
+            _reply->deleteLater();
+    }
+    ReplyHandle(const ReplyHandle&) = delete;
+    ReplyHandle& operator=(const ReplyHandle&) = delete;
+    QNetworkReply* get() const { return _reply.data(); }
+    explicit operator bool() const { return !_reply.isNull(); }
+
+private:
+    QPointer<QNetworkReply> _reply;
 };
 
-void failWith(QNetworkReply* reply, const QString& reason) {
+void failWith(QNetworkReply* reply, const QString& reason, bool tooLarge = false) {
     if (reply->property(failureProperty).isValid())
         return;
     reply->setProperty(failureProperty, reason);
-    if (!reply->isFinished())
+    if (tooLarge)
+        reply->setProperty(tooLargeProperty, true);
+    // A reply that already has an error of its own is about to finish; aborting it on top
+    // makes the network stack report its error twice.
+    if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
         reply->abort();
+}
+
+QString tooLargeText(qint64 maxBytes) {
+    return QStringLiteral("The answer is larger than %1").arg(byteSizeText(maxBytes));
 }
 
 // Qt's own error strings often quote the whole address, query included.
@@ -44,6 +69,35 @@ bool HttpResponse::declaresJson() const {
     return type == "application/json" || type.endsWith("+json") || type == "text/json";
 }
 
+QByteArray HttpPieces::joined(const QList<QByteArray>& pieces) {
+    if (pieces.size() == 1)
+        return pieces.first();
+    qsizetype total = 0;
+    for (const QByteArray& piece : pieces)
+        total += piece.size();
+    QByteArray out;
+    out.reserve(total);
+    for (const QByteArray& piece : pieces)
+        out.append(piece);
+    return out;
+}
+
+void HttpPieces::decode(const std::function<void(QByteArrayView)>& consume) const {
+    ContentDecoder decoder(contentEncoding, maxBytes);
+    for (const QByteArray& piece : pieces)
+        decoder.feed(piece, consume);
+    decoder.finish();
+}
+
+QByteArray HttpPieces::body() const {
+    const QByteArray encoding = contentEncoding.trimmed().toLower();
+    if (encoding.isEmpty() || encoding == "identity")
+        return joined(pieces);
+    QByteArray out;
+    decode([&out](QByteArrayView slice) { out.append(slice); });
+    return out;
+}
+
 HttpClient::HttpClient(HttpOptions options, QObject* parent) : QObject(parent), _options(std::move(options)) {
     _manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -52,7 +106,13 @@ QNetworkReply* HttpClient::start(const QUrl& url, RequestOptions options) {
     QNetworkRequest request(url);
     for (const auto& [name, value] : _options.headers)
         request.setRawHeader(name, value);
+    // Asking for compression ourselves keeps the network stack from unfolding it: the
+    // body arrives as sent and is decoded under the cap (ContentDecoder).
+    request.setRawHeader("Accept-Encoding", ContentDecoder::acceptedEncodings());
     QNetworkReply* reply = _manager.get(request);
+
+    const qint64 maxBytes = std::max<qint64>(options.maxBytes.value_or(_options.maxBytes), 0);
+    reply->setProperty(maxBytesProperty, maxBytes);
 
     // Connecting may take up to the connect time-out; after that, each silence
     // between bytes may last up to the receive time-out.
@@ -65,7 +125,8 @@ QNetworkReply* HttpClient::start(const QUrl& url, RequestOptions options) {
     auto* receiveTimer = new QTimer(reply);
     receiveTimer->setSingleShot(true);
     receiveTimer->setInterval(receiveTimeout);
-    receiveTimer->callOnTimeout(reply, [reply] { failWith(reply, QStringLiteral("Timed out waiting for the server's answer")); });
+    receiveTimer->callOnTimeout(
+        reply, [reply] { failWith(reply, QStringLiteral("Timed out waiting for the server's answer")); });
     auto connected = [connectTimer, receiveTimer] {
         connectTimer->stop();
         receiveTimer->start();
@@ -74,16 +135,29 @@ QNetworkReply* HttpClient::start(const QUrl& url, RequestOptions options) {
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, connected);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, connected);
 
-    const qint64 maxBytes = options.maxBytes;
-    if (maxBytes >= 0) {
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
-            if (received > maxBytes || total > maxBytes)
-                failWith(reply, QStringLiteral("The answer is larger than %1 bytes").arg(maxBytes));
-        });
-    }
-    QObject::connect(reply, &QNetworkReply::finished, reply, [connectTimer, receiveTimer] {
+    // However steadily the bytes come, the whole transfer ends by its deadline.
+    const auto deadline = options.deadline.value_or(_options.deadline);
+    auto* deadlineTimer = new QTimer(reply);
+    deadlineTimer->setSingleShot(true);
+    deadlineTimer->callOnTimeout(reply, [reply, deadline] {
+        failWith(
+            reply,
+            QStringLiteral("The server did not finish its answer within %1").arg(durationText(deadline)));
+    });
+    deadlineTimer->start(deadline);
+
+    // A declared length over the cap fails at once, before any byte of the body. The
+    // bytes themselves are counted by whoever reads them (getPieces, ContentDecoder):
+    // downloadProgress is emitted at most every 100 ms and may come only at the end.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > maxBytes)
+            failWith(reply, tooLargeText(maxBytes), true);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [connectTimer, receiveTimer, deadlineTimer] {
         connectTimer->stop();
         receiveTimer->stop();
+        deadlineTimer->stop();
     });
     return reply;
 }
@@ -96,28 +170,108 @@ std::optional<QString> HttpClient::failureOf(QNetworkReply* reply) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 0) {
             const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-            return QStringLiteral("HTTP %1 %2 from %3").arg(status).arg(reason, redactUrl(reply->url())).trimmed();
+            return QStringLiteral("HTTP %1 %2 from %3")
+                .arg(status)
+                .arg(reason, redactUrl(reply->url()))
+                .trimmed();
         }
         return scrubbed(reply->errorString(), reply->url());
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        return QStringLiteral("HTTP %1 %2 from %3").arg(status.toInt()).arg(reason, redactUrl(reply->url())).trimmed();
+        return QStringLiteral("HTTP %1 %2 from %3")
+            .arg(status.toInt())
+            .arg(reason, redactUrl(reply->url()))
+            .trimmed();
     }
     return std::nullopt;
 }
 
+void HttpClient::throwFailure(QNetworkReply* reply) {
+    const std::optional<QString> failure = failureOf(reply);
+    if (!failure)
+        return;
+    if (reply->property(tooLargeProperty).toBool())
+        throw BodyTooLargeError(*failure);
+    throw TransferError(*failure);
+}
+
+QByteArray HttpClient::contentEncodingOf(QNetworkReply* reply) {
+    return reply->rawHeader("Content-Encoding");
+}
+
+qint64 HttpClient::maxBytesOf(QNetworkReply* reply) {
+    return reply->property(maxBytesProperty).toLongLong();
+}
+
+QCoro::Task<HttpPieces> HttpClient::getPieces(QUrl url, RequestOptions options) {
+    const ReplyHandle reply(start(url, options));
+    QNetworkReply* const raw = reply.get();
+    // The reply's buffer is capped, which keeps each read small (the transfer waits for
+    // the next read), and the body is taken in as it arrives: the UI thread never copies
+    // a large body in one go.
+    raw->setReadBufferSize(pieceBytes);
+    auto pieces = std::make_shared<QList<QByteArray>>();
+    auto received = std::make_shared<qint64>(0);
+    const qint64 maxBytes = maxBytesOf(raw);
+    auto take = [raw, pieces, received, maxBytes] {
+        if (raw->bytesAvailable() <= 0 || raw->property(failureProperty).isValid())
+            return;
+        QByteArray piece = raw->readAll();
+        *received += piece.size();
+        if (*received > maxBytes) {
+            failWith(raw, tooLargeText(maxBytes), true);
+            return;
+        }
+        pieces->append(std::move(piece));
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
+    auto waiting = qCoro(raw); // must outlive the wait
+    co_await waiting.waitForFinished();
+    // Only a finished reply wakes this coroutine: one that went with its client never does.
+    throwFailure(raw);
+    take();
+    HttpPieces result;
+    result.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.contentEncoding = contentEncodingOf(raw);
+    result.maxBytes = maxBytesOf(raw);
+    result.pieces = std::move(*pieces);
+    for (const QByteArray& piece : result.pieces)
+        result.size += piece.size();
+    co_return result;
+}
+
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url, RequestOptions options) {
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(start(url, options));
-    co_await qCoro(reply.get()).waitForFinished();
-    if (auto failure = failureOf(reply.get()))
-        throw TransferError(*failure);
+    QCoro::Task<HttpPieces> download = getPieces(std::move(url), options);
+    const HttpPieces pieces = co_await std::move(download);
     HttpResponse response;
-    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    response.body = reply->readAll();
+    response.status = pieces.status;
+    response.contentType = pieces.contentType;
+    response.body = pieces.body();
     co_return response;
+}
+
+QString byteSizeText(qint64 bytes) {
+    constexpr qint64 kb = 1024;
+    constexpr qint64 mb = kb * 1024;
+    if (bytes >= mb && bytes % mb == 0)
+        return QStringLiteral("%1 MB").arg(bytes / mb);
+    if (bytes >= mb)
+        return QStringLiteral("%1 MB").arg(double(bytes) / double(mb), 0, 'f', 1);
+    if (bytes >= kb)
+        return QStringLiteral("%1 KB").arg((bytes + kb - 1) / kb);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+QString durationText(std::chrono::milliseconds duration) {
+    const qint64 ms = duration.count();
+    if (ms < 1000)
+        return QStringLiteral("%1 ms").arg(ms);
+    if (ms < 120'000)
+        return QStringLiteral("%1 s").arg((ms + 999) / 1000);
+    return QStringLiteral("%1 min").arg((ms + 59'999) / 60'000);
 }
 
 } // namespace kivo

@@ -3,18 +3,18 @@
 #include "net/described_error.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QUrl>
-
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QNetworkReply;
 
@@ -28,11 +28,32 @@ public:
     using DescribedError::DescribedError;
 };
 
+// A body that grew past its request's size cap (counted after decompression). Unlike
+// other transfer failures it never means "no answer": the answer exists and is too big.
+class BodyTooLargeError : public TransferError {
+public:
+    using TransferError::TransferError;
+};
+
+// The limits and headers of one client. Every request has an idle time-out, an
+// overall deadline and a size cap: a request that names none of its own gets these.
 struct HttpOptions {
     std::chrono::milliseconds connectTimeout{15000};
     // Longest silence allowed once the request is sent.
     std::chrono::milliseconds receiveTimeout{30000};
+    // Longest a whole request may take, however steadily its bytes arrive.
+    std::chrono::milliseconds deadline{60000};
+    // Largest body a request may bring, after decompression. Suits small answers
+    // (documents, account answers); requests for more ask for it.
+    qint64 maxBytes = qint64(4) << 20;
     QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+// One request's own limits; what it leaves empty comes from the client's HttpOptions.
+struct RequestOptions {
+    std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::optional<std::chrono::milliseconds> deadline;
+    std::optional<qint64> maxBytes;
 };
 
 struct HttpResponse {
@@ -42,27 +63,52 @@ struct HttpResponse {
     bool declaresJson() const;
 };
 
-struct RequestOptions {
-    std::optional<std::chrono::milliseconds> receiveTimeout;
-    // Bodies larger than this fail with a TransferError (-1: no cap).
-    qint64 maxBytes = -1;
+// A body as it arrived, in pieces of at most HttpClient::pieceBytes and still in the
+// server's Content-Encoding. Joining or decoding a large body is work for a worker thread
+// (a copy into fresh memory, an inflate), not for the UI thread that received it.
+struct HttpPieces {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray contentEncoding;
+    QList<QByteArray> pieces;
+    qint64 size = 0;     // of the pieces, as sent
+    qint64 maxBytes = 0; // the request's cap, which the decoded body must keep too
+
+    // The decoded body, piece by piece or in one array. Throw BodyTooLargeError past
+    // maxBytes and TransferError for an encoding that does not decode.
+    void decode(const std::function<void(QByteArrayView)>& consume) const;
+    QByteArray body() const;
+    // All pieces in one array (one allocation; a single piece is shared, not copied).
+    static QByteArray joined(const QList<QByteArray>& pieces);
 };
 
-// One HTTP client per service: its own connection pool, headers and time-outs.
+// One HTTP client per service: its own connection pool, headers and limits.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
+    // Most a reply buffers before the reader takes the bytes: the size of a piece.
+    static constexpr qint64 pieceBytes = 512 * 1024;
+
     explicit HttpClient(HttpOptions options, QObject* parent = nullptr);
 
-    // GETs the whole body. Throws TransferError on any failure, including statuses
-    // outside 200..299.
+    // GETs the whole body, decoded. Throws TransferError on any failure, including
+    // statuses outside 200..299, a time-out, the deadline, and BodyTooLargeError past the
+    // cap. The body is joined and decoded on the calling thread: for small answers.
     QCoro::Task<HttpResponse> get(QUrl url, RequestOptions options = {});
+    // The same, leaving the body in pieces for a worker to join or stream through a parser.
+    QCoro::Task<HttpPieces> getPieces(QUrl url, RequestOptions options = {});
 
-    // Starts a GET with this client's headers and time-outs, for callers that
-    // consume the body as it arrives. The caller owns the reply; after it finishes,
-    // failureOf() tells whether it failed and why.
+    // Starts a GET with this client's headers and limits, for callers that consume the
+    // body as it arrives. The bytes come as sent: decode them with a ContentDecoder for
+    // contentEncodingOf(reply) and maxBytesOf(reply). The reply is a child of this
+    // client's manager and dies with the client; the caller deletes it otherwise. After it
+    // finishes, failureOf() tells whether it failed and why, and throwFailure() throws
+    // that as the matching TransferError.
     QNetworkReply* start(const QUrl& url, RequestOptions options = {});
     static std::optional<QString> failureOf(QNetworkReply* reply);
+    static void throwFailure(QNetworkReply* reply);
+    static QByteArray contentEncodingOf(QNetworkReply* reply);
+    static qint64 maxBytesOf(QNetworkReply* reply);
 
     QNetworkAccessManager& manager() { return _manager; }
     const HttpOptions& options() const { return _options; }
@@ -71,5 +117,9 @@ private:
     HttpOptions _options;
     QNetworkAccessManager _manager;
 };
+
+// "512 KB", "256 MB", "300 ms", "2 min": limits as people read them.
+QString byteSizeText(qint64 bytes);
+QString durationText(std::chrono::milliseconds duration);
 
 } // namespace kivo

@@ -1,5 +1,6 @@
 #include "subtitles/opensubtitles_service.h"
 
+#include "data/json_reader.h"
 #include "net/secrets.h"
 #include "state/build_settings.h"
 
@@ -9,8 +10,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <exception>
-
-using namespace std::chrono_literals;
 
 namespace kivo {
 
@@ -54,29 +53,11 @@ const QRegularExpression& whiteSpaceRunPattern() {
 #undef KIVO_WS
 #undef KIVO_NOT_EOL
 
-// A JSON value as text: strings as they are, whole numbers without a fraction; a
-// missing or null value gives the empty text.
+// A JSON value as text, as provider answers are read everywhere: strings as they are,
+// integers in decimal, other numbers (1e30 too) in their shortest form; a missing or
+// null value gives the empty text.
 QString textOf(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return {};
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)))
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', 17);
-    }
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-        return QString::fromUtf8(
-            QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
-    }
-    return {};
+    return jsonText(value).value_or(QString());
 }
 
 // Abandons one content type of the search; never leaves the service.
@@ -99,10 +80,16 @@ QJsonArray listUnder(const QJsonObject& body, const QString& key) {
 } // namespace
 
 OpenSubtitlesService::OpenSubtitlesService(QObject* parent)
-    : QObject(parent),
-      _http(HttpOptions{.connectTimeout = 12s,
-                        .receiveTimeout = 15s,
-                        .headers = {{"User-Agent", userAgent}, {"Accept", "application/json"}}}) {}
+    : OpenSubtitlesService(SubtitleServiceLimits{}, parent) {}
+
+OpenSubtitlesService::OpenSubtitlesService(SubtitleServiceLimits limits, QObject* parent)
+    : QObject(parent), _limits(std::move(limits)),
+      _http(HttpOptions{.connectTimeout = _limits.connectTimeout,
+                        .receiveTimeout = _limits.receiveTimeout,
+                        .deadline = _limits.addonAnswer.deadline.value_or(HttpOptions{}.deadline),
+                        .maxBytes = _limits.addonAnswer.maxBytes.value_or(HttpOptions{}.maxBytes),
+                        .headers = {{"User-Agent", userAgent}, {"Accept", "application/json"}}},
+            this) {}
 
 const QHash<QString, QStringList>& OpenSubtitlesService::languageAliases() {
     static const QHash<QString, QStringList> aliases{
@@ -172,7 +159,8 @@ QCoro::Task<QList<OnlineSubtitleResult>> OpenSubtitlesService::searchSubtitles(Q
         const QString trimmed = query.trimmed();
         if (trimmed.isEmpty())
             co_return results;
-        const QList<SubtitleSource> found = co_await fetchFreeOnlineSubtitlesForTitle(trimmed, lang);
+        QCoro::Task<QList<SubtitleSource>> fetching = fetchFreeOnlineSubtitlesForTitle(trimmed, lang);
+        const QList<SubtitleSource> found = co_await std::move(fetching);
         for (const SubtitleSource& source : found) {
             results.append(OnlineSubtitleResult{
                 .id = source.url, .title = source.title, .lang = source.lang, .downloadUrl = source.url});
@@ -195,7 +183,8 @@ QCoro::Task<QList<SubtitleSource>> OpenSubtitlesService::fetchFreeOnlineSubtitle
     for (const QString& type : types) {
         // Any failure of one content type only means the next one is tried.
         try {
-            QList<SubtitleSource> found = co_await _searchContentType(type, parsed, lang);
+            QCoro::Task<QList<SubtitleSource>> searching = _searchContentType(type, parsed, lang);
+            QList<SubtitleSource> found = co_await std::move(searching);
             if (!found.isEmpty())
                 co_return found;
         } catch (...) {
@@ -207,9 +196,11 @@ QCoro::Task<QList<SubtitleSource>> OpenSubtitlesService::fetchFreeOnlineSubtitle
 QCoro::Task<QList<SubtitleSource>>
 OpenSubtitlesService::_searchContentType(QString type, ParsedMediaTitle parsed, QString lang) {
     // The add-on addresses are read for each request, so a changed setting applies at once.
-    const QJsonObject catalogue = co_await _getJsonObject(
-        QUrl(settings::catalogueAddonBase() + QStringLiteral("/catalog/") + type +
-             QStringLiteral("/top/search=") + encodeUriComponent(parsed.title) + QStringLiteral(".json")));
+    const QUrl catalogueUrl(settings::catalogueAddonBase() + QStringLiteral("/catalog/") + type +
+                            QStringLiteral("/top/search=") + encodeUriComponent(parsed.title) +
+                            QStringLiteral(".json"));
+    QCoro::Task<QJsonObject> searching = _getJsonObject(catalogueUrl);
+    const QJsonObject catalogue = co_await std::move(searching);
     const QJsonArray metas = listUnder(catalogue, QStringLiteral("metas"));
     if (metas.isEmpty() || !metas.first().isObject())
         throw NothingHere{};
@@ -237,9 +228,10 @@ OpenSubtitlesService::_searchContentType(QString type, ParsedMediaTitle parsed, 
     if (type == QLatin1String("series") && parsed.season && parsed.episode)
         id += QStringLiteral(":%1:%2").arg(*parsed.season).arg(*parsed.episode);
 
-    const QJsonObject answer =
-        co_await _getJsonObject(QUrl(settings::subtitlesAddonBase() + QStringLiteral("/subtitles/") + type +
-                                     QLatin1Char('/') + id + QStringLiteral(".json")));
+    const QUrl listUrl(settings::subtitlesAddonBase() + QStringLiteral("/subtitles/") + type +
+                       QLatin1Char('/') + id + QStringLiteral(".json"));
+    QCoro::Task<QJsonObject> listing = _getJsonObject(listUrl);
+    const QJsonObject answer = co_await std::move(listing);
     const QJsonArray subs = listUnder(answer, QStringLiteral("subtitles"));
 
     const QString wanted = lang.trimmed().toLower();
@@ -277,7 +269,8 @@ OpenSubtitlesService::_searchContentType(QString type, ParsedMediaTitle parsed, 
 }
 
 QCoro::Task<QJsonObject> OpenSubtitlesService::_getJsonObject(QUrl url) {
-    const HttpResponse response = co_await _http.get(url);
+    QCoro::Task<HttpResponse> download = _http.get(url, _limits.addonAnswer);
+    const HttpResponse response = co_await std::move(download);
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
         throw NothingHere{};

@@ -16,6 +16,16 @@
 
 namespace kivo {
 
+// How long and how large the service's requests may get; tests shrink them.
+struct SubtitleServiceLimits {
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(12);
+    std::chrono::milliseconds receiveTimeout = std::chrono::seconds(15);
+    // A catalogue search or a subtitle list: a few hundred kilobytes at most.
+    RequestOptions addonAnswer{.deadline = std::chrono::seconds(30), .maxBytes = qint64(4) << 20};
+    // A subtitle file is never this big; a larger answer is refused before it is stored.
+    RequestOptions subtitleFile{.deadline = std::chrono::seconds(60), .maxBytes = qint64(20) << 20};
+};
+
 // Finds subtitles for a movie or an episode from its display name alone, through a
 // public metadata catalogue add-on (title -> IMDb id) and a public OpenSubtitles-backed
 // subtitles add-on (IMDb id -> files); downloads a chosen file and stores it as UTF-8.
@@ -31,10 +41,12 @@ public:
     static constexpr const char* userAgent = "KivoPlayer v1.0.0";
     // Entries of one subtitle list that are looked at.
     static constexpr int maxListedEntries = 60;
-    // A subtitle file is never this big; a larger answer is refused before it is stored.
+    // A subtitle file is never this big; a larger answer (or local file) is refused
+    // before it is stored.
     static constexpr qint64 maxSubtitleBytes = 20 * 1024 * 1024;
 
     explicit OpenSubtitlesService(QObject* parent = nullptr);
+    explicit OpenSubtitlesService(SubtitleServiceLimits limits, QObject* parent = nullptr);
 
     HttpClient& http() { return _http; }
 
@@ -59,6 +71,9 @@ public:
     // [A-Za-z0-9_-] replaced by "_": never a path separator or "..".
     static QString subtitleFileName(const OnlineSubtitleResult& result);
 
+    // A local subtitle file decoded the same way. Throws SubtitleDownloadError when it
+    // cannot be read, is not a regular file or is larger than maxSubtitleBytes.
+    static QString decodeSubtitleFile(const QString& path);
     // Strict UTF-8 (without a leading byte-order mark), else Windows-1256.
     static QString decodeSubtitleBytesSmart(const QByteArray& bytes);
     static QString _decodeWindows1256(QByteArrayView bytes);
@@ -69,6 +84,7 @@ private:
                                                           QString lang);
     QCoro::Task<QJsonObject> _getJsonObject(QUrl url);
 
+    SubtitleServiceLimits _limits;
     HttpClient _http;
 };
 

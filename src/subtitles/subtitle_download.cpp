@@ -1,3 +1,4 @@
+#include "net/local_file.h"
 #include "subtitles/opensubtitles_service.h"
 
 #include <QDir>
@@ -138,10 +139,12 @@ QCoro::Task<QString> OpenSubtitlesService::downloadSubtitleToLocalFile(OnlineSub
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw SubtitleDownloadError(QStringLiteral("The subtitle's address is not a web address."));
 
-    const RequestOptions options{.maxBytes = maxSubtitleBytes};
     QByteArray bytes;
     try {
-        bytes = (co_await _http.get(url, options)).body;
+        // Awaited into a local: g++ 12 miscompiles co_await inside a larger expression.
+        QCoro::Task<HttpResponse> download = _http.get(url, _limits.subtitleFile);
+        HttpResponse response = co_await std::move(download);
+        bytes = std::move(response.body);
     } catch (const TransferError& failure) {
         throw SubtitleDownloadError(
             QStringLiteral("The subtitle could not be downloaded: %1").arg(failure.description()));
@@ -156,6 +159,17 @@ QCoro::Task<QString> OpenSubtitlesService::downloadSubtitleToLocalFile(OnlineSub
         throw SubtitleDownloadError(
             QStringLiteral("Could not write the subtitle file %1: %2").arg(path, file.errorString()));
     co_return path;
+}
+
+QString OpenSubtitlesService::decodeSubtitleFile(const QString& path) {
+    QByteArray bytes;
+    try {
+        bytes = readRegularFile(path, maxSubtitleBytes);
+    } catch (const TransferError& failure) {
+        throw SubtitleDownloadError(QStringLiteral("Could not read the subtitle file: ") +
+                                    failure.description());
+    }
+    return decodeSubtitleBytesSmart(bytes);
 }
 
 QString OpenSubtitlesService::decodeSubtitleBytesSmart(const QByteArray& bytes) {

@@ -58,6 +58,20 @@ private slots:
         QVERIFY(guide.out.isEmpty());
     }
 
+    // Devices never end: they are refused at once instead of being read for ever.
+    void specialFilesAreRefused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("playlist of zeros") << QStringList{"catalog", "m3u", "/dev/zero"};
+        QTest::newRow("playlist of random bytes") << QStringList{"catalog", "m3u", "/dev/urandom"};
+        QTest::newRow("guide of zeros") << QStringList{"guide", "/dev/zero"};
+    }
+    void specialFilesAreRefused() {
+        QFETCH(QStringList, arguments);
+        const kivo::test::CliRun run = runKivoCli(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("is not a regular file"), qPrintable(run.err));
+    }
+
     void demoAsJson() {
         const kivo::test::CliRun run = runKivoCli({"catalog", "demo", "--json"});
         QCOMPARE(run.exitCode, 0);

@@ -55,12 +55,19 @@ void TestJsonReader::agreesWithQJsonDocument_data() {
     const JsonText none;
     QTest::newRow("strings and numbers mixed") << QByteArray(R"([{"a":"7","b":7},{"a":-12,"b":"x"}])")
                                                << QList<Row>{{s("7"), s("7")}, {s("-12"), s("x")}};
+    // Integers past 64 bits are ids whose digits must survive; written with an exponent,
+    // a number is a number.
     QTest::newRow("doubles, exponents, big integers")
         << QByteArray(
                R"([{"a":7.2,"b":7.0},{"a":1e21,"b":9007199254740993},{"a":12345678901234567890,"b":-0.5}])")
         << QList<Row>{{s("7.2"), s("7")},
                       {s("1e+21"), s("9007199254740993")},
-                      {s("12345678901234567000"), s("-0.5")}};
+                      {s("12345678901234567890"), s("-0.5")}};
+    QTest::newRow("integers of a hundred bits")
+        << QByteArray(R"([{"a":100000000000000000000000000001,"b":-9223372036854775809},)"
+                      R"({"a":"1\"99999999999999999999","b":99999999999999999999.5}])")
+        << QList<Row>{{s("100000000000000000000000000001"), s("-9223372036854775809")},
+                      {s("1\"99999999999999999999"), s("1e+20")}};
     QTest::newRow("null and absent are none, booleans are words")
         << QByteArray(R"([{"a":null,"b":true},{"b":false},{}])")
         << QList<Row>{{none, s("true")}, {none, s("false")}, {none, none}};

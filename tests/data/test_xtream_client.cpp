@@ -28,6 +28,7 @@ private slots:
     void vodSubtitles_data();
     void vodSubtitles();
     void cliSeriesJson();
+    void idsPastSixtyFourBitsKeepTheirDigits();
 };
 
 using namespace kivo;
@@ -452,6 +453,27 @@ void TestXtreamClient::cliSeriesJson() {
     QVERIFY(!error.contains(QLatin1String("al ice")) && !error.contains(QLatin1String("al%20ice")));
     QVERIFY(!error.contains(QLatin1String("p&w")));
     QVERIFY(!error.contains(QLatin1String("p%26w")));
+}
+
+// Ids are text: a number too large for 64 bits must not turn into "1e+29" in the
+// addresses built from it.
+void TestXtreamClient::idsPastSixtyFourBitsKeepTheirDigits() {
+    XtreamServer xtream;
+    answerCatalogue(xtream);
+    xtream.answer("get_live_streams", R"([{"stream_id":100000000000000000000000000001,"name":"Big"}])");
+    xtream.answer("get_vod_streams", R"([{"stream_id":-18446744073709551617,"name":"Negative"}])");
+    xtream.answer("get_series_info", R"({"episodes":[{"id":123456789012345678901234567890,"season":1}]})");
+    IptvClientService service;
+    const CatalogSnapshot snapshot = test::runSync(service.loadProfileCatalog(xtream.profile()));
+    QCOMPARE(snapshot.liveChannels.value(0).streamId, QStringLiteral("100000000000000000000000000001"));
+    QVERIFY2(snapshot.liveChannels.value(0).streamUrl.endsWith(QLatin1String("/100000000000000000000000000001.ts")),
+             qPrintable(snapshot.liveChannels.value(0).streamUrl));
+    QCOMPARE(snapshot.movies.value(0).streamId, QStringLiteral("-18446744073709551617"));
+    const SeriesItem series =
+        test::runSync(service.fetchXtreamSeriesDetails(xtream.profile(), SeriesItem{.seriesId = "70"}));
+    const SeriesEpisodeItem episode = series.seasons.find(1)->value(0);
+    QCOMPARE(episode.id, QStringLiteral("123456789012345678901234567890"));
+    QVERIFY(episode.streamUrl.endsWith(QLatin1String("/123456789012345678901234567890.mp4")));
 }
 
 QTEST_GUILESS_MAIN(TestXtreamClient)

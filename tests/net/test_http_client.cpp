@@ -54,22 +54,128 @@ private slots:
             freePort = server.port();
         }
         HttpClient client(HttpOptions{});
-        QVERIFY_THROWS_EXCEPTION(TransferError,
-                                 test::runSync(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(freePort)))));
+        QVERIFY_THROWS_EXCEPTION(
+            TransferError,
+            test::runSync(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(freePort)))));
     }
 
     void bodyOverTheCapFails() {
         test::TestHttpServer server;
         server.route("/big", test::Reply{.body = QByteArray(100000, 'a')});
         HttpClient client(HttpOptions{});
-        QVERIFY_THROWS_EXCEPTION(TransferError, test::runSync(client.get(QUrl(server.url("/big")), {.maxBytes = 1000})));
+        QVERIFY_THROWS_EXCEPTION(BodyTooLargeError,
+                                 test::runSync(client.get(QUrl(server.url("/big")), {.maxBytes = 1000})));
+    }
+
+    // A request that names no cap of its own still has the client's.
+    void everyRequestHasACap_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<int>("trickleMs");
+        // The test server compresses text for clients that accept gzip, as many servers do.
+        QTest::newRow("length declared") << QByteArray("application/octet-stream") << 0;
+        QTest::newRow("length not declared") << QByteArray("application/octet-stream") << 1;
+        QTest::newRow("compressed by the server") << QByteArray("application/json") << 0;
+    }
+    void everyRequestHasACap() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(int, trickleMs);
+        test::TestHttpServer server;
+        server.route("/big", test::Reply{.body = QByteArray(300000, 'a'),
+                                         .contentType = contentType,
+                                         .trickleMs = trickleMs,
+                                         .trickleBytes = 100000});
+        HttpClient client(HttpOptions{.maxBytes = 100000});
+        try {
+            test::runSync(client.get(QUrl(server.url("/big"))));
+            QFAIL("expected a failure");
+        } catch (const BodyTooLargeError& error) {
+            QVERIFY2(error.description().contains(QLatin1String("larger than 98 KB")),
+                     qPrintable(error.description()));
+        }
+        // In pieces, the decoded size is held to the cap where the pieces are decoded.
+        QVERIFY_THROWS_EXCEPTION(BodyTooLargeError,
+                                 test::runSync(client.getPieces(QUrl(server.url("/big")))).body());
+    }
+
+    // The idle time-out alone lets a server that sends a byte now and then hold a
+    // request for as long as it likes.
+    void deadlineEndsATricklingAnswer() {
+        test::TestHttpServer server;
+        server.route("/slow", test::Reply{.body = QByteArray(60, 'a'), .trickleMs = 50});
+        HttpClient client(HttpOptions{.receiveTimeout = 5s, .deadline = 5s});
+        try {
+            test::runSync(client.get(QUrl(server.url("/slow?password=s3cret")), {.deadline = 300ms}));
+            QFAIL("expected a failure");
+        } catch (const TransferError& error) {
+            QCOMPARE(error.description(),
+                     QStringLiteral("The server did not finish its answer within 300 ms"));
+        }
+    }
+
+    // Compressed answers are decoded under the cap: what counts is the size after
+    // decompression, whatever the ratio.
+    void compressedAnswers_data() {
+        QTest::addColumn<qint64>("plainBytes");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("12 MB of blanks under a 16 MB cap")
+            << (qint64(12) << 20) << (qint64(16) << 20) << true;
+        QTest::newRow("32 MB of blanks over a 1 MB cap") << (qint64(32) << 20) << (qint64(1) << 20) << false;
+    }
+    void compressedAnswers() {
+        QFETCH(qint64, plainBytes);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, fits);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Internal problem")));
+        const QByteArray plain = "[" + QByteArray(plainBytes - 2, ' ') + "]";
+        test::TestHttpServer server;
+        server.route("/z", test::Reply{.body = test::gzipped(plain), .contentEncoding = "gzip"});
+        HttpClient client(HttpOptions{.maxBytes = maxBytes});
+        if (fits) {
+            QCOMPARE(test::runSync(client.get(QUrl(server.url("/z")))).body, plain);
+            const HttpPieces pieces = test::runSync(client.getPieces(QUrl(server.url("/z"))));
+            QCOMPARE(pieces.contentEncoding, QByteArray("gzip"));
+            QCOMPARE(pieces.body(), plain);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(BodyTooLargeError, test::runSync(client.get(QUrl(server.url("/z")))));
+        }
+    }
+
+    void damagedCompressionFails() {
+        test::TestHttpServer server;
+        QByteArray broken = test::gzipped(QByteArray(5000, 'x'));
+        broken.chop(10);
+        server.route("/z", test::Reply{.body = broken, .contentEncoding = "gzip"});
+        server.route("/br", test::Reply{.body = "x", .contentEncoding = "br"});
+        HttpClient client(HttpOptions{});
+        QVERIFY_THROWS_EXCEPTION(TransferError, test::runSync(client.get(QUrl(server.url("/z")))));
+        QVERIFY_THROWS_EXCEPTION(TransferError, test::runSync(client.get(QUrl(server.url("/br")))));
+    }
+
+    // A large body reaches its reader in pieces: no single copy of the whole body is
+    // made where it was received.
+    void largeBodiesArriveInPieces() {
+        QByteArray body(3 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char('a' + i % 26);
+        test::TestHttpServer server;
+        server.route("/list", test::Reply{.body = body, .contentType = "application/octet-stream"});
+        HttpClient client(HttpOptions{.maxBytes = 8 << 20});
+        const HttpPieces pieces = test::runSync(client.getPieces(QUrl(server.url("/list"))));
+        QVERIFY(pieces.pieces.size() > 1);
+        for (const QByteArray& piece : pieces.pieces)
+            QVERIFY(piece.size() <= HttpClient::pieceBytes);
+        QCOMPARE(pieces.size, body.size());
+        QCOMPARE(pieces.body(), body);
     }
 
     void uriComponentEncoding_data() {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("unreserved kept") << "aZ09-_.!~*'()" << "aZ09-_.!~*'()";
-        QTest::newRow("reserved escaped") << "a&b c/d?e=f#g+h" << "a%26b%20c%2Fd%3Fe%3Df%23g%2Bh";
+        QTest::newRow("unreserved kept") << "aZ09-_.!~*'()"
+                                         << "aZ09-_.!~*'()";
+        QTest::newRow("reserved escaped") << "a&b c/d?e=f#g+h"
+                                          << "a%26b%20c%2Fd%3Fe%3Df%23g%2Bh";
         QTest::newRow("utf-8") << QStringLiteral("é€") << "%C3%A9%E2%82%AC";
     }
     void uriComponentEncoding() {

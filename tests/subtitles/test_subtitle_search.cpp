@@ -460,6 +460,43 @@ private slots:
         QCOMPARE(results.last().title, QStringLiteral("Online #%1").arg(count));
     }
 
+    // An add-on answer past its cap is a failure like any other: nothing found.
+    void addonAnswersHaveACap_data() {
+        QTest::addColumn<bool>("catalogueTooLarge");
+        QTest::newRow("catalogue search") << true;
+        QTest::newRow("subtitle list") << false;
+    }
+    void addonAnswersHaveACap() {
+        QFETCH(bool, catalogueTooLarge);
+        FakeAddons& addons = *_addons;
+        const QByteArray padding = ",\"padding\":\"" + QByteArray(20000, 'x') + '"';
+        addons.catalogue(QStringLiteral("movie"), QStringLiteral("Movie"),
+                         test::Reply{.body = R"({"metas":[{"id":"tt1"}])" + (catalogueTooLarge ? padding : "") + "}",
+                                     .contentType = "application/octet-stream"});
+        addons.subtitles(QStringLiteral("movie"), QStringLiteral("tt1"),
+                         test::Reply{.body = R"({"subtitles":)" + oneEnglishFile + (catalogueTooLarge ? "" : padding) + "}",
+                                     .contentType = "application/octet-stream"});
+        OpenSubtitlesService small(SubtitleServiceLimits{.addonAnswer = {.maxBytes = 10000}});
+        QCOMPARE(test::runSync(small.searchSubtitles(QStringLiteral("en"), QStringLiteral("Movie"))).size(), 0);
+        small.http().manager().clearConnectionCache();
+        // Within the cap, the same answers find the file.
+        OpenSubtitlesService roomy(SubtitleServiceLimits{.addonAnswer = {.maxBytes = 100000}});
+        QCOMPARE(test::runSync(roomy.searchSubtitles(QStringLiteral("en"), QStringLiteral("Movie"))).size(), 1);
+        roomy.http().manager().clearConnectionCache();
+    }
+
+    // Numbers where text is expected are read as the other provider answers are: no
+    // integer cast of a double that does not fit one.
+    void numbersWhereTextIsExpected() {
+        FakeAddons& addons = *_addons;
+        addons.catalogue(QStringLiteral("movie"), QStringLiteral("Movie"), R"([{"id":1e30}])");
+        addons.catalogue(QStringLiteral("series"), QStringLiteral("Movie"), R"([{"id":"tt2"}])");
+        addons.subtitles(QStringLiteral("series"), QStringLiteral("tt2"),
+                         R"([{"lang":"eng","url":1e30},{"lang":"eng","url":-9.5e18},{"lang":"eng","url":42}])");
+        QCOMPARE(described(search(QStringLiteral("en"), QStringLiteral("Movie"))),
+                 (QStringList{"Online #1 eng 1e+30", "Online #2 eng -9.5e+18", "Online #3 eng 42"}));
+    }
+
     void encodesTheSearchTextAsUriComponent() {
         FakeAddons& addons = *_addons;
         struct Captured {

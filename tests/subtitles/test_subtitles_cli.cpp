@@ -66,6 +66,14 @@ private slots:
         QCOMPARE(decode.exitCode, 0);
         QCOMPARE(decode.out, expected);
     }
+
+    // A device never ends: it is refused, not read for ever.
+    void decodeRefusesWhatIsNotARegularFile() {
+        const test::CliRun decode = cli({"subtitles", "decode", "/dev/zero"});
+        QCOMPARE(decode.exitCode, 1);
+        QVERIFY2(decode.err.contains("/dev/zero is not a regular file"), qPrintable(decode.err));
+        QVERIFY(decode.out.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSubtitlesCli)

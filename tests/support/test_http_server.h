@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,13 +19,36 @@ struct Response;
 
 namespace kivo::test {
 
+// Holds an answer back until the test opens it (or the server goes away).
+class Gate {
+public:
+    void open();
+    bool isOpen() const;
+    // Waits until the gate opens or `abandon` says to stop waiting; true when it opened.
+    bool waitOpen(const std::function<bool()>& abandon);
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _open = false;
+};
+
 // What a route answers. Handlers run on the server's own threads.
 struct Reply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    int delayMs = 0;        // wait before answering (time-out tests)
+    int delayMs = 0;             // wait before answering (time-out tests)
     bool dropConnection = false; // close the socket without an answer
+    // Sent as the Content-Encoding header; the body is given already encoded.
+    QByteArray contentEncoding;
+    // Sends the body in pieces of trickleBytes, one every trickleMs, without a declared
+    // length (a server that keeps the connection busy without ever finishing soon).
+    int trickleMs = 0;
+    qsizetype trickleBytes = 1;
+    // Sends the first holdAfterBytes of the body, then waits for the gate before the rest.
+    std::shared_ptr<Gate> gate;
+    qsizetype holdAfterBytes = 0;
 };
 
 struct Seen {
@@ -58,10 +82,14 @@ private:
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
     int _port = 0;
+    std::atomic<bool> _stopping{false};
     mutable std::mutex _mutex;
     std::vector<std::pair<std::string, Handler>> _routes;
     Handler _fallback;
     std::vector<Seen> _seen;
 };
+
+// gzip framing of the bytes (for answers served with Content-Encoding: gzip).
+QByteArray gzipped(const QByteArray& bytes);
 
 } // namespace kivo::test

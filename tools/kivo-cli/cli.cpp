@@ -66,7 +66,9 @@ Arguments parseArguments(const QStringList& args, const QStringList& valueOption
 
 QCoro::Task<int> runGuarded(Handler handler, Arguments arguments) {
     try {
-        co_return co_await handler(std::move(arguments));
+        QCoro::Task<int> running = handler(std::move(arguments));
+        const int status = co_await std::move(running);
+        co_return status;
     } catch (const CliFailure& failure) {
         printError(failure.message());
     } catch (const IptvLoginException& failure) {

@@ -37,7 +37,8 @@ QCoro::Task<int> series(Arguments arguments) {
     IptvClientService service;
     SeriesItem details;
     try {
-        details = co_await service.fetchXtreamSeriesDetails(profile, item);
+        QCoro::Task<SeriesItem> fetching = service.fetchXtreamSeriesDetails(profile, item);
+        details = co_await std::move(fetching);
     } catch (const TransferError& error) {
         throw unreachable(error, profile);
     }

@@ -1,7 +1,6 @@
 #include "cli.h"
 #include "subtitles/opensubtitles_service.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cstdio>
@@ -16,7 +15,8 @@ QCoro::Task<int> searchCommand(Arguments arguments) {
     const QString lang = arguments.value(QStringLiteral("lang")).value_or(QString());
     const QString query = arguments.positionals.join(QLatin1Char(' '));
     OpenSubtitlesService service;
-    const QList<OnlineSubtitleResult> results = co_await service.searchSubtitles(lang, query);
+    QCoro::Task<QList<OnlineSubtitleResult>> searching = service.searchSubtitles(lang, query);
+    const QList<OnlineSubtitleResult> results = co_await std::move(searching);
     QJsonArray list;
     for (const OnlineSubtitleResult& result : results) {
         list.append(QJsonObject{{QStringLiteral("id"), result.id},
@@ -41,7 +41,8 @@ QCoro::Task<int> getCommand(Arguments arguments) {
         .downloadUrl = url,
     };
     OpenSubtitlesService service;
-    const QString path = co_await service.downloadSubtitleToLocalFile(wanted);
+    QCoro::Task<QString> downloading = service.downloadSubtitleToLocalFile(wanted);
+    const QString path = co_await std::move(downloading);
     printLine(path);
     co_return 0;
 }
@@ -49,11 +50,13 @@ QCoro::Task<int> getCommand(Arguments arguments) {
 QCoro::Task<int> decodeCommand(Arguments arguments) {
     if (arguments.positionals.size() != 1)
         throw CliFailure(QStringLiteral("Give one subtitle file."));
-    QFile file(arguments.positionals.first());
-    if (!file.open(QIODevice::ReadOnly))
-        throw CliFailure(QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
-    // Exactly the decoded text, so the output can be compared with a stored file.
-    const QByteArray text = OpenSubtitlesService::decodeSubtitleBytesSmart(file.readAll()).toUtf8();
+    QByteArray text;
+    try {
+        // Exactly the decoded text, so the output can be compared with a stored file.
+        text = OpenSubtitlesService::decodeSubtitleFile(arguments.positionals.first()).toUtf8();
+    } catch (const SubtitleDownloadError& failure) {
+        throw CliFailure(failure.message());
+    }
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
     std::fflush(stdout);
     co_return 0;

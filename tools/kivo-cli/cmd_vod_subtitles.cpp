@@ -17,8 +17,9 @@ QCoro::Task<int> vodSubtitles(Arguments arguments) {
     profile.password = arguments.positionals.value(2);
     IptvClientService service;
     // The lookup never fails: a refused or broken answer is simply no subtitles.
-    const QList<SubtitleSource> sources =
-        co_await service.fetchXtreamVodSubtitles(profile, arguments.positionals.value(3).trimmed());
+    QCoro::Task<QList<SubtitleSource>> lookup =
+        service.fetchXtreamVodSubtitles(profile, arguments.positionals.value(3).trimmed());
+    const QList<SubtitleSource> sources = co_await std::move(lookup);
     if (arguments.json()) {
         printJson(toJson(sources));
         co_return 0;

@@ -1,8 +1,10 @@
 #include "data/iptv_client_service.h"
 #include "data/m3u_parser.h"
+#include "net/local_file.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <exception>
 #include <qcoro/qcorofuture.h>
 #include <variant>
@@ -10,8 +12,6 @@
 namespace kivo {
 
 namespace {
-
-constexpr qsizetype fileChunkBytes = 256 * 1024;
 
 // A worker's result crosses back to the UI thread as a value; the failure is
 // rethrown there as the exception it was.
@@ -25,11 +25,11 @@ template <typename Parse> ParseOutcome outcomeOf(Parse parse) {
     }
 }
 
-ParseOutcome parseBytesOutcome(QByteArray bytes) {
-    return outcomeOf([&] { return IptvClientService::parseM3uBytes(bytes); });
+ParseOutcome parsePiecesOutcome(HttpPieces pieces) {
+    return outcomeOf([&] { return IptvClientService::parseM3uPieces(pieces); });
 }
-ParseOutcome parseFileOutcome(QString path) {
-    return outcomeOf([&] { return IptvClientService::parseM3uFile(path); });
+ParseOutcome parseFileOutcome(QString path, qint64 maxBytes) {
+    return outcomeOf([&] { return IptvClientService::parseM3uFile(path, maxBytes); });
 }
 ParseOutcome parseTextOutcome(QString text) {
     return outcomeOf([&] { return IptvClientService::parseM3uText(text); });
@@ -49,20 +49,23 @@ CatalogSnapshot valueOf(ParseOutcome outcome) {
 QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile profile) {
     static const QRegularExpression webAddress(QStringLiteral("^https?://"),
                                                QRegularExpression::CaseInsensitiveOption);
+    const QPointer<IptvClientService> self(this);
     const QString address = profile.m3uUrl.trimmed();
     const QString epgUrl = profile.epgUrl;
     QFuture<ParseOutcome> parsing;
     if (webAddress.match(address).hasMatch()) {
         const QUrl url(address);
-        const RequestOptions options{.maxBytes = maxPlaylistBytes};
-        QCoro::Task<HttpResponse> download = _http.get(url, options);
-        const HttpResponse response = co_await std::move(download);
-        // The body is shared with the worker, not copied.
-        parsing = QtConcurrent::run(parseBytesOutcome, response.body);
+        QCoro::Task<HttpPieces> download = _http.getPieces(url, _limits.playlist);
+        HttpPieces pieces = co_await std::move(download);
+        // The pieces go to the worker as they arrived: the UI thread never copies the
+        // playlist into one array.
+        parsing = QtConcurrent::run(parsePiecesOutcome, std::move(pieces));
     } else {
-        parsing = QtConcurrent::run(parseFileOutcome, address);
+        parsing = QtConcurrent::run(parseFileOutcome, address,
+                                    _limits.playlist.maxBytes.value_or(maxPlaylistBytes));
     }
     ParseOutcome outcome = co_await parsing;
+    _ensureAlive(self);
     const CatalogSnapshot snapshot = valueOf(std::move(outcome));
     QCoro::Task<EpgGuide> guideTask = _guideOrEmpty(epgUrl);
     EpgGuide guide = co_await std::move(guideTask);
@@ -70,8 +73,10 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile prof
 }
 
 QCoro::Task<CatalogSnapshot> IptvClientService::parseM3uContent(QString text, QString epgUrl) {
+    const QPointer<IptvClientService> self(this);
     QFuture<ParseOutcome> parsing = QtConcurrent::run(parseTextOutcome, text);
     ParseOutcome outcome = co_await parsing;
+    _ensureAlive(self);
     const CatalogSnapshot snapshot = valueOf(std::move(outcome));
     QCoro::Task<EpgGuide> guideTask = _guideOrEmpty(epgUrl);
     EpgGuide guide = co_await std::move(guideTask);
@@ -103,21 +108,21 @@ CatalogSnapshot IptvClientService::parseM3uBytes(const QByteArray& utf8) {
     return parser.finish();
 }
 
-CatalogSnapshot IptvClientService::parseM3uFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TransferError(QStringLiteral("Could not read the playlist file: ") + file.errorString());
+CatalogSnapshot IptvClientService::parseM3uPieces(const HttpPieces& pieces) {
     M3uParser parser;
-    parser.reserveFor(file.size());
-    // One reused buffer: the file is never held whole.
-    QByteArray chunk(fileChunkBytes, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = file.read(chunk.data(), chunk.size());
-        if (read < 0)
-            throw TransferError(QStringLiteral("Could not read the playlist file: ") + file.errorString());
-        if (read == 0)
-            break;
-        parser.feed(chunk.constData(), qsizetype(read));
+    parser.reserveFor(pieces.size);
+    pieces.decode([&parser](QByteArrayView slice) { parser.feed(slice.data(), slice.size()); });
+    return parser.finish();
+}
+
+CatalogSnapshot IptvClientService::parseM3uFile(const QString& path, qint64 maxBytes) {
+    M3uParser parser;
+    try {
+        parser.reserveFor(std::min(QFileInfo(path).size(), maxBytes));
+        readRegularFile(path, maxBytes,
+                        [&parser](const char* data, qsizetype size) { parser.feed(data, size); });
+    } catch (const TransferError& failure) {
+        throw TransferError(QStringLiteral("Could not read the playlist file: ") + failure.description());
     }
     return parser.finish();
 }

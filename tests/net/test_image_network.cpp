@@ -1,0 +1,54 @@
+#include "support/test_http_server.h"
+#include "ui/image_network.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace kivo;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(kivo::test::Reply)
+
+class TestImageNetwork : public QObject {
+    Q_OBJECT
+private slots:
+    // A picture host that stalls or trickles must not keep a picture loading (and its
+    // connection taken) for the session.
+    void picturesEndByTheirLimits_data() {
+        QTest::addColumn<test::Reply>("reply");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("trickling") << test::Reply{.body = QByteArray(60, 'p'),
+                                                  .contentType = "image/png",
+                                                  .trickleMs = 50}
+                                   << true;
+        QTest::newRow("silent") << test::Reply{.body = "p", .contentType = "image/png", .delayMs = 3000}
+                                << true;
+        QTest::newRow("too large") << test::Reply{.body = QByteArray(100000, 'p'), .contentType = "image/png"}
+                                   << true;
+        QTest::newRow("fine") << test::Reply{.body = QByteArray(1000, 'p'), .contentType = "image/png"}
+                              << false;
+    }
+    void picturesEndByTheirLimits() {
+        QFETCH(test::Reply, reply);
+        QFETCH(bool, fails);
+        test::TestHttpServer server;
+        server.route("/poster.png", reply);
+        QTemporaryDir cache;
+        ImageNetworkFactory factory(
+            cache.path(), ImageNetworkLimits{.idleTimeout = 500ms, .deadline = 800ms, .maxBytes = 10000});
+        QObject owner;
+        QNetworkAccessManager* manager = factory.create(&owner);
+        std::unique_ptr<QNetworkReply> loading(
+            manager->get(QNetworkRequest(QUrl(server.url("/poster.png")))));
+        QSignalSpy finished(loading.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(loading->error() != QNetworkReply::NoError, fails);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageNetwork)
+#include "test_image_network.moc"
