@@ -216,15 +216,17 @@ QCoro::Task<HttpPieces> HttpClient::getPieces(QUrl url, RequestOptions options) 
     auto received = std::make_shared<qint64>(0);
     const qint64 maxBytes = maxBytesOf(raw);
     auto take = [raw, pieces, received, maxBytes] {
-        if (raw->bytesAvailable() <= 0 || raw->property(failureProperty).isValid())
-            return;
-        QByteArray piece = raw->readAll();
-        *received += piece.size();
-        if (*received > maxBytes) {
-            failWith(raw, tooLargeText(maxBytes), true);
-            return;
+        // Qt may hold more than the buffer size it was given (at the end of a transfer,
+        // say): reading a piece at a time keeps every piece within its size.
+        while (raw->bytesAvailable() > 0 && !raw->property(failureProperty).isValid()) {
+            QByteArray piece = raw->read(pieceBytes);
+            *received += piece.size();
+            if (*received > maxBytes) {
+                failWith(raw, tooLargeText(maxBytes), true);
+                return;
+            }
+            pieces->append(std::move(piece));
         }
-        pieces->append(std::move(piece));
     };
     QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
     auto waiting = qCoro(raw); // must outlive the wait

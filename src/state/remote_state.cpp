@@ -19,12 +19,13 @@ QCoro::Task<bool> RemoteState::refresh(QPointer<PreferenceState> preferences) {
     const QPointer<RemoteState> self(this);
     ++_refreshesRunning;
     // Its own client: the remote configuration has shorter time-outs and no headers.
-    const QPointer<HttpClient> http =
-        new HttpClient(HttpOptions{.connectTimeout = 6s, .receiveTimeout = 6s}, this);
+    const QPointer<HttpClient> http = new HttpClient(
+        HttpOptions{.connectTimeout = 6s, .receiveTimeout = 6s, .deadline = 15s, .maxBytes = maxDocumentBytes}, this);
     std::optional<QString> body;
     try {
-        const HttpResponse response = co_await http->get(QUrl(settings::remoteConfigUrl()),
-                                                         RequestOptions{.maxBytes = maxDocumentBytes});
+        // Awaited as a named task: g++ 12 mishandles an await inside a larger expression.
+        QCoro::Task<HttpResponse> fetch = http->get(QUrl(settings::remoteConfigUrl()));
+        const HttpResponse response = co_await std::move(fetch);
         body = QString::fromUtf8(response.body);
     } catch (...) {
         // No connection, a time-out, an error status or an oversized answer: the
