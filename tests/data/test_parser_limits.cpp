@@ -125,7 +125,7 @@ private slots:
 
     void playlistEntryLimitMessage() {
         M3uParser parser(2);
-        parser.feed("a\nb\nc\n");
+        parser.feed("a\nb\nc"); // the entry past the limit is the unfinished last line
         try {
             parser.finish();
             QFAIL("a playlist past its limit was accepted");
@@ -226,7 +226,7 @@ private slots:
 
     void guideProgrammeLimits_data() {
         QTest::addColumn<QStringList>("programmes");
-        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QStringList>("kept"); // channel by channel; empty: the guide fails
         const auto both = [](QStringList a, const QStringList& b) { return a << b; };
         QTest::newRow("within both limits") << both(numbered("a", 0, 4), numbered("b", 0, 4))
                                             << both(numbered("a", 0, 4), numbered("b", 0, 4));
@@ -257,11 +257,7 @@ private slots:
                 QCOMPARE(failureOf(document, now, options),
                          QStringLiteral("The guide has more than 12 programmes around the present time"));
             } else {
-                QStringList sorted = kept;
-                std::stable_sort(sorted.begin(), sorted.end(), [](const QString& x, const QString& y) {
-                    return x.section(':', 0, 0) < y.section(':', 0, 0);
-                });
-                QCOMPARE(listed(parse(document, now, options)), sorted);
+                QCOMPARE(listed(parse(document, now, options)), kept);
             }
         }
     }
