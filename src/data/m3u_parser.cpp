@@ -217,15 +217,20 @@ std::optional<M3uParser::EpisodeMatch> M3uParser::matchEpisode(std::string_view 
     // shortest prefix after which the rest matches. The separator run cannot end in
     // "S", and the digit runs are bounded by what follows them, so each try from a
     // given name length has exactly one way to succeed.
+    //
+    // Every name length that ends inside a run of separators reaches the same first
+    // character after the run, so it fails or succeeds as the start of the run does:
+    // after a failed try the next one starts past that character. Each character is
+    // then looked at a bounded number of times, however long its run.
     const size_t n = t.size();
     const auto isSeparator = [](char c) { return isAsciiSpace(c) || c == '.' || c == '_' || c == '-'; };
-    for (size_t p = 0; p < n; ++p) {
-        size_t q = p;
+    for (size_t p = 0, q = 0; p < n; p = q + 1) {
+        q = p;
         while (q < n && isSeparator(t[q]))
             ++q;
         if (q >= n || (t[q] != 'S' && t[q] != 's'))
             continue;
-        size_t d = q + 1;
+        const size_t d = q + 1;
         size_t seasonDigits = 0;
         while (d + seasonDigits < n && seasonDigits < 2 && isAsciiDigit(t[d + seasonDigits]))
             ++seasonDigits;
@@ -238,7 +243,7 @@ std::optional<M3uParser::EpisodeMatch> M3uParser::matchEpisode(std::string_view 
             continue;
         const size_t f = e + 1;
         size_t episodeDigits = 0;
-        while (f + episodeDigits < n && isAsciiDigit(t[f + episodeDigits]))
+        while (f + episodeDigits < n && episodeDigits <= 3 && isAsciiDigit(t[f + episodeDigits]))
             ++episodeDigits;
         if (episodeDigits == 0 || episodeDigits > 3)
             continue;
@@ -253,21 +258,24 @@ std::optional<M3uParser::EpisodeMatch> M3uParser::matchEpisode(std::string_view 
     return std::nullopt;
 }
 
-M3uParser::M3uParser() {
+M3uParser::M3uParser(qint64 entryLimit) : _entryLimit(entryLimit) {
     _carry.reserve(4096);
 }
 
 void M3uParser::reserveFor(qint64 inputBytes) {
-    // An entry takes two lines of well over 32 bytes; reserved but untouched list
-    // space costs no memory, while growing the lists copies them and touches fresh pages.
-    const qsizetype estimate = qsizetype(std::min<qint64>(inputBytes / 32, maxEntries));
+    // Growing a list copies it into fresh pages, which cost more than anything else here;
+    // reserved space that is never written costs nothing, and finish() hands back none of
+    // it. Real playlists take 130 (bare) to 270 (provider) bytes an entry, and either
+    // kind of list may hold nearly all of them.
+    const qsizetype estimate =
+        qsizetype(std::clamp<qint64>(inputBytes / bytesPerEntryEstimate, 0, _entryLimit));
     _channels.reserve(estimate);
     _movies.reserve(estimate);
 }
 
 void M3uParser::feed(const char* data, qsizetype size) {
     std::string_view rest(data, size_t(size));
-    while (!rest.empty() && _counter <= maxEntries) {
+    while (!rest.empty() && !_tooManyEntries) {
         const size_t newline = rest.find('\n');
         if (newline == std::string_view::npos) {
             if (!_skippingLongLine) {
@@ -344,8 +352,8 @@ QString M3uParser::uniqueId(int prefix, const QString& url) {
 }
 
 void M3uParser::handleEntry(std::string_view url) {
-    if (_counter > maxEntries) {
-        ++_counter;
+    if (_counter > _entryLimit) {
+        _tooManyEntries = true; // nothing more is read
         return;
     }
     const std::string_view info = _hasPending ? std::string_view(_pending) : std::string_view();
@@ -412,20 +420,26 @@ void M3uParser::handleEntry(std::string_view url) {
 }
 
 CatalogSnapshot M3uParser::finish() {
-    if (!_skippingLongLine && !_carry.empty() && _counter <= maxEntries) {
+    if (!_skippingLongLine && !_carry.empty() && !_tooManyEntries) {
         const std::string line = std::move(_carry);
         _carry.clear();
         handleLine(line);
     }
-    if (_counter > maxEntries + 1)
-        throw TransferError(QStringLiteral("The playlist has more than %1 entries").arg(maxEntries));
+    if (_tooManyEntries)
+        throw TransferError(QStringLiteral("The playlist has more than %1 entries").arg(_entryLimit));
 
+    // The catalogue lives as long as its profile is active: the room reserved for entries
+    // that never came, and what the lists' growth left spare, are given back now.
     CatalogSnapshot snapshot;
     snapshot.liveCategories = std::move(_categories[0]);
     snapshot.movieCategories = std::move(_categories[1]);
     snapshot.seriesCategories = std::move(_categories[2]);
     snapshot.liveChannels = std::move(_channels);
     snapshot.movies = std::move(_movies);
+    for (auto* categories : {&snapshot.liveCategories, &snapshot.movieCategories, &snapshot.seriesCategories})
+        categories->squeeze();
+    snapshot.liveChannels.squeeze();
+    snapshot.movies.squeeze();
     snapshot.series.reserve(qsizetype(_series.size()));
     for (SeriesBuild& build : _series) {
         std::stable_sort(build.seasons.begin(), build.seasons.end(),
@@ -441,6 +455,7 @@ CatalogSnapshot M3uParser::finish() {
                              [](const SeriesEpisodeItem& a, const SeriesEpisodeItem& b) {
                                  return a.episodeNum < b.episodeNum;
                              });
+            season.episodes.squeeze();
             series.seasons.insert(season.season, std::move(season.episodes));
         }
         snapshot.series.append(std::move(series));

@@ -27,9 +27,11 @@ public:
     // rather than building a catalogue that no screen could show.
     static constexpr qint64 maxEntries = 1'000'000;
 
-    M3uParser();
+    // A smaller entry limit is for tests: the real one takes a million entries to reach.
+    explicit M3uParser(qint64 entryLimit = maxEntries);
 
     // Sizes the channel and movie lists for an input of about this many bytes.
+    static constexpr qint64 bytesPerEntryEstimate = 128;
     void reserveFor(qint64 inputBytes);
 
     void feed(const char* data, qsizetype size);
@@ -64,12 +66,14 @@ private:
     const QString& groupFor(std::string_view bytes, StreamContentKind kind);
     QString uniqueId(int prefix, const QString& url);
 
+    qint64 _entryLimit;
     std::string _carry; // the unfinished line of the previous chunk
     bool _skippingLongLine = false;
     bool _atStart = true; // a byte-order mark is dropped only at the very start
     std::string _pending; // the last #EXTINF line not yet consumed
     bool _hasPending = false;
-    qint64 _counter = 1;
+    qint64 _counter = 1; // the number of the next entry
+    bool _tooManyEntries = false;
 
     std::unordered_map<std::string, Group> _groups;
     std::string _lastGroupKey;

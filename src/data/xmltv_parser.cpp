@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <expat.h>
+#include <unordered_map>
 #include <zlib.h>
 
 namespace kivo {
@@ -21,20 +22,6 @@ constexpr qsizetype maxPrologueBytes = 4 << 20;
 XmltvError elementTooLarge() {
     return XmltvError(QStringLiteral("The guide is not valid XML: a single element exceeds %1 bytes")
                           .arg(XmltvParser::maxTokenBytes));
-}
-
-qint64 floorDiv(qint64 a, qint64 b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-qint64 daysFromCivil(qint64 y, qint64 m, qint64 d) {
-    y -= m <= 2;
-    const qint64 era = floorDiv(y, 400);
-    const qint64 yoe = y - era * 400;
-    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
 }
 
 bool isXmlSpaceByte(char c) {
@@ -76,8 +63,10 @@ struct XmltvParser::Lane {
         EpgProgramItem programme;
     };
 
-    Lane(qint64 windowStart, qint64 windowEnd)
-        : parser(XML_ParserCreate("UTF-8")), windowStartMs(windowStart), windowEndMs(windowEnd) {
+    Lane(qint64 windowStart, qint64 windowEnd, const Options& options, std::atomic<qint64>& guideProgrammes)
+        : parser(XML_ParserCreate("UTF-8")), windowStartMs(windowStart), windowEndMs(windowEnd),
+          depthLimit(options.elementDepthLimit), channelLimit(options.channelProgrammeLimit),
+          guideLimit(options.programmeLimit), guideProgrammes(guideProgrammes) {
         if (!parser)
             throw XmltvError(QStringLiteral("Could not start reading the guide"));
         XML_SetUserData(parser, this);
@@ -171,13 +160,24 @@ struct XmltvParser::Lane {
     std::exception_ptr callbackFailure;
     const qint64 windowStartMs;
     const qint64 windowEndMs;
+    const int depthLimit;
+    const qint64 channelLimit;
+    const qint64 guideLimit;
+    // Programmes in the window so far, in all lanes: whether the guide is past its limit
+    // does not depend on how the document was shared out.
+    std::atomic<qint64>& guideProgrammes;
     qint64 bytesSinceToken = 0;
     int depth = 0;
     int titlesOpen = 0; // open programmes reading their title
     std::vector<Open> open;
     std::vector<Parsed> programmes;
+    // Programmes kept per channel in this lane. Each lane keeps its channels' first
+    // programmes up to the limit, which includes the first ones of the whole document
+    // that the merge keeps.
+    std::unordered_map<std::string, qint64> keptPerChannel;
     std::string lastChannel;
     QString lastChannelText;
+    qint64* lastChannelKept = nullptr;
     quint64 block = 0;
     quint32 count = 0;
     QHash<qint64, QDateTime> localTimes;
@@ -199,7 +199,7 @@ XmltvParser::XmltvParser(const QDateTime& now, Options options) : _options(optio
     _windowEndMs = nowMs + windowAfterSecs * 1000;
     const int lanes = _options.lanes > 0 ? _options.lanes : std::clamp(QThread::idealThreadCount(), 1, 4);
     for (int i = 0; i < lanes; ++i)
-        _lanes.push_back(std::make_unique<Lane>(_windowStartMs, _windowEndMs));
+        _lanes.push_back(std::make_unique<Lane>(_windowStartMs, _windowEndMs, _options, _guideProgrammes));
     _lanes.front()->started = true; // it reads the document from its first byte
     _sequential = lanes == 1;
     if (!_sequential) {
@@ -274,7 +274,9 @@ void XmltvParser::route(const char* data, qsizetype size) {
 }
 
 void XmltvParser::Lane::startElement(const char* name, const char** attributes) {
-    ++depth;
+    if (++depth > depthLimit)
+        throw XmltvError(
+            QStringLiteral("The guide nests its elements more than %1 levels deep").arg(depthLimit));
     if (std::strcmp(name, "programme") == 0) {
         std::string_view channel, start, stop;
         for (const char** a = attributes; a[0]; a += 2) {
@@ -323,17 +325,26 @@ void XmltvParser::Lane::endElement() {
             programme.titleDepth = -1;
             readTitles(-1);
         } else if (programme.depth == depth) {
-            if (programme.channel != lastChannel || lastChannelText.isNull()) {
+            if (guideProgrammes.fetch_add(1, std::memory_order_relaxed) >= guideLimit)
+                throw XmltvError(
+                    QStringLiteral("The guide has more than %1 programmes around the present time")
+                        .arg(guideLimit));
+            if (programme.channel != lastChannel || !lastChannelKept) {
                 lastChannel = programme.channel;
                 lastChannelText = QString::fromStdString(programme.channel);
+                lastChannelKept = &keptPerChannel[programme.channel];
             }
-            QString title = programme.seenTitle ? QString::fromStdString(programme.title).trimmed()
-                                                : QStringLiteral("Program");
-            programmes.push_back(Parsed{
-                (block << 32) | count++,
-                lastChannelText,
-                EpgProgramItem{std::move(title), localTime(programme.startMs), localTime(programme.stopMs)},
-            });
+            if (*lastChannelKept < channelLimit) {
+                ++*lastChannelKept;
+                QString title = programme.seenTitle ? QString::fromStdString(programme.title).trimmed()
+                                                    : QStringLiteral("Program");
+                programmes.push_back(Parsed{
+                    (block << 32) | count++,
+                    lastChannelText,
+                    EpgProgramItem{std::move(title), localTime(programme.startMs),
+                                   localTime(programme.stopMs)},
+                });
+            }
             open.pop_back();
         }
     }
@@ -505,117 +516,13 @@ EpgGuide XmltvParser::finish() {
             listChannel = parsed.channel;
             list = &guide.programmesFor(listChannel);
         }
-        list->append(std::move(parsed.programme));
+        if (list->size() < _options.channelProgrammeLimit)
+            list->append(std::move(parsed.programme));
     }
     for (auto& lane : _lanes)
         lane->programmes = {};
     guide.sortEachByStart();
     return guide;
-}
-
-namespace {
-
-bool isSpaceUnit(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool isSpaceUnit(char16_t c) {
-    return QChar(c).isSpace();
-}
-int unitValue(char c) {
-    return static_cast<unsigned char>(c);
-}
-int unitValue(char16_t c) {
-    return c;
-}
-
-// A decimal integer as a strict integer parse reads it: an optional sign, then digits only.
-template <typename View> std::optional<int> readInt(View s) {
-    if (s.empty())
-        return std::nullopt;
-    bool negative = false;
-    if (unitValue(s[0]) == '+' || unitValue(s[0]) == '-') {
-        negative = unitValue(s[0]) == '-';
-        s = s.substr(1);
-        if (s.empty())
-            return std::nullopt;
-    }
-    int value = 0;
-    for (size_t i = 0; i < size_t(s.size()); ++i) {
-        const int u = unitValue(s[i]);
-        if (u < '0' || u > '9')
-            return std::nullopt;
-        value = value * 10 + (u - '0');
-    }
-    return negative ? -value : value;
-}
-
-bool isDigitUnit(int u) {
-    return u >= '0' && u <= '9';
-}
-
-template <typename View> std::optional<qint64> parseTime(View text) {
-    size_t from = 0;
-    size_t to = size_t(text.size());
-    while (from < to && isSpaceUnit(text[from]))
-        ++from;
-    while (to > from && isSpaceUnit(text[to - 1]))
-        --to;
-    size_t end = from;
-    while (end < to && !isSpaceUnit(text[end]))
-        ++end;
-    const View d = text.substr(from, end - from);
-    if (d.size() < 12)
-        return std::nullopt;
-    const auto year = readInt(d.substr(0, 4));
-    const auto month = readInt(d.substr(4, 2));
-    const auto day = readInt(d.substr(6, 2));
-    const auto hour = readInt(d.substr(8, 2));
-    const auto minute = readInt(d.substr(10, 2));
-    const auto second = d.size() >= 14 ? readInt(d.substr(12, 2)) : std::optional<int>(0);
-    if (!year || !month || !day || !hour || !minute || !second)
-        return std::nullopt;
-
-    // Out-of-range parts roll over as in calendar arithmetic (month 13 is next January).
-    const qint64 months = qint64(*month) - 1;
-    const qint64 years = floorDiv(months, 12);
-    const qint64 days = daysFromCivil(*year + years, months - years * 12 + 1, 1) + (*day - 1);
-    qint64 seconds = ((days * 24 + *hour) * 60 + *minute) * 60 + *second;
-
-    size_t zoneStart = end;
-    while (zoneStart < to && isSpaceUnit(text[zoneStart]))
-        ++zoneStart;
-    size_t zoneEnd = zoneStart;
-    while (zoneEnd < to && !isSpaceUnit(text[zoneEnd]))
-        ++zoneEnd;
-    const View zone = text.substr(zoneStart, zoneEnd - zoneStart);
-    // ^([+-])(\d{2}):?(\d{2})$
-    const bool colon = zone.size() == 6 && unitValue(zone[3]) == ':';
-    if (zone.size() == 5 || colon) {
-        const int sign = unitValue(zone[0]);
-        const int h1 = unitValue(zone[1]), h2 = unitValue(zone[2]);
-        const int m1 = unitValue(zone[colon ? 4 : 3]), m2 = unitValue(zone[colon ? 5 : 4]);
-        if ((sign == '+' || sign == '-') && isDigitUnit(h1) && isDigitUnit(h2) && isDigitUnit(m1) &&
-            isDigitUnit(m2)) {
-            const qint64 offset =
-                (qint64((h1 - '0') * 10 + (h2 - '0')) * 60 + (m1 - '0') * 10 + (m2 - '0')) * 60;
-            seconds += sign == '-' ? offset : -offset;
-        }
-    }
-    return seconds * 1000;
-}
-
-} // namespace
-
-std::optional<qint64> XmltvParser::parseTimeUtcMs(std::string_view utf8) {
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) // non-ASCII white space counts too
-            return parseTimeUtcMs(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-    }
-    return parseTime(utf8);
-}
-
-std::optional<qint64> XmltvParser::parseTimeUtcMs(QStringView text) {
-    return parseTime(std::u16string_view(text.utf16(), size_t(text.size())));
 }
 
 } // namespace kivo

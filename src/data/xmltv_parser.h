@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QThreadPool>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -28,7 +29,8 @@ public:
 // first two bytes) in chunks of any size; it inflates, repairs malformed UTF-8
 // (each bad sequence becomes U+FFFD) and parses as it goes, keeping only the
 // programmes that overlap the window around `now`. Memory stays bounded by the
-// block size and the kept programmes, whatever the document's size.
+// block size and the kept programmes, whatever the document's size; the programmes and
+// the depth of elements have limits of their own.
 //
 // A large guide is parsed on several cores: the document is cut into blocks between
 // two children of the root (XmlSplitter), and each block goes to one of a few lanes,
@@ -48,9 +50,24 @@ public:
     // Longer titles are cut: nothing shows that much, and the rest is hostile.
     static constexpr size_t maxTitleBytes = 16384;
 
+    // Real guides nest four or five levels deep. Every open element costs the XML parser
+    // memory (46 times its bytes), so a document of start tags alone must be stopped early.
+    static constexpr int maxElementDepth = 256;
+    // In the window, the busiest channel of the real guides we test with lists 257
+    // programmes, and a generated 6 000-channel guide 440 000 in all. A channel past its
+    // limit keeps its first programmes: the rest are repeats or noise, and the other
+    // channels stay. A guide past its limit fails: it would only keep growing (about
+    // 160 bytes a programme), and part of a guide would hide whole channels unannounced.
+    static constexpr qint64 maxChannelProgrammes = 5'000;
+    static constexpr qint64 maxGuideProgrammes = 2'000'000;
+
     struct Options {
         qsizetype blockBytes = 1 << 20;
         int lanes = 0; // 0: one per core, at most four; 1: everything on the calling thread
+        // Tests lower these.
+        int elementDepthLimit = maxElementDepth;
+        qint64 channelProgrammeLimit = maxChannelProgrammes;
+        qint64 programmeLimit = maxGuideProgrammes;
     };
 
     explicit XmltvParser(const QDateTime& now = QDateTime::currentDateTime());
@@ -83,6 +100,7 @@ private:
     void waitForLanes();
 
     Options _options;
+    std::atomic<qint64> _guideProgrammes{0};
     qint64 _windowStartMs;
     qint64 _windowEndMs;
     QByteArray _head; // the first bytes, until gzip or plain is decided

@@ -1,0 +1,349 @@
+// What the catalogue parsers do with input built to exhaust them: more entries or
+// programmes than any real catalogue or guide has, elements nested without end, and
+// titles that make a careless matcher take quadratic time.
+#include "data/iptv_client_service.h"
+#include "data/m3u_parser.h"
+#include "data/xmltv_parser.h"
+#include "net/http_client.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace kivo;
+
+namespace {
+
+QByteArray xmltvTime(const QDateTime& utc) {
+    return utc.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + " +0000";
+}
+
+// A guide of programmes that all fall in the window around `now`; each is written
+// channel:title, and each lasts ten seconds and starts when its channel's previous one ends.
+QByteArray guideOf(const QDateTime& now, const QStringList& programmes) {
+    QByteArray out = "<?xml version=\"1.0\"?>\n<tv>\n";
+    QHash<QString, int> seen;
+    for (const QString& entry : programmes) {
+        const QString channel = entry.section(QLatin1Char(':'), 0, 0);
+        const QDateTime start = now.toUTC().addSecs(10 * seen[channel]++);
+        out += "<programme channel=\"" + channel.toUtf8() + "\" start=\"" + xmltvTime(start) + "\" stop=\"" +
+               xmltvTime(start.addSecs(10)) + "\"><title>" + entry.section(QLatin1Char(':'), 1).toUtf8() +
+               "</title><desc>Text</desc></programme>\n";
+    }
+    return out + "</tv>\n";
+}
+
+// channel:title of every programme, channels in guide order.
+QStringList listed(const EpgGuide& guide) {
+    QStringList out;
+    for (const QString& channel : guide.channelIds()) {
+        for (const EpgProgramItem& item : *guide.find(channel))
+            out << channel + QLatin1Char(':') + item.title;
+    }
+    return out;
+}
+
+QStringList numbered(const QString& channel, int from, int to) {
+    QStringList out;
+    for (int i = from; i < to; ++i)
+        out << QStringLiteral("%1:%2").arg(channel).arg(i);
+    return out;
+}
+
+// One lane on the calling thread, and two lanes given blocks small enough that every
+// few programmes go to the other lane.
+const XmltvParser::Options oneLane{.lanes = 1};
+const XmltvParser::Options twoLanes{.blockBytes = 300, .lanes = 2};
+
+EpgGuide parse(const QByteArray& document, const QDateTime& now, XmltvParser::Options options) {
+    XmltvParser parser(now, options);
+    for (qsizetype i = 0; i < document.size(); i += 97)
+        parser.feed(document.constData() + i, std::min<qsizetype>(97, document.size() - i));
+    return parser.finish();
+}
+
+// The failure's description, or the empty text when the document parsed.
+QString failureOf(const QByteArray& document, const QDateTime& now, XmltvParser::Options options) {
+    try {
+        parse(document, now, options);
+    } catch (const XmltvError& error) {
+        return error.description();
+    }
+    return {};
+}
+
+QByteArray nested(int depth) {
+    QByteArray open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<n>";
+        close += "</n>";
+    }
+    return open + close;
+}
+
+QString episodeText(const std::optional<M3uParser::EpisodeMatch>& match) {
+    if (!match)
+        return QStringLiteral("none");
+    return QStringLiteral("%1|%2|%3")
+        .arg(QString::fromUtf8(match->show.data(), qsizetype(match->show.size())))
+        .arg(match->season)
+        .arg(match->episode);
+}
+
+} // namespace
+
+class TestParserLimits : public QObject {
+    Q_OBJECT
+private slots:
+    void playlistEntryLimit_data() {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("below the limit") << 4 << false;
+        QTest::newRow("at the limit") << 5 << false;
+        QTest::newRow("one past the limit") << 6 << true;
+        QTest::newRow("far past the limit") << 50 << true;
+    }
+    void playlistEntryLimit() {
+        QFETCH(int, entries);
+        QFETCH(bool, refused);
+        QByteArray playlist = "#EXTM3U\n";
+        for (int i = 0; i < entries; ++i)
+            playlist += "#EXTINF:-1,Channel " + QByteArray::number(i) + "\nhttp://h/" +
+                        QByteArray::number(i) + (i % 2 ? ".mp4" : "") + "\n";
+        // Whole, and a byte at a time (the limit is met in the middle of a feed).
+        for (const qsizetype chunk : {playlist.size(), qsizetype(1)}) {
+            M3uParser parser(5);
+            for (qsizetype i = 0; i < playlist.size(); i += chunk)
+                parser.feed(playlist.constData() + i, std::min(chunk, playlist.size() - i));
+            if (refused) {
+                QVERIFY_THROWS_EXCEPTION(TransferError, parser.finish());
+            } else {
+                const CatalogSnapshot s = parser.finish();
+                QCOMPARE(s.liveChannels.size() + s.movies.size(), entries);
+            }
+        }
+    }
+
+    void playlistEntryLimitMessage() {
+        M3uParser parser(2);
+        parser.feed("a\nb\nc"); // the entry past the limit is the unfinished last line
+        try {
+            parser.finish();
+            QFAIL("a playlist past its limit was accepted");
+        } catch (const TransferError& error) {
+            QCOMPARE(error.description(), QStringLiteral("The playlist has more than 2 entries"));
+        }
+    }
+
+    // The lists that leave the parser hold no room for entries that never came, however
+    // large the input claimed to be.
+    void playlistListsHoldNoSpareRoom_data() {
+        QTest::addColumn<qint64>("claimedMegabytes"); // -1: none, 0: the playlist's own size
+        QTest::newRow("no claim") << qint64(-1);
+        QTest::newRow("its own size") << qint64(0);
+        QTest::newRow("a large file") << qint64(200);
+        QTest::newRow("a huge file") << qint64(4096);
+    }
+    void playlistListsHoldNoSpareRoom() {
+        QFETCH(qint64, claimedMegabytes);
+        QByteArray playlist;
+        for (int i = 0; i < 300; ++i)
+            playlist += "#EXTINF:-1 group-title=\"G" + QByteArray::number(i % 7) + "\",Item " +
+                        QByteArray::number(i) + (i % 3 == 2 ? " S01E0" + QByteArray::number(i % 9 + 1) : "") +
+                        "\nhttp://h/" + QByteArray::number(i) + (i % 3 ? ".mkv" : "") + "\n";
+        M3uParser parser;
+        if (claimedMegabytes >= 0)
+            parser.reserveFor(claimedMegabytes == 0 ? playlist.size() : claimedMegabytes << 20);
+        parser.feed(playlist);
+        const CatalogSnapshot s = parser.finish();
+        QCOMPARE(s.liveChannels.size(), 100);
+        QCOMPARE(s.movies.size(), 100);
+        QCOMPARE(s.liveChannels.capacity(), s.liveChannels.size());
+        QCOMPARE(s.movies.capacity(), s.movies.size());
+        QCOMPARE(s.series.capacity(), s.series.size());
+        for (const auto* categories : {&s.liveCategories, &s.movieCategories, &s.seriesCategories})
+            QCOMPARE(categories->capacity(), categories->size());
+        for (const SeriesItem& series : s.series) {
+            for (const SeriesSeason& season : series.seasons.seasons())
+                QCOMPARE(season.episodes.capacity(), season.episodes.size());
+        }
+    }
+
+    void episodeMatchOnLongTitles_data() {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QString>("expected");
+        const qsizetype n = 2'000'000;
+        QTest::newRow("dashes") << QByteArray(n, '-') << "none";
+        QTest::newRow("dashes then a marker") << QByteArray(n, '-') + "S01E02"
+                                              << "|1|2";
+        QTest::newRow("dashes then a broken marker") << QByteArray(n, '-') + "S01"
+                                                     << "none";
+        QTest::newRow("a name, mixed separators, a marker")
+            << "Show" + QByteArray(n, ' ').replace(qsizetype(n / 3), n / 3, QByteArray(n / 3, '.')) + "s3e4"
+            << "Show|3|4";
+        QTest::newRow("a season then spaces") << "S1" + QByteArray(n, ' ') << "none";
+        QTest::newRow("a season, spaces, an episode") << "S1" + QByteArray(n, ' ') + "E2"
+                                                      << "|1|2";
+        QTest::newRow("an episode number of many digits") << "S1E" + QByteArray(n, '7') << "none";
+        QByteArray markers;
+        while (markers.size() < n)
+            markers += "s1 - ";
+        QTest::newRow("markers without episodes") << markers << "none";
+    }
+    // Each of these took the matcher time quadratic in the title's length: hours for
+    // two million characters. The test's time-out is what fails here.
+    void episodeMatchOnLongTitles() {
+        QFETCH(QByteArray, title);
+        QFETCH(QString, expected);
+        QCOMPARE(
+            episodeText(M3uParser::matchEpisode(std::string_view(title.constData(), size_t(title.size())))),
+            expected);
+    }
+
+    // Titles drawn from the characters the pattern cares about, checked against the
+    // pattern itself.
+    void episodeMatchAgreesWithThePattern() {
+        static constexpr char alphabet[] = "SsEe0123456789 \t._-xS-1E";
+        QRandomGenerator random(20261215);
+        for (int round = 0; round < 20'000; ++round) {
+            QByteArray title;
+            const int length = int(random.bounded(28));
+            for (int i = 0; i < length; ++i)
+                title += alphabet[random.bounded(int(sizeof alphabet) - 1)];
+            const QRegularExpressionMatch match =
+                IptvClientService::_episodePattern().match(QString::fromLatin1(title));
+            const QString expected = match.hasMatch() ? QStringLiteral("%1|%2|%3")
+                                                            .arg(match.captured(1))
+                                                            .arg(match.captured(2).toInt())
+                                                            .arg(match.captured(3).toInt())
+                                                      : QStringLiteral("none");
+            const QString mine = episodeText(
+                M3uParser::matchEpisode(std::string_view(title.constData(), size_t(title.size()))));
+            if (mine != expected)
+                QFAIL(qPrintable(QStringLiteral("\"%1\": %2, the pattern says %3")
+                                     .arg(QString::fromLatin1(title), mine, expected)));
+        }
+    }
+
+    void guideProgrammeLimits_data() {
+        QTest::addColumn<QStringList>("programmes");
+        QTest::addColumn<QStringList>("kept"); // channel by channel; empty: the guide fails
+        const auto both = [](QStringList a, const QStringList& b) { return a << b; };
+        QTest::newRow("within both limits") << both(numbered("a", 0, 4), numbered("b", 0, 4))
+                                            << both(numbered("a", 0, 4), numbered("b", 0, 4));
+        QTest::newRow("a channel at its limit") << numbered("a", 0, 5) << numbered("a", 0, 5);
+        // A channel past its limit keeps its first programmes in the document; the others stay whole.
+        QStringList interleaved;
+        for (int i = 0; i < 6; ++i)
+            interleaved << QStringLiteral("a:%1").arg(i) << QStringLiteral("b:%1").arg(i % 3);
+        QTest::newRow("a channel past its limit")
+            << interleaved << both(numbered("a", 0, 5), QStringList{"b:0", "b:1", "b:2", "b:0", "b:1"});
+        QTest::newRow("the guide at its limit")
+            << both(numbered("a", 0, 4), both(numbered("b", 0, 4), numbered("c", 0, 4)))
+            << both(numbered("a", 0, 4), both(numbered("b", 0, 4), numbered("c", 0, 4)));
+        QTest::newRow("the guide past its limit")
+            << both(numbered("a", 0, 4), both(numbered("b", 0, 4), numbered("c", 0, 5))) << QStringList();
+        // Programmes a channel's limit drops still count towards the guide's.
+        QTest::newRow("dropped programmes count") << numbered("a", 0, 13) << QStringList();
+    }
+    void guideProgrammeLimits() {
+        QFETCH(QStringList, programmes);
+        QFETCH(QStringList, kept);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QByteArray document = guideOf(now, programmes);
+        for (XmltvParser::Options options : {oneLane, twoLanes}) {
+            options.channelProgrammeLimit = 5;
+            options.programmeLimit = 12;
+            if (kept.isEmpty()) {
+                QCOMPARE(failureOf(document, now, options),
+                         QStringLiteral("The guide has more than 12 programmes around the present time"));
+            } else {
+                QCOMPARE(listed(parse(document, now, options)), kept);
+            }
+        }
+    }
+
+    // The real limit for one channel, with a guide that reaches it.
+    void guideChannelLimitAsBuilt() {
+        const QDateTime now = QDateTime::currentDateTime();
+        const int limit = int(XmltvParser::maxChannelProgrammes);
+        QStringList programmes = numbered("a", 0, 200);
+        for (int i = 0; i < limit; ++i)
+            programmes << QStringLiteral("busy:%1").arg(i) << QStringLiteral("busy:%1").arg(i);
+        const QByteArray document = guideOf(now, programmes);
+        const EpgGuide guide = parse(document, now, XmltvParser::Options{});
+        QCOMPARE(guide.find("a")->size(), 200);
+        QCOMPARE(guide.find("busy")->size(), limit);
+        QCOMPARE(guide.find("busy")->last().title, QString::number(limit / 2 - 1));
+    }
+
+    // Once past a limit the parser stops reading: the failure comes while the document is
+    // still being fed, not after all of it has been held.
+    void guideStopsReadingPastItsLimits_data() {
+        QTest::addColumn<QByteArray>("repeated");
+        QTest::addColumn<int>("depthLimit");
+        QTest::addColumn<QString>("failure");
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        QTest::newRow("programmes") << "<programme channel=\"c\" start=\"" + xmltvTime(start) + "\" stop=\"" +
+                                           xmltvTime(start.addSecs(60)) + "\"><title>T</title></programme>\n"
+                                    << 256 << "The guide has more than 12 programmes around the present time";
+        QTest::newRow("open elements")
+            << QByteArray("<a x=\"1\">") << 256 << "The guide nests its elements more than 256 levels deep";
+        QTest::newRow("open programmes") << "<programme channel=\"c\" start=\"" + xmltvTime(start) +
+                                                "\" stop=\"" + xmltvTime(start.addSecs(60)) + "\"><title>T"
+                                         << 40 << "The guide nests its elements more than 40 levels deep";
+    }
+    void guideStopsReadingPastItsLimits() {
+        QFETCH(QByteArray, repeated);
+        QFETCH(int, depthLimit);
+        QFETCH(QString, failure);
+        QByteArray chunk;
+        while (chunk.size() < 4096)
+            chunk += repeated;
+        for (XmltvParser::Options options : {oneLane, twoLanes, XmltvParser::Options{.blockBytes = 8192}}) {
+            options.programmeLimit = 12;
+            options.elementDepthLimit = depthLimit;
+            XmltvParser parser(QDateTime::currentDateTime(), options);
+            parser.feed("<?xml version=\"1.0\"?>\n<tv>\n");
+            QString seen;
+            // 8 MB of input if nothing stopped it.
+            for (int i = 0; i < 2'000 && seen.isEmpty(); ++i) {
+                try {
+                    parser.feed(chunk);
+                } catch (const XmltvError& error) {
+                    seen = error.description();
+                }
+            }
+            QCOMPARE(seen, failure);
+        }
+    }
+
+    void guideElementDepth_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("refused");
+        // The root and the programme are two levels of their own.
+        QTest::newRow("a real guide's depth") << 5 << false;
+        QTest::newRow("at the limit") << XmltvParser::maxElementDepth - 2 << false;
+        QTest::newRow("one past the limit") << XmltvParser::maxElementDepth - 1 << true;
+        QTest::newRow("far past the limit") << 5000 << true;
+    }
+    void guideElementDepth() {
+        QFETCH(int, depth);
+        QFETCH(bool, refused);
+        const QDateTime now = QDateTime::currentDateTime();
+        QByteArray document = guideOf(now, {"a:before", "a:after"});
+        const qsizetype second = document.lastIndexOf("<programme");
+        document.insert(document.indexOf("<desc>", second), nested(depth));
+        for (const XmltvParser::Options options : {oneLane, twoLanes, XmltvParser::Options{}}) {
+            if (refused) {
+                QCOMPARE(failureOf(document, now, options),
+                         QStringLiteral("The guide nests its elements more than %1 levels deep")
+                             .arg(XmltvParser::maxElementDepth));
+            } else {
+                QCOMPARE(listed(parse(document, now, options)), (QStringList{"a:before", "a:after"}));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParserLimits)
+#include "test_parser_limits.moc"
