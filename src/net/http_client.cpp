@@ -205,6 +205,13 @@ qint64 HttpClient::maxBytesOf(QNetworkReply* reply) {
     return reply->property(maxBytesProperty).toLongLong();
 }
 
+void HttpClient::abortAll() {
+    for (QNetworkReply* reply : _manager.findChildren<QNetworkReply*>()) {
+        if (!reply->isFinished())
+            failWith(reply, QStringLiteral("The transfer was stopped"));
+    }
+}
+
 QCoro::Task<HttpPieces> HttpClient::getPieces(QUrl url, RequestOptions options) {
     const ReplyHandle reply(start(url, options));
     QNetworkReply* const raw = reply.get();

@@ -110,6 +110,10 @@ public:
     static QByteArray contentEncodingOf(QNetworkReply* reply);
     static qint64 maxBytesOf(QNetworkReply* reply);
 
+    // Ends every transfer still under way with an error, so that whoever waits on one
+    // goes on (a tool that exits does not leave waiting work behind).
+    void abortAll();
+
     QNetworkAccessManager& manager() { return _manager; }
     const HttpOptions& options() const { return _options; }
 

@@ -28,8 +28,10 @@ void resolve(QLibrary& library, Function& target, const char* name) {
 }
 
 MpvLibrary load() {
-    // Never unloaded: mpv's threads may outlive any owner we could give it.
-    QLibrary& library = *openLibrary();
+    // Never unloaded: mpv's threads may outlive any owner we could give it. Held by a
+    // static so that it stays reachable (and leak checkers see it is meant to live).
+    static QLibrary* const kept = openLibrary();
+    QLibrary& library = *kept;
     MpvLibrary api;
 #define KIVO_RESOLVE_MPV(member) resolve(library, api.member, "mpv_" #member)
     KIVO_RESOLVE_MPV(client_api_version);

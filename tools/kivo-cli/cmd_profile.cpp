@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <qcoro/qcorotimer.h>
 
 namespace kivo::cli {
 
@@ -62,6 +63,11 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
                       .arg(catalog.movies.size())
                       .arg(catalog.series.size()));
     }
+    // The guide that followed the load is of no use to a tool that is done: stop it and
+    // let its work wind down rather than leave it suspended at exit.
+    state.client().http().abortAll();
+    while (state.epgLoading())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     co_return 0;
 }
 
