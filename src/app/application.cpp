@@ -3,6 +3,7 @@
 #include "app/app_scope.h"
 #include "app/demo_profile.h"
 #include "player/screen/play_launcher.h"
+#include "player/screen/play_request.h"
 #include "state/app_state.h"
 #include "ui/image_network.h"
 
@@ -18,6 +19,22 @@
 #include <memory>
 
 namespace kivo {
+
+namespace {
+
+// The first argument that is neither an option nor an option's value.
+QString addressArgument(const QStringList& arguments) {
+    const QStringList withValue{QStringLiteral("--play"), QStringLiteral("--start")};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (withValue.contains(arguments.at(i)))
+            ++i;
+        else if (!arguments.at(i).startsWith(QLatin1String("--")))
+            return arguments.at(i);
+    }
+    return {};
+}
+
+} // namespace
 
 int runApplication(int argc, char** argv) {
     // The video item renders through mpv's OpenGL render API, so the scene graph
@@ -70,6 +87,22 @@ int runApplication(int argc, char** argv) {
                     qWarning("Nothing to play for %s", qPrintable(key));
             });
         });
+    }
+    // An address or a file on the command line plays at once, like any media player;
+    // leaving the player closes the program. --start SECONDS starts there.
+    const QString address = addressArgument(arguments);
+    if (!address.isEmpty()) {
+        const qsizetype startAt = arguments.indexOf(QStringLiteral("--start"));
+        const auto start = std::chrono::seconds(startAt >= 0 ? arguments.value(startAt + 1).toLongLong() : 0);
+        QObject::connect(
+            &engine, &QQmlApplicationEngine::objectCreated, &app,
+            [address, start](QObject* root) {
+                if (!root)
+                    return;
+                PlayRequest* request = PlayLauncher::playAddress(address, start);
+                QObject::connect(request, &QObject::destroyed, qApp, &QCoreApplication::quit);
+            },
+            Qt::QueuedConnection);
     }
     // Start-up runs while the window already shows the splash.
     QTimer::singleShot(0, &state, &AppState::start);

@@ -20,8 +20,7 @@ QLibrary* openLibrary() {
     return library;
 }
 
-template <typename Function>
-void resolve(QLibrary& library, Function& target, const char* name) {
+template <typename Function> void resolve(QLibrary& library, Function& target, const char* name) {
     target = reinterpret_cast<Function>(library.resolve(name));
     if (!target)
         qFatal("libmpv has no %s: %s", name, qPrintable(library.errorString()));

@@ -105,6 +105,23 @@ private slots:
         QTRY_COMPARE(fake->commands.last().first, QString("stop")); // the route goes on the next turn
     }
 
+    // An address from the command line plays outside any account: no history, no favourite.
+    void anAddressPlaysWithoutTouchingTheHistory() {
+        QuickScene view(scene);
+        QVERIFY(view.ok);
+        PlayLauncher::playAddress("/media/films/holiday.mkv", std::chrono::seconds(60));
+        QTRY_VERIFY(!fake->commands.isEmpty());
+        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("/media/films/holiday.mkv"));
+        QCOMPARE(fake->commands.last().second.value("startMs").toLongLong(), 60000);
+        QVERIFY(visibleTexts(view.find("playerScreen")).contains("holiday.mkv"));
+        fake->send(
+            QVariantMap{{"type", "state"}, {"positionMs", 90000}, {"durationMs", 600000}, {"playing", true}});
+        view.tapKey(Qt::Key_Escape);
+        view.tapKey(Qt::Key_Escape);
+        QTRY_COMPARE(fake->commands.last().first, QString("stop"));
+        QVERIFY(_app->history().isEmpty());
+    }
+
     void aFilmShowsItsProgressAndTheErrorBox() {
         QuickScene view(scene);
         QVERIFY(view.ok);

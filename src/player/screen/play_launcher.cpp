@@ -5,10 +5,13 @@
 #include "state/app_state.h"
 #include "ui/navigation.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
 #include <QQuickItem>
 #include <QTimer>
+#include <QUrl>
 #include <memory>
 
 namespace kivo {
@@ -132,6 +135,20 @@ PlayRequest* PlayLauncher::resumeEntry(AppState& app, const WatchHistoryEntry& e
             break;
         }
     }
+    return _push(request);
+}
+
+PlayRequest* PlayLauncher::playAddress(const QString& address, std::chrono::milliseconds start) {
+    const QUrl url = QUrl::fromUserInput(address, QDir::currentPath(), QUrl::AssumeLocalFile);
+    auto* request = new PlayRequest;
+    request->item =
+        PlayItem{.key = QStringLiteral("file:") + url.toString(),
+                 .title = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.fileName(),
+                 .streamUrl = url.isLocalFile() ? url.toLocalFile() : url.toString(),
+                 .kind = StreamContentKind::movie};
+    if (request->item.title.isEmpty())
+        request->item.title = url.host();
+    request->start = start;
     return _push(request);
 }
 

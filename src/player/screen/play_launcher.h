@@ -31,6 +31,9 @@ public:
     static PlayRequest* playEpisodes(const QList<PlayItem>& episodes, qsizetype index,
                                      std::chrono::milliseconds start);
     static PlayRequest* resumeEntry(AppState& app, const WatchHistoryEntry& entry);
+    // An address or a local file given on the command line, outside any account: it keeps
+    // no history and cannot be a favourite.
+    static PlayRequest* playAddress(const QString& address, std::chrono::milliseconds start = {});
 
     // The same from QML, by raw item key, looked up in the active catalogue. False when
     // the key names nothing playable.

@@ -233,7 +233,8 @@ void PlayerController::_zap(int delta) {
 }
 
 void PlayerController::_saveProgress(bool notify) {
-    if (!_app)
+    // An address played from the command line belongs to no account's history.
+    if (!_app || _item.key.startsWith(QLatin1String("file:")))
         return;
     const auto position = playback::positionToSave(_item.isLive(), _player->duration(), _player->position());
     if (!position)
