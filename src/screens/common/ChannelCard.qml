@@ -17,6 +17,9 @@ FocusTile {
 
     TileBox {
         anchors.fill: parent
+        // Sized by the tile; its content follows that size.
+        implicitWidth: 0
+        implicitHeight: 0
         focused: card.highlighted
         radius: 12
         padding: 14

@@ -56,6 +56,9 @@ FocusScope {
                     required property string nowTitle
                     required property bool isFavorite
                     objectName: "channel-" + index
+                    // A row that left the list lingers until the next turn of the event
+                    // loop; the focus must not land on it meanwhile.
+                    enabled: index >= 0
                     width: ListView.view.width
                     height: 64
                     focusScale: 1.02
@@ -69,6 +72,9 @@ FocusScope {
 
                     TileBox {
                         anchors.fill: parent
+                        // Sized by the row; its content follows that size.
+                        implicitWidth: 0
+                        implicitHeight: 0
                         focused: row.highlighted
                         radius: 12
                         NetImage {
