@@ -242,6 +242,14 @@ private slots:
         view.tapKey(Qt::Key_Down);
         QCOMPARE(view.focusedName(), QString("category-2"));
         QCOMPARE(live->categoryIndex(), 2);
+        // At the end of the column the focus stays; it never leaps to the rail below.
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("category-4"));
+        view.tapKey(Qt::Key_Up);
+        view.tapKey(Qt::Key_Up);
+        QCOMPARE(view.focusedName(), QString("category-2"));
 
         // The rows of the categories passed over linger until the next turn of the event
         // loop: the focus must skip them. The new rows exist from the next frame on.

@@ -36,6 +36,9 @@ Rectangle {
             }
             onTap: column.pick(index)
             onSelect: FocusNavigator.moveFocus(row, FocusNavigator.Right)
+            // At either end of the column the focus stays rather than leap to the rail.
+            Keys.onUpPressed: event => event.accepted = index === 0
+            Keys.onDownPressed: event => event.accepted = index === ListView.view.count - 1
 
             Rectangle {
                 anchors.fill: parent

@@ -69,6 +69,9 @@ FocusScope {
                     }
                     onSelect: controller.play(index)
                     onLongPress: controller.toggleFavorite(index)
+                    // At either end of the list the focus stays rather than leap elsewhere.
+                    Keys.onUpPressed: event => event.accepted = index === 0
+                    Keys.onDownPressed: event => event.accepted = index === ListView.view.count - 1
 
                     TileBox {
                         anchors.fill: parent
