@@ -5,9 +5,9 @@
 #include "../state/state_fixture.h"
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
-#include "support/manual_clock.h"
 #include "player/kivo_player.h"
 #include "screens/live/live_controller.h"
+#include "support/manual_clock.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -46,7 +46,8 @@ CatalogSnapshot catalogue() {
 
 EpgGuide guide() {
     EpgGuide guide;
-    guide.programmesFor("1.tv") = {{"Early", at(0), at(30)}, {"Late", at(30), at(60)}, {"Zero", at(60), at(60)}};
+    guide.programmesFor("1.tv") = {
+        {"Early", at(0), at(30)}, {"Late", at(30), at(60)}, {"Zero", at(60), at(60)}};
     return guide;
 }
 
@@ -125,7 +126,8 @@ private slots:
         QFETCH(QStringList, channels);
         QFETCH(QString, emptyText);
         LiveController live;
-        QAbstractItemModelTester tester(live.channels(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(live.channels(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         live.setState(_app.get());
         QCOMPARE(live.categoryLabels(),
                  QStringList({"★ Favorites", "All channels", "News", "Sport · Live · HD", "Empty"}));
@@ -148,7 +150,8 @@ private slots:
         test::ManualClock clock;
         live.setClock(clock);
         live.setState(_app.get());
-        QAbstractItemModelTester tester(live.channels(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(live.channels(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         live.pickCategory(0);
         live.toggleFavorite(0);
         QCOMPARE(live.snackText(), QString("News Three removed from favorites"));
@@ -198,7 +201,8 @@ private slots:
         test::ManualClock clock;
         live.setClock(clock);
         live.setState(_app.get());
-        QAbstractItemModelTester guideTester(live.guide(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester guideTester(live.guide(),
+                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(live.infoTitle(), QString("News One"));
         QCOMPARE(titles(*live.channels(), "nowTitle").value(0), QString("Early"));
         QCOMPARE(titles(*live.guide()), QStringList({"Early", "Late", "Zero"}));

@@ -52,7 +52,8 @@ void LiveController::setState(AppState* state) {
     _channels->setSourceModel(_state ? _state->catalogState()->channels() : nullptr);
     _guide->setCatalog(_state ? _state->catalogState() : nullptr);
     if (_state) {
-        connect(_state->catalogState(), &CatalogState::catalogChanged, this, &LiveController::_catalogChanged);
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this,
+                &LiveController::_catalogChanged);
         connect(_state, &AppState::epgLoadingChanged, this, &LiveController::guideEmptyTextChanged);
     }
     _catalogChanged();
