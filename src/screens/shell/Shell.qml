@@ -21,7 +21,7 @@ FocusScope {
     ]
     // The page of each rail item, in rail order; an empty entry shows the page's title only.
     // The library page is opened with kind "movie" or "series".
-    readonly property var pageSources: ["", "", "", "", "", "", ""]
+    readonly property var pageSources: ["", "", "qrc:/Kivo/screens/live/LivePage.qml", "", "", "", ""]
     readonly property alias controller: controller
     readonly property alias railNode: railNode
     readonly property alias exitDialog: exitDialog

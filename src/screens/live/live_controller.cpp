@@ -1,0 +1,222 @@
+#include "live_controller.h"
+
+#include "data/iptv_models.h"
+#include "player/screen/play_launcher.h"
+#include "state/app_state.h"
+
+#include <algorithm>
+
+namespace kivo {
+
+namespace {
+
+QString channelKey(const LiveChannelItem& channel) {
+    return QStringLiteral("live:") + channel.streamId;
+}
+
+} // namespace
+
+LiveController::LiveController(QObject* parent)
+    : QObject(parent), _clock(&Clock::system()), _channels(new CategoryFilterModel(this)),
+      _guide(new GuideRowsModel(this)) {
+    connect(_channels, &CategoryFilterModel::countChanged, this, [this] {
+        emit emptyTextChanged();
+        _updateInfo();
+    });
+    // A reordering or a row that changed places moves the first channel too.
+    connect(_channels, &QAbstractItemModel::modelReset, this, &LiveController::_updateInfo);
+    connect(_channels, &QAbstractItemModel::layoutChanged, this, &LiveController::_updateInfo);
+    connect(_channels, &QAbstractItemModel::rowsInserted, this, &LiveController::_updateInfo);
+    connect(_channels, &QAbstractItemModel::rowsRemoved, this, &LiveController::_updateInfo);
+    connect(_guide, &RowListModel::countChanged, this, &LiveController::guideEmptyTextChanged);
+    setClock(Clock::system());
+}
+
+LiveController::~LiveController() = default;
+
+void LiveController::setClock(Clock& clock) {
+    _clock = &clock;
+    _snackTimer = _clock->makeTimer([this] { _showSnack(QString()); });
+    _refreshTimer = _clock->makeTimer([this] { _onTick(); });
+    _refreshTimer->start(refreshInterval, true);
+}
+
+void LiveController::setState(AppState* state) {
+    if (state == _state)
+        return;
+    if (_state) {
+        disconnect(_state, nullptr, this, nullptr);
+        disconnect(_state->catalogState(), nullptr, this, nullptr);
+    }
+    _state = state;
+    _channels->setSourceModel(_state ? _state->catalogState()->channels() : nullptr);
+    _guide->setCatalog(_state ? _state->catalogState() : nullptr);
+    if (_state) {
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this,
+                &LiveController::_catalogChanged);
+        connect(_state, &AppState::epgLoadingChanged, this, &LiveController::guideEmptyTextChanged);
+    }
+    _catalogChanged();
+    emit stateChanged();
+}
+
+void LiveController::_catalogChanged() {
+    QStringList labels{QStringLiteral("★ Favorites"), QStringLiteral("All channels")};
+    QStringList ids;
+    if (_state) {
+        for (const StreamCategory& category : _state->catalog().liveCategories) {
+            labels.append(QString(category.categoryName).replace(QLatin1Char(';'), QStringLiteral(" · ")));
+            ids.append(category.categoryId);
+        }
+    }
+    _categoryIds = ids;
+    if (labels != _labels) {
+        _labels = labels;
+        emit categoryLabelsChanged();
+    }
+    // The catalogue changed under the selection: back to all channels.
+    if (_categoryIndex >= _labels.size()) {
+        _categoryIndex = allChannelsEntry;
+        emit categoryIndexChanged();
+    }
+    _applyFilter();
+}
+
+void LiveController::pickCategory(int index) {
+    if (index == _categoryIndex || index < 0 || index >= _labels.size())
+        return;
+    _categoryIndex = index;
+    _applyFilter();
+    emit categoryIndexChanged();
+    emit emptyTextChanged();
+}
+
+void LiveController::_applyFilter() {
+    _channels->setFavoritesOnly(_categoryIndex == favoritesEntry);
+    _channels->setCategoryId(_categoryIndex >= 2 ? _categoryIds.value(_categoryIndex - 2) : QString());
+    _updateInfo();
+}
+
+QString LiveController::emptyText() const {
+    if (_channels->count() > 0)
+        return {};
+    return _categoryIndex == favoritesEntry ? QStringLiteral("Hold OK on a channel to add it here.")
+                                            : QStringLiteral("No channels");
+}
+
+QList<LiveChannelItem> LiveController::channelsFor(int index) const {
+    QList<LiveChannelItem> result;
+    if (!_state)
+        return result;
+    const QString categoryId = index >= 2 ? _categoryIds.value(index - 2) : QString();
+    for (const LiveChannelItem& channel : _state->catalog().liveChannels) {
+        if (index == favoritesEntry ? _state->isFavorite(channelKey(channel))
+                                    : index == allChannelsEntry || channel.categoryId == categoryId)
+            result.append(channel);
+    }
+    return result;
+}
+
+std::optional<LiveChannelItem> LiveController::channelAt(int row) const {
+    const int sourceRow = _channels->sourceRow(row);
+    if (!_state || sourceRow < 0)
+        return std::nullopt;
+    const QList<LiveChannelItem>& all = _state->catalogState()->channels()->channels();
+    if (sourceRow >= all.size())
+        return std::nullopt;
+    return all.at(sourceRow);
+}
+
+void LiveController::focusChannel(int row) {
+    const std::optional<LiveChannelItem> channel = channelAt(row);
+    if (!channel)
+        return;
+    _focusedKey = channelKey(*channel);
+    _updateInfo();
+}
+
+void LiveController::_updateInfo() {
+    // The focused channel while it is in the list, else the list's first channel.
+    std::optional<LiveChannelItem> shown;
+    for (int row = 0; row < _channels->count(); ++row) {
+        const std::optional<LiveChannelItem> channel = channelAt(row);
+        if (channel && channelKey(*channel) == _focusedKey) {
+            shown = channel;
+            break;
+        }
+    }
+    if (!shown)
+        shown = channelAt(0);
+    if (shown == _info)
+        return;
+    _info = shown;
+    _guide->setEpgChannelId(_info ? _info->epgChannelId : QString());
+    emit infoChannelChanged();
+    emit guideEmptyTextChanged();
+}
+
+QString LiveController::infoTitle() const {
+    return _info ? _info->name : QString();
+}
+
+QString LiveController::infoLogoUrl() const {
+    return _info ? _info->logoUrl : QString();
+}
+
+QString LiveController::guideEmptyText() const {
+    if (!_info || _guide->rowCount() > 0)
+        return {};
+    return _state && _state->epgLoading() ? QStringLiteral("Loading the TV guide…")
+                                          : QStringLiteral("No guide data for this channel");
+}
+
+bool LiveController::play(int row) {
+    if (row < 0 || row >= _channels->count())
+        return false;
+    QList<LiveChannelItem> list;
+    for (int i = 0; i < _channels->count(); ++i) {
+        if (std::optional<LiveChannelItem> channel = channelAt(i))
+            list.append(*channel);
+    }
+    if (list.size() != _channels->count())
+        return false;
+    PlayLauncher::playChannel(list, row);
+    return true;
+}
+
+void LiveController::toggleFavorite(int row) {
+    const std::optional<LiveChannelItem> channel = channelAt(row);
+    if (!_state || !channel)
+        return;
+    const bool added = _state->toggleFavorite(StreamContentKind::live, channel->logoUrl, channelKey(*channel),
+                                              channel->streamUrl, channel->name);
+    _showSnack(channel->name +
+               (added ? QStringLiteral(" added to favorites") : QStringLiteral(" removed from favorites")));
+}
+
+void LiveController::_showSnack(const QString& text) {
+    if (!text.isEmpty())
+        _snackTimer->start(snackDuration);
+    if (text == _snack)
+        return;
+    _snack = text;
+    emit snackTextChanged();
+}
+
+void LiveController::_onTick() {
+    // Moving the moment on changes the now/next roles and the guide rows in place.
+    if (_state)
+        _state->catalogState()->refreshNowNext();
+    ++_tick;
+    emit tickChanged();
+}
+
+double LiveController::progressOf(const QDateTime& start, const QDateTime& stop) const {
+    const qint64 length = start.secsTo(stop);
+    if (length < 1)
+        return -1;
+    const QDateTime now = _state ? _state->catalogState()->now() : QDateTime::currentDateTime();
+    return std::clamp(static_cast<double>(start.secsTo(now)) / static_cast<double>(length), 0.0, 1.0);
+}
+
+} // namespace kivo

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "state/models/category_filter_model.h"
+#include "state/models/guide_rows_model.h"
+#include "ui/clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace kivo {
+
+class AppState;
+struct LiveChannelItem;
+
+// The Live TV page's rules: the category entries ("★ Favorites", "All channels", then
+// the provider's live categories), the channels of the selected entry as a filter over
+// the state's channel model, the channel the information panel shows with its guide
+// rows, starting a channel with its list to zap through, and the favourite toggle
+// with its confirmation. A timer moves the present moment on, so a programme that ends
+// while the page is shown gives way to the next one without a key press.
+class LiveController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(QStringList categoryLabels READ categoryLabels NOTIFY categoryLabelsChanged)
+    Q_PROPERTY(int categoryIndex READ categoryIndex NOTIFY categoryIndexChanged)
+    Q_PROPERTY(kivo::CategoryFilterModel* channels READ channels CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY emptyTextChanged)
+    Q_PROPERTY(bool hasInfoChannel READ hasInfoChannel NOTIFY infoChannelChanged)
+    Q_PROPERTY(QString infoTitle READ infoTitle NOTIFY infoChannelChanged)
+    Q_PROPERTY(QString infoLogoUrl READ infoLogoUrl NOTIFY infoChannelChanged)
+    Q_PROPERTY(kivo::GuideRowsModel* guide READ guide CONSTANT)
+    Q_PROPERTY(QString guideEmptyText READ guideEmptyText NOTIFY guideEmptyTextChanged)
+    Q_PROPERTY(QString snackText READ snackText NOTIFY snackTextChanged)
+    // Counts the present moment's steps; progress bindings read it to follow the clock.
+    Q_PROPERTY(int tick READ tick NOTIFY tickChanged)
+public:
+    static constexpr int favoritesEntry = 0;
+    static constexpr int allChannelsEntry = 1;
+    // A programme that ends gives way within this.
+    static constexpr std::chrono::milliseconds refreshInterval{30000};
+    static constexpr std::chrono::milliseconds snackDuration{2000};
+
+    explicit LiveController(QObject* parent = nullptr);
+    ~LiveController() override;
+
+    AppState* state() const { return _state; }
+    void setState(AppState* state);
+    // Tests move time by hand; the view runs on real time.
+    void setClock(Clock& clock);
+
+    QStringList categoryLabels() const { return _labels; }
+    int categoryIndex() const { return _categoryIndex; }
+    CategoryFilterModel* channels() const { return _channels; }
+    QString emptyText() const;
+    bool hasInfoChannel() const { return _info.has_value(); }
+    QString infoTitle() const;
+    QString infoLogoUrl() const;
+    GuideRowsModel* guide() const { return _guide; }
+    QString guideEmptyText() const;
+    QString snackText() const { return _snack; }
+    int tick() const { return _tick; }
+
+    // The channels of a category entry, in catalogue order.
+    QList<LiveChannelItem> channelsFor(int index) const;
+    // The channel of a row of `channels`, none when out of range.
+    std::optional<LiveChannelItem> channelAt(int row) const;
+    std::optional<LiveChannelItem> infoChannel() const { return _info; }
+
+    // The focus passed over a category entry (or it was tapped): it is selected.
+    Q_INVOKABLE void pickCategory(int index);
+    // A channel row gained the focus: the information panel follows it.
+    Q_INVOKABLE void focusChannel(int row);
+    // OK on a channel row: the player opens with the entry's channels to zap through.
+    Q_INVOKABLE bool play(int row);
+    // Hold OK on a channel row: the favourite mark flips and the user is told.
+    Q_INVOKABLE void toggleFavorite(int row);
+    // The share of a programme already shown, 0 to 1; -1 when it has no length to show.
+    Q_INVOKABLE double progressOf(const QDateTime& start, const QDateTime& stop) const;
+
+signals:
+    void stateChanged();
+    void categoryLabelsChanged();
+    void categoryIndexChanged();
+    void emptyTextChanged();
+    void infoChannelChanged();
+    void guideEmptyTextChanged();
+    void snackTextChanged();
+    void tickChanged();
+
+private:
+    void _catalogChanged();
+    void _applyFilter();
+    void _updateInfo();
+    void _showSnack(const QString& text);
+    void _onTick();
+
+    QPointer<AppState> _state;
+    Clock* _clock;
+    std::unique_ptr<ClockTimer> _refreshTimer;
+    std::unique_ptr<ClockTimer> _snackTimer;
+    CategoryFilterModel* _channels; // children
+    GuideRowsModel* _guide;
+    QStringList _labels;
+    QStringList _categoryIds; // of the provider's categories, in catalogue order
+    int _categoryIndex = allChannelsEntry;
+    QString _focusedKey; // raw key of the channel whose row last gained the focus
+    std::optional<LiveChannelItem> _info;
+    QString _snack;
+    int _tick = 0;
+};
+
+} // namespace kivo

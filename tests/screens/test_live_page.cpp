@@ -1,0 +1,283 @@
+// The Live TV page: its controller's category entries and filtering over a real state,
+// the present moment moving on, and a walk with keys from the rail to a playing channel.
+
+#include "../player/fake_player_engine.h"
+#include "../state/state_fixture.h"
+#include "../ui/quick_fixture.h"
+#include "app/app_scope.h"
+#include "player/kivo_player.h"
+#include "screens/live/live_controller.h"
+#include "support/manual_clock.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+using namespace kivo;
+using namespace std::chrono_literals;
+using kivo::test::FakePlayerEngine;
+using kivo::test::QuickScene;
+
+namespace {
+
+FakePlayerEngine* fake = nullptr;
+
+QDateTime at(int minutes) {
+    return QDateTime(QDate(2026, 3, 14), QTime(20, 0)).addSecs(minutes * 60);
+}
+
+LiveChannelItem channel(const QString& id, const QString& name, const QString& category) {
+    return {.streamId = id,
+            .name = name,
+            .categoryId = category,
+            .categoryName = category,
+            .streamUrl = "http://127.0.0.1:9/live/" + id,
+            .epgChannelId = id + ".tv"};
+}
+
+CatalogSnapshot catalogue() {
+    CatalogSnapshot snapshot;
+    snapshot.liveCategories = {{.categoryId = "news", .categoryName = "News"},
+                               {.categoryId = "sport", .categoryName = "Sport;Live;HD"},
+                               {.categoryId = "empty", .categoryName = "Empty"}};
+    snapshot.liveChannels = {channel("1", "News One", "news"), channel("2", "Sport Two", "sport"),
+                             channel("3", "News Three", "news")};
+    return snapshot;
+}
+
+EpgGuide guide() {
+    EpgGuide guide;
+    guide.programmesFor("1.tv") = {
+        {"Early", at(0), at(30)}, {"Late", at(30), at(60)}, {"Zero", at(60), at(60)}};
+    return guide;
+}
+
+QStringList titles(const QAbstractItemModel& model, const QByteArray& role = "title") {
+    const int roleId = model.roleNames().key(role, -1);
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values.append(model.index(row, 0).data(roleId).toString());
+    return values;
+}
+
+const QByteArray shellScene = R"QML(
+import QtQuick
+import Kivo
+DesktopKeys {
+    onBack: nav.back()
+    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
+        initialRoute: Component { Shell { objectName: "shell" } } }
+    Component.onCompleted: Navigation.navigator = nav
+}
+)QML";
+
+} // namespace
+
+class TestLivePage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::StateFixture> _fixture;
+    std::unique_ptr<test::TestState> _app;
+    QDateTime _now = at(10);
+
+    CatalogState* catalog() const { return _app->catalogState(); }
+
+private slots:
+    void initTestCase() {
+        test::setApplicationNames();
+        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
+            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+            fake = engine.get();
+            return engine;
+        });
+        QVERIFY(KivoPlayer::instance().desktop() == fake);
+    }
+
+    void init() {
+        _fixture = std::make_unique<test::StateFixture>();
+        test::StateFixture::storeProfiles({test::demoProfile("A")});
+        _app = std::make_unique<test::TestState>();
+        test::runSync(_app->initStorage());
+        _now = at(10);
+        catalog()->setClock([this] { return _now; });
+        catalog()->setCatalog(catalogue());
+        catalog()->flush();
+        _app->toggleFavorite(StreamContentKind::live, "", "live:3", "s", "News Three");
+        fake->clear();
+    }
+
+    void cleanup() {
+        AppScope::install(nullptr);
+        _app.reset();
+        _fixture.reset();
+    }
+
+    void entries_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("channels");
+        QTest::addColumn<QString>("emptyText");
+        QTest::newRow("favourites") << 0 << QStringList{"News Three"} << "";
+        QTest::newRow("all channels") << 1 << QStringList{"News One", "Sport Two", "News Three"} << "";
+        QTest::newRow("a category") << 2 << QStringList{"News One", "News Three"} << "";
+        QTest::newRow("semicolons") << 3 << QStringList{"Sport Two"} << "";
+        QTest::newRow("no channels") << 4 << QStringList{} << "No channels";
+    }
+    void entries() {
+        QFETCH(int, index);
+        QFETCH(QStringList, channels);
+        QFETCH(QString, emptyText);
+        LiveController live;
+        QAbstractItemModelTester tester(live.channels(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        live.setState(_app.get());
+        QCOMPARE(live.categoryLabels(),
+                 QStringList({"★ Favorites", "All channels", "News", "Sport · Live · HD", "Empty"}));
+        QCOMPARE(live.categoryIndex(), 1);
+        live.pickCategory(index);
+        QCOMPARE(live.categoryIndex(), index);
+        QCOMPARE(titles(*live.channels()), channels);
+        QStringList fromList;
+        for (const LiveChannelItem& item : live.channelsFor(index))
+            fromList.append(item.name);
+        QCOMPARE(fromList, channels);
+        QCOMPARE(live.emptyText(), emptyText);
+        // The panel shows the list's first channel until a row gains the focus.
+        QCOMPARE(live.infoTitle(), channels.value(0));
+        QCOMPARE(live.hasInfoChannel(), !channels.isEmpty());
+    }
+
+    void favouritesEntryFollowsTheToggle() {
+        LiveController live;
+        test::ManualClock clock;
+        live.setClock(clock);
+        live.setState(_app.get());
+        QAbstractItemModelTester tester(live.channels(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        live.pickCategory(0);
+        live.toggleFavorite(0);
+        QCOMPARE(live.snackText(), QString("News Three removed from favorites"));
+        QCOMPARE(live.channels()->count(), 0);
+        QCOMPARE(live.emptyText(), QString("Hold OK on a channel to add it here."));
+        QVERIFY(!live.hasInfoChannel());
+        clock.advance(LiveController::snackDuration);
+        QCOMPARE(live.snackText(), QString());
+
+        live.pickCategory(1);
+        live.toggleFavorite(1);
+        QCOMPARE(live.snackText(), QString("Sport Two added to favorites"));
+        QCOMPARE(titles(*live.channels(), "isFavorite"), QStringList({"false", "true", "false"}));
+        live.pickCategory(0);
+        QCOMPARE(titles(*live.channels()), QStringList{"Sport Two"});
+    }
+
+    void focusedChannelDrivesThePanel() {
+        LiveController live;
+        live.setState(_app.get());
+        live.focusChannel(2);
+        QCOMPARE(live.infoTitle(), QString("News Three"));
+        live.pickCategory(3); // not in this list: the first one shows
+        QCOMPARE(live.infoTitle(), QString("Sport Two"));
+        live.pickCategory(2); // in the list again
+        QCOMPARE(live.infoTitle(), QString("News Three"));
+        QCOMPARE(live.guideEmptyText(), QString("No guide data for this channel"));
+    }
+
+    void fewerCategoriesFallBackToAllChannels() {
+        LiveController live;
+        live.setState(_app.get());
+        live.pickCategory(4);
+        CatalogSnapshot smaller = catalogue();
+        smaller.liveCategories.removeLast();
+        smaller.liveCategories.removeLast();
+        catalog()->setCatalog(smaller);
+        catalog()->flush();
+        QCOMPARE(live.categoryIndex(), 1);
+        QCOMPARE(live.categoryLabels().size(), 3);
+        QCOMPARE(live.channels()->count(), 3);
+    }
+
+    void nowAndNextFollowTheClock() {
+        catalog()->setCatalog(_app->catalog().withGuide(guide()));
+        LiveController live;
+        test::ManualClock clock;
+        live.setClock(clock);
+        live.setState(_app.get());
+        QAbstractItemModelTester guideTester(live.guide(),
+                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(live.infoTitle(), QString("News One"));
+        QCOMPARE(titles(*live.channels(), "nowTitle").value(0), QString("Early"));
+        QCOMPARE(titles(*live.guide()), QStringList({"Early", "Late", "Zero"}));
+        QCOMPARE(titles(*live.guide(), "isNow"), QStringList({"true", "false", "false"}));
+        QCOMPARE(live.progressOf(at(0), at(30)), 10.0 / 30.0);
+        QCOMPARE(live.progressOf(at(60), at(60)), -1.0); // no length, no bar
+
+        // "Early" ends while the page is shown: within a minute "Late" is on, untouched.
+        _now = at(30).addSecs(1);
+        QSignalSpy ticks(&live, &LiveController::tickChanged);
+        clock.advance(60s);
+        QVERIFY(!ticks.isEmpty());
+        QCOMPARE(titles(*live.channels(), "nowTitle").value(0), QString("Late"));
+        QCOMPARE(titles(*live.guide()), QStringList({"Late", "Zero"}));
+        QCOMPARE(titles(*live.guide(), "isNow"), QStringList({"true", "false"}));
+    }
+
+    void aWalkFromTheRailPlaysAChannel() {
+        AppScope::install(_app.get());
+        QuickScene view(shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("rail-Live TV"));
+        QQuickItem* page = view.find("livePage");
+        QVERIFY(page);
+        auto* live = page->property("controller").value<LiveController*>();
+        QVERIFY(live);
+        QCOMPARE(live->categoryIndex(), 1);
+
+        // OK on the rail moves into the page; the focus walking the column selects as it goes.
+        view.tapKey(Qt::Key_Return);
+        QVERIFY2(view.focusedName().startsWith("category-"), qPrintable(view.focusedName()));
+        while (view.focusedName() != "category-0") {
+            const QString before = view.focusedName();
+            view.tapKey(Qt::Key_Up);
+            QVERIFY(view.focusedName() != before);
+        }
+        QCOMPARE(live->categoryIndex(), 0);
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("category-2"));
+        QCOMPARE(live->categoryIndex(), 2);
+        // At the end of the column the focus stays; it never leaps to the rail below.
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("category-4"));
+        view.tapKey(Qt::Key_Up);
+        view.tapKey(Qt::Key_Up);
+        QCOMPARE(view.focusedName(), QString("category-2"));
+
+        // The rows of the categories passed over linger until the next turn of the event
+        // loop: the focus must skip them. The new rows exist from the next frame on.
+        QCoreApplication::processEvents();
+
+        // OK on a category jumps into its channels; the panel follows the focus.
+        view.tapKey(Qt::Key_Return);
+        QVERIFY2(view.focusedName().startsWith("channel-"), qPrintable(view.focusedName()));
+        if (view.focusedName() != "channel-1")
+            view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("channel-1"));
+        QCOMPARE(live->infoTitle(), QString("News Three"));
+
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(view.find("nav")->property("depth").toInt(), 2);
+        QTRY_VERIFY(!fake->commands.isEmpty());
+        QCOMPARE(fake->commands.last().first, QString("open"));
+        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/3"));
+        // Zapping goes through the same category: up from News Three is News One.
+        view.tapKey(Qt::Key_Escape); // hides the bars
+        view.tapKey(Qt::Key_Up);
+        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/1"));
+    }
+};
+
+QTEST_MAIN(TestLivePage)
+#include "test_live_page.moc"
