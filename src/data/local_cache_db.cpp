@@ -323,8 +323,10 @@ void LocalCacheDb::saveWatchProgress(const QString& key, qint64 seconds, const Q
                                      const QString& streamUrl, const QString& title) {
     if (!_db)
         return;
+    // The newest save always sorts first, even when two fall in the same millisecond.
     Statement(_db, "INSERT OR REPLACE INTO watch_history (item_key, title, poster_url, stream_url, is_live, "
-                   "position_sec, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?);")
+                   "position_sec, updated_at) VALUES (?, ?, ?, ?, ?, ?, "
+                   "MAX(?, COALESCE((SELECT MAX(updated_at) FROM watch_history), 0) + 1));")
         .bind(key)
         .bind(title)
         .bind(posterUrl)
