@@ -108,6 +108,11 @@ private slots:
         _fixture = std::make_unique<kivo::test::StateFixture>();
         _app = std::make_unique<kivo::test::TestState>();
         kivo::test::runSync(_app->initStorage());
+        // No film looks for subtitles online unless its test asks for it, and a search
+        // that does start reaches a closed local port, never the internet.
+        _app->setAutoSubtitles(false);
+        qputenv("KIVO_CATALOGUE_ADDON_BASE", "http://127.0.0.1:9");
+        qputenv("KIVO_SUBTITLES_ADDON_BASE", "http://127.0.0.1:9");
         fake->clear();
     }
 
@@ -479,6 +484,7 @@ private slots:
         QFETCH(QString, embeddedLanguage);
         QFETCH(bool, added);
         _app->setSubtitleLang("fa");
+        _app->setAutoSubtitles(true);
         QPromise<QList<kivo::SubtitleSource>> lookup;
         lookup.start();
         PlayRequest request;
@@ -543,8 +549,6 @@ private slots:
         QTRY_COMPARE(screen->toast(), QString("Persian subtitles downloaded"));
         QCOMPARE(panels.panel(), PlayerPanels::Panel::None);
         QCOMPARE(commandsNamed("setSubtitleOffset").last(), QVariantMap({{"ms", 0}}));
-        qunsetenv("KIVO_CATALOGUE_ADDON_BASE");
-        qunsetenv("KIVO_SUBTITLES_ADDON_BASE");
     }
 
     void anEmptySearchOffersBack() {
@@ -564,8 +568,6 @@ private slots:
         QVERIFY(screen->back()); // Back returns to the subtitles panel
         QCOMPARE(panels.panel(), PlayerPanels::Panel::Subtitles);
         QCOMPARE(panels.focusedRow(), 0);
-        qunsetenv("KIVO_CATALOGUE_ADDON_BASE");
-        qunsetenv("KIVO_SUBTITLES_ADDON_BASE");
     }
 };
 

@@ -63,6 +63,7 @@ private slots:
         _fixture = std::make_unique<kivo::test::StateFixture>();
         _app = std::make_unique<kivo::test::TestState>();
         kivo::test::runSync(_app->initStorage());
+        _app->setAutoSubtitles(false); // no online search from these screens
         AppScope::install(_app.get());
         fake->clear();
     }

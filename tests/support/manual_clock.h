@@ -3,59 +3,64 @@
 #include "ui/clock.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <vector>
 
 namespace kivo::test {
 
 // A clock that moves only when the test says so; advance() fires every timer that falls
-// due on the way, in time order, each at its own moment.
+// due on the way, in time order, each at its own moment. Timers may outlive the clock
+// (a screen destroyed after its test's clock): they share its state.
 class ManualClock final : public Clock {
 public:
-    std::chrono::milliseconds now() const override { return _now; }
+    std::chrono::milliseconds now() const override { return _state->now; }
 
     std::unique_ptr<ClockTimer> makeTimer(std::function<void()> onFire) override {
-        auto timer = std::make_unique<Timer>(this, std::move(onFire));
-        _timers.push_back(timer.get());
+        auto timer = std::make_unique<Timer>(_state, std::move(onFire));
+        _state->timers.push_back(timer.get());
         return timer;
     }
 
     void advance(std::chrono::milliseconds by) {
-        const auto until = _now + by;
+        const auto until = _state->now + by;
         for (;;) {
             Timer* next = nullptr;
-            for (Timer* timer : _timers) {
+            for (Timer* timer : _state->timers) {
                 if (timer->active && timer->due <= until && (!next || timer->due < next->due))
                     next = timer;
             }
             if (!next)
                 break;
-            _now = next->due;
+            _state->now = next->due;
             if (next->repeat)
                 next->due += std::max(next->interval, std::chrono::milliseconds(1));
             else
                 next->active = false;
             next->onFire();
         }
-        _now = until;
+        _state->now = until;
     }
 
 private:
+    struct Timer;
+    struct State {
+        std::chrono::milliseconds now{1000};
+        std::vector<Timer*> timers;
+    };
     struct Timer final : ClockTimer {
-        Timer(ManualClock* clock, std::function<void()> callback)
-            : owner(clock), onFire(std::move(callback)) {}
-        ~Timer() override { std::erase(owner->_timers, this); }
+        Timer(std::shared_ptr<State> clockState, std::function<void()> callback)
+            : state(std::move(clockState)), onFire(std::move(callback)) {}
+        ~Timer() override { std::erase(state->timers, this); }
         void start(std::chrono::milliseconds every, bool repeating) override {
             interval = every;
             repeat = repeating;
-            due = owner->_now + every;
+            due = state->now + every;
             active = true;
         }
         void stop() override { active = false; }
         bool isActive() const override { return active; }
 
-        ManualClock* owner;
+        std::shared_ptr<State> state;
         std::function<void()> onFire;
         std::chrono::milliseconds interval{0};
         std::chrono::milliseconds due{0};
@@ -63,8 +68,7 @@ private:
         bool active = false;
     };
 
-    std::chrono::milliseconds _now{1000};
-    std::vector<Timer*> _timers;
+    std::shared_ptr<State> _state = std::make_shared<State>();
 };
 
 } // namespace kivo::test
