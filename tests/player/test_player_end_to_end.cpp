@@ -68,7 +68,10 @@ private slots:
             screen.setRequest(&request);
             screen.firstFrame();
             QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 15000);
-            engine->setPropertyNow("speed", "0.5"); // room for every step before the end
+            // Paused from here on, so that the 12 s film cannot end under a slow machine:
+            // tracks, subtitles and seeks all work on a paused film.
+            kivo::test::runSync(player.pause());
+            QTRY_VERIFY(!player.playing());
 
             // The second audio track, from the audio panel.
             QTRY_COMPARE(player.audioTracks().size(), 2);
@@ -105,7 +108,6 @@ private slots:
             screen.remoteKey(RemoteKey::Right, KeyPhase::Release);
             QTRY_VERIFY_WITH_TIMEOUT(player.position() >= std::min(before + 9s, 9500ms), 15000);
             QCOMPARE(player.error(), std::nullopt);
-            kivo::test::runSync(player.pause());
         }
         kivo::test::runSync(app.flushed());
         LocalCacheDb db;
