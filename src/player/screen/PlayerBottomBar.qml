@@ -8,6 +8,8 @@ Item {
     id: bar
     property PlayerController controller
     readonly property bool emphasised: controller.barFocused || controller.scrubbing
+    // While a panel is open its rows hold the focus, not the control that opened it.
+    readonly property int focusNode: controller.panels.open ? -1 : controller.focusedControl
 
     function shown(node) {
         return controller.visibleControls.indexOf(node) >= 0;
@@ -93,7 +95,7 @@ Item {
                 visible: bar.shown(0)
                 icon: "replay10"
                 label: "Back 10 seconds"
-                focused: bar.controller.focusedControl === 0
+                focused: bar.focusNode === 0
                 onActivated: bar.controller.activateControl(0)
             }
             PlayerRoundButton {
@@ -101,7 +103,7 @@ Item {
                 big: true
                 icon: KivoPlayer.playing ? "pause" : "play"
                 label: KivoPlayer.playing ? "Pause" : "Play"
-                focused: bar.controller.focusedControl === 1
+                focused: bar.focusNode === 1
                 onActivated: bar.controller.activateControl(1)
             }
             PlayerRoundButton {
@@ -109,7 +111,7 @@ Item {
                 visible: bar.shown(2)
                 icon: "forward10"
                 label: "Forward 10 seconds"
-                focused: bar.controller.focusedControl === 2
+                focused: bar.focusNode === 2
                 onActivated: bar.controller.activateControl(2)
             }
             PlayerRoundButton {
@@ -117,7 +119,7 @@ Item {
                 visible: bar.shown(6)
                 icon: bar.controller.favorite ? "heartFilled" : "heart"
                 label: bar.controller.favorite ? "Remove from favorites" : "Add to favorites"
-                focused: bar.controller.focusedControl === 6
+                focused: bar.focusNode === 6
                 onActivated: bar.controller.activateControl(6)
             }
         }
@@ -129,18 +131,18 @@ Item {
             PlayerChip {
                 visible: bar.shown(3)
                 text: bar.controller.audioChipText
-                focused: bar.controller.focusedControl === 3
+                focused: bar.focusNode === 3
                 onActivated: bar.controller.activateControl(3)
             }
             PlayerChip {
                 text: bar.controller.subtitlesChipText
-                focused: bar.controller.focusedControl === 4
+                focused: bar.focusNode === 4
                 onActivated: bar.controller.activateControl(4)
             }
             PlayerChip {
                 visible: bar.shown(5)
                 text: "Next episode"
-                focused: bar.controller.focusedControl === 5
+                focused: bar.focusNode === 5
                 onActivated: bar.controller.activateControl(5)
             }
         }
