@@ -119,23 +119,9 @@ QCoro::Task<void> AppState::_pickActive() {
 }
 
 QCoro::Task<void> AppState::init() {
-    if (_ready)
-        co_return;
     const QPointer<AppState> self(this);
-    co_await _openStorage();
-    if (!self)
-        co_return;
-    startDetached(_refreshRemote());
-    co_await _pickActive();
-    if (!self)
-        co_return;
-    // Favourites and history show while the catalogue is still loading.
-    co_await _reloadUserData();
-    if (!self || _ready)
-        co_return;
-    _ready = _readyPending = true;
-    notify();
-    if (active())
+    const bool becameReady = co_await _startStorage(true);
+    if (self && becameReady && active())
         co_await loadCatalog();
 }
 
@@ -144,20 +130,28 @@ void AppState::start() {
 }
 
 QCoro::Task<void> AppState::initStorage() {
+    co_await _startStorage(false);
+}
+
+QCoro::Task<bool> AppState::_startStorage(bool refreshRemote) {
     if (_ready)
-        co_return;
+        co_return false;
     const QPointer<AppState> self(this);
     co_await _openStorage();
     if (!self)
-        co_return;
+        co_return false;
+    if (refreshRemote)
+        startDetached(_refreshRemote());
     co_await _pickActive();
     if (!self)
-        co_return;
+        co_return false;
+    // Favourites and history show while the catalogue is still loading.
     co_await _reloadUserData();
     if (!self || _ready)
-        co_return;
+        co_return false;
     _ready = _readyPending = true;
     notify();
+    co_return true;
 }
 
 QCoro::Task<void> AppState::flushed() {

@@ -216,6 +216,8 @@ signals:
 
 private:
     void notify();
+    // Start-up up to ready; true when this call made the state ready.
+    QCoro::Task<bool> _startStorage(bool refreshRemote);
     QCoro::Task<void> _openStorage(); // database, preferences, cached remote configuration
     QCoro::Task<void> _pickActive();  // stored profiles and the active one
     void forwardSignals();

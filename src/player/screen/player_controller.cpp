@@ -28,11 +28,20 @@ PlayerController::PlayerController(KivoPlayer& player, Clock& clock, QObject* pa
     });
     _scrubTimer = clock.makeTimer([this] { _scrubTick(); });
     _playerConnection = connect(_player, &KivoPlayer::changed, this, &PlayerController::_onPlayer);
+    // The panels show tracks: they follow the track lists, not every position tick.
+    for (auto trackSignal :
+         {&KivoPlayer::audioTracksChanged, &KivoPlayer::textTracksChanged, &KivoPlayer::textOnChanged})
+        _trackConnections << connect(_player, trackSignal, this, [this] {
+            if (_panels->isOpen())
+                _panels->rebuild();
+        });
 }
 
 PlayerController::~PlayerController() {
     _closing = true;
     disconnect(_playerConnection);
+    for (const QMetaObject::Connection& connection : std::as_const(_trackConnections))
+        disconnect(connection);
     if (_started) {
         _saveProgress(true);
         _player->stop();
@@ -165,8 +174,6 @@ void PlayerController::_onPlayer() {
     }
     if (_closing)
         return;
-    if (_panels->isOpen())
-        _panels->rebuild();
     _notifyMoved();
     _refreshSubtitleLine();
 }

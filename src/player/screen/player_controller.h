@@ -218,6 +218,7 @@ private:
     std::unique_ptr<ClockTimer> _toastTimer;
     std::unique_ptr<ClockTimer> _scrubTimer;
     QMetaObject::Connection _playerConnection;
+    QList<QMetaObject::Connection> _trackConnections;
 };
 
 } // namespace kivo
