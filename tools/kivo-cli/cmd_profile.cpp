@@ -41,6 +41,15 @@ void requirePositionals(const Arguments& args, qsizetype count, const char* usag
         throw CliFailure(QStringLiteral("Usage: kivo-cli %1").arg(QString::fromLatin1(usage)));
 }
 
+// Loads that an operation started on its own (the guide after an add, the next profile's
+// catalogue after a removal) are of no use to a tool that is done: stop them and let their
+// work wind down rather than leave it suspended at exit.
+QCoro::Task<void> windDown(AppState& state) {
+    state.client().http().abortAll();
+    while (state.loading() || state.epgLoading())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+}
+
 QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
     AppState state;
     co_await state.initStorage();
@@ -63,11 +72,7 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
                       .arg(catalog.movies.size())
                       .arg(catalog.series.size()));
     }
-    // The guide that followed the load is of no use to a tool that is done: stop it and
-    // let its work wind down rather than leave it suspended at exit.
-    state.client().http().abortAll();
-    while (state.epgLoading())
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await windDown(state);
     co_return 0;
 }
 
@@ -138,6 +143,7 @@ QCoro::Task<int> remove(Arguments args) {
     const IptvProfile profile = requireProfile(state, args.positionals[0]);
     state.deleteProfile(profile);
     co_await state.flushed(); // reported only once it is in the file
+    co_await windDown(state);
     if (args.json()) {
         QJsonObject result{{QStringLiteral("removed"), profile.id}};
         result.insert(QStringLiteral("active"),
