@@ -38,6 +38,7 @@ Window {
                     Root {}
                 }
             }
+            SnackBar {}
         }
     }
 

@@ -28,4 +28,13 @@ void Navigation::back() {
     }
 }
 
+QQuickItem* Navigation::push(const QString& url, const QVariantMap& properties) {
+    if (!_navigator)
+        return nullptr;
+    QVariant route;
+    QMetaObject::invokeMethod(_navigator, "push", Q_RETURN_ARG(QVariant, route), Q_ARG(QVariant, url),
+                              Q_ARG(QVariant, properties));
+    return qobject_cast<QQuickItem*>(route.value<QObject*>());
+}
+
 } // namespace kivo

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -27,6 +28,9 @@ public:
     void setNavigator(QQuickItem* navigator);
     // Back: the top route decides (handleBack), otherwise it is popped.
     Q_INVOKABLE void back();
+    // Pushes a full-screen route (the URL of a QML file) with its initial properties.
+    // Null without a navigator (tools, controller tests) or when the route cannot be built.
+    QQuickItem* push(const QString& url, const QVariantMap& properties = {});
 
 signals:
     void navigatorChanged();

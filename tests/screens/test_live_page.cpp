@@ -6,6 +6,7 @@
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
 #include "player/kivo_player.h"
+#include "screens/common/snack.h"
 #include "screens/live/live_controller.h"
 #include "support/manual_clock.h"
 
@@ -149,21 +150,23 @@ private slots:
         LiveController live;
         test::ManualClock clock;
         live.setClock(clock);
+        Snack& snack = *Snack::instance();
+        snack.setClock(clock);
         live.setState(_app.get());
         QAbstractItemModelTester tester(live.channels(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         live.pickCategory(0);
         live.toggleFavorite(0);
-        QCOMPARE(live.snackText(), QString("News Three removed from favorites"));
+        QCOMPARE(snack.text(), QString("News Three removed from favorites"));
         QCOMPARE(live.channels()->count(), 0);
         QCOMPARE(live.emptyText(), QString("Hold OK on a channel to add it here."));
         QVERIFY(!live.hasInfoChannel());
-        clock.advance(LiveController::snackDuration);
-        QCOMPARE(live.snackText(), QString());
+        clock.advance(Snack::duration);
+        QCOMPARE(snack.text(), QString());
 
         live.pickCategory(1);
         live.toggleFavorite(1);
-        QCOMPARE(live.snackText(), QString("Sport Two added to favorites"));
+        QCOMPARE(snack.text(), QString("Sport Two added to favorites"));
         QCOMPARE(titles(*live.channels(), "isFavorite"), QStringList({"false", "true", "false"}));
         live.pickCategory(0);
         QCOMPARE(titles(*live.channels()), QStringList{"Sport Two"});

@@ -65,14 +65,10 @@ QCoro::Task<void> fetchEpisodeList(QPointer<IptvClientService> client, IptvProfi
 } // namespace
 
 PlayRequest* PlayLauncher::_push(PlayRequest* request) {
-    QQuickItem* navigator = Navigation::instance()->navigator();
-    if (!navigator)
+    if (!Navigation::instance()->navigator())
         return request; // no window (tools and tests): the caller owns the request
-    QVariant route;
     const QVariantMap properties{{QStringLiteral("request"), QVariant::fromValue(request)}};
-    QMetaObject::invokeMethod(navigator, "push", Q_RETURN_ARG(QVariant, route),
-                              Q_ARG(QVariant, playerScreenUrl), Q_ARG(QVariant, properties));
-    if (auto* screen = route.value<QObject*>())
+    if (QQuickItem* screen = Navigation::instance()->push(playerScreenUrl, properties))
         request->setParent(screen);
     else
         request->deleteLater();

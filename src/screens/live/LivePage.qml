@@ -8,6 +8,8 @@ FocusScope {
     objectName: "livePage"
 
     readonly property alias controller: controller
+    // Where each category's list was scrolled to, kept by the shell.
+    property ScrollMemory scrollMemory: null
 
     LiveController {
         id: controller
@@ -39,6 +41,11 @@ FocusScope {
                 text: controller.emptyText
                 color: Theme.muted
                 font.pixelSize: 16
+            }
+            ScrollKeeper {
+                view: channelList
+                memory: page.scrollMemory
+                key: "live-" + controller.categoryIndex
             }
             TileList {
                 id: channelList
@@ -133,27 +140,6 @@ FocusScope {
             width: parent.width - x
             height: parent.height
             controller: controller
-        }
-    }
-
-    // The short confirmation of a favourite change.
-    Rectangle {
-        objectName: "snack"
-        visible: controller.snackText !== ""
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 32
-        width: snackLabel.implicitWidth + 40
-        height: 48
-        radius: 10
-        color: Theme.raised
-        z: 5
-        Text {
-            id: snackLabel
-            anchors.centerIn: parent
-            text: controller.snackText
-            color: Theme.text
-            font.pixelSize: 16
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "data/iptv_models.h"
 #include "player/screen/play_launcher.h"
+#include "screens/common/snack.h"
 #include "state/app_state.h"
 
 #include <algorithm>
@@ -36,7 +37,6 @@ LiveController::~LiveController() = default;
 
 void LiveController::setClock(Clock& clock) {
     _clock = &clock;
-    _snackTimer = _clock->makeTimer([this] { _showSnack(QString()); });
     _refreshTimer = _clock->makeTimer([this] { _onTick(); });
     _refreshTimer->start(refreshInterval, true);
 }
@@ -85,9 +85,11 @@ void LiveController::_catalogChanged() {
 void LiveController::pickCategory(int index) {
     if (index == _categoryIndex || index < 0 || index >= _labels.size())
         return;
+    // The index is announced before the rows change, so the view stores the old
+    // category's scroll position before the list moves.
     _categoryIndex = index;
-    _applyFilter();
     emit categoryIndexChanged();
+    _applyFilter();
     emit emptyTextChanged();
 }
 
@@ -190,17 +192,8 @@ void LiveController::toggleFavorite(int row) {
         return;
     const bool added = _state->toggleFavorite(StreamContentKind::live, channel->logoUrl, channelKey(*channel),
                                               channel->streamUrl, channel->name);
-    _showSnack(channel->name +
+    Snack::instance()->show(channel->name +
                (added ? QStringLiteral(" added to favorites") : QStringLiteral(" removed from favorites")));
-}
-
-void LiveController::_showSnack(const QString& text) {
-    if (!text.isEmpty())
-        _snackTimer->start(snackDuration);
-    if (text == _snack)
-        return;
-    _snack = text;
-    emit snackTextChanged();
 }
 
 void LiveController::_onTick() {

@@ -21,7 +21,7 @@ struct LiveChannelItem;
 // the provider's live categories), the channels of the selected entry as a filter over
 // the state's channel model, the channel the information panel shows with its guide
 // rows, starting a channel with its list to zap through, and the favourite toggle
-// with its confirmation. A timer moves the present moment on, so a programme that ends
+// with its confirmation (the window's Snack). A timer moves the present moment on, so a programme that ends
 // while the page is shown gives way to the next one without a key press.
 class LiveController : public QObject {
     Q_OBJECT
@@ -36,7 +36,6 @@ class LiveController : public QObject {
     Q_PROPERTY(QString infoLogoUrl READ infoLogoUrl NOTIFY infoChannelChanged)
     Q_PROPERTY(kivo::GuideRowsModel* guide READ guide CONSTANT)
     Q_PROPERTY(QString guideEmptyText READ guideEmptyText NOTIFY guideEmptyTextChanged)
-    Q_PROPERTY(QString snackText READ snackText NOTIFY snackTextChanged)
     // Counts the present moment's steps; progress bindings read it to follow the clock.
     Q_PROPERTY(int tick READ tick NOTIFY tickChanged)
 public:
@@ -44,7 +43,6 @@ public:
     static constexpr int allChannelsEntry = 1;
     // A programme that ends gives way within this.
     static constexpr std::chrono::milliseconds refreshInterval{30000};
-    static constexpr std::chrono::milliseconds snackDuration{2000};
 
     explicit LiveController(QObject* parent = nullptr);
     ~LiveController() override;
@@ -63,7 +61,6 @@ public:
     QString infoLogoUrl() const;
     GuideRowsModel* guide() const { return _guide; }
     QString guideEmptyText() const;
-    QString snackText() const { return _snack; }
     int tick() const { return _tick; }
 
     // The channels of a category entry, in catalogue order.
@@ -90,20 +87,17 @@ signals:
     void emptyTextChanged();
     void infoChannelChanged();
     void guideEmptyTextChanged();
-    void snackTextChanged();
     void tickChanged();
 
 private:
     void _catalogChanged();
     void _applyFilter();
     void _updateInfo();
-    void _showSnack(const QString& text);
     void _onTick();
 
     QPointer<AppState> _state;
     Clock* _clock;
     std::unique_ptr<ClockTimer> _refreshTimer;
-    std::unique_ptr<ClockTimer> _snackTimer;
     CategoryFilterModel* _channels; // children
     GuideRowsModel* _guide;
     QStringList _labels;
@@ -111,7 +105,6 @@ private:
     int _categoryIndex = allChannelsEntry;
     QString _focusedKey; // raw key of the channel whose row last gained the focus
     std::optional<LiveChannelItem> _info;
-    QString _snack;
     int _tick = 0;
 };
 

@@ -20,8 +20,17 @@ FocusScope {
         { icon: "gear", label: "Settings" }
     ]
     // The page of each rail item, in rail order; an empty entry shows the page's title only.
-    // The library page is opened with kind "movie" or "series".
-    readonly property var pageSources: ["", "", "qrc:/Kivo/screens/live/LivePage.qml", "", "", "", ""]
+    // Every page is given the shell's scrollMemory; the library page also its kind,
+    // "movie" or "series".
+    readonly property var pageSources: [
+        "qrc:/Kivo/screens/search/SearchPage.qml",
+        "qrc:/Kivo/screens/home/HomePage.qml",
+        "qrc:/Kivo/screens/live/LivePage.qml",
+        "qrc:/Kivo/screens/library/LibraryPage.qml",
+        "qrc:/Kivo/screens/library/LibraryPage.qml",
+        "qrc:/Kivo/screens/favorites/FavoritesPage.qml",
+        ""
+    ]
     readonly property alias controller: controller
     readonly property alias railNode: railNode
     readonly property alias exitDialog: exitDialog
@@ -55,9 +64,12 @@ FocusScope {
         else if (source === "")
             pageLoader.sourceComponent = placeholderPage;
         else if (currentIndex === 3 || currentIndex === 4)
-            pageLoader.setSource(source, { kind: currentIndex === 3 ? "movie" : "series" });
+            pageLoader.setSource(source, {
+                kind: currentIndex === 3 ? "movie" : "series",
+                scrollMemory: controller.scrollMemory
+            });
         else
-            pageLoader.setSource(source);
+            pageLoader.setSource(source, { scrollMemory: controller.scrollMemory });
     }
     onCurrentIndexChanged: _buildPage()
     Component.onCompleted: _buildPage()

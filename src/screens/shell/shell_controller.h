@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/common/scroll_memory.h"
 #include "ui/remote_keys.h"
 
 #include <QObject>
@@ -19,6 +20,8 @@ class ShellController : public QObject, public RemoteKeyReceiver {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool railFocused READ railFocused WRITE setRailFocused NOTIFY railFocusedChanged)
     Q_PROPERTY(bool exitDialogOpen READ exitDialogOpen NOTIFY exitDialogOpenChanged)
+    // The pages' scroll positions per category, kept while the shell lives.
+    Q_PROPERTY(kivo::ScrollMemory* scrollMemory READ scrollMemory CONSTANT)
 public:
     static constexpr int pageCount = 7;
     static constexpr int homeIndex = 1;
@@ -29,6 +32,7 @@ public:
     bool railFocused() const { return _railFocused; }
     void setRailFocused(bool value);
     bool exitDialogOpen() const { return _exitDialogOpen; }
+    ScrollMemory* scrollMemory() { return &_scrollMemory; }
 
     // A rail button gained focus or was tapped: its page is shown at once.
     Q_INVOKABLE void showPage(int index);
@@ -57,6 +61,7 @@ private:
     int _currentIndex = homeIndex;
     bool _railFocused = false;
     bool _exitDialogOpen = false;
+    ScrollMemory _scrollMemory;
 };
 
 } // namespace kivo

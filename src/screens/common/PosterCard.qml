@@ -1,0 +1,93 @@
+import QtQuick
+import Kivo
+
+// A movie or series poster as a card: the picture 1.5 times as high as the card is wide,
+// the provider's leading tag as a badge, a heart for a favourite, and the clean title
+// under it. An item without a picture shows its title inside the box.
+FocusTile {
+    id: card
+
+    property string title
+    property string poster
+    property bool isFavorite: false
+    readonly property var _split: Format.splitTag(title)
+    readonly property string cleanTitle: _split.rest
+    readonly property string tag: _split.tag || ""
+
+    width: 140
+    height: width * 1.5 + 8 + caption.implicitHeight
+    focusScale: 1.05
+    ensureVisible: true
+    Accessible.role: Accessible.Button
+    Accessible.name: cleanTitle
+
+    TileBox {
+        id: box
+        width: card.width
+        height: card.width * 1.5
+        // Sized by the card; its content follows that size.
+        implicitWidth: 0
+        implicitHeight: 0
+        focused: card.highlighted
+        radius: 10
+        NetImage {
+            anchors.fill: parent
+            url: card.poster
+            fit: "cover"
+            decodeWidth: 360
+            placeholder: Component {
+                Rectangle {
+                    color: "#1B2433"
+                    Text {
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        text: card.cleanTitle
+                        color: Theme.muted
+                        font.pixelSize: 14
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+        Rectangle {
+            objectName: "tagBadge"
+            visible: card.tag !== ""
+            x: 6
+            y: 6
+            width: tagText.implicitWidth + 10
+            height: tagText.implicitHeight + 4
+            radius: 4
+            color: Qt.rgba(0x0B / 255, 0x0F / 255, 0x17 / 255, 217 / 255)
+            Text {
+                id: tagText
+                anchors.centerIn: parent
+                text: card.tag
+                color: Theme.accent
+                font.pixelSize: 11
+                font.bold: true
+            }
+        }
+        Icon {
+            objectName: "favoriteMark"
+            visible: card.isFavorite
+            x: parent.width - width - 6
+            y: 6
+            name: "heartFilled"
+            size: 20
+            color: Theme.accent
+        }
+    }
+    Text {
+        id: caption
+        y: box.height + 8
+        width: card.width
+        text: card.cleanTitle
+        color: card.highlighted ? "#E8ECF2" : Theme.muted
+        font.pixelSize: 14
+        elide: Text.ElideRight
+    }
+}

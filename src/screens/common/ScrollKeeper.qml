@@ -1,0 +1,48 @@
+import QtQuick
+import Kivo
+
+// Keeps a list's scroll offset in `memory` under `key` (one key per category): when the
+// key changes, the offset of the old one is stored and the new one's restored once the
+// list holds its new rows; the page's last offset is stored when it goes.
+QtObject {
+    id: keeper
+
+    property Flickable view
+    property ScrollMemory memory
+    property string key
+
+    property string _shownKey: ""
+    property real _offset: 0
+    property bool _restoring: true
+
+    readonly property Connections _watch: Connections {
+        target: keeper.view
+        function onContentYChanged() {
+            if (!keeper._restoring)
+                keeper._offset = keeper.view.contentY - keeper.view.originY;
+        }
+    }
+
+    function _store() {
+        if (memory && _shownKey !== "")
+            memory.remember(_shownKey, _offset);
+    }
+    function _restore() {
+        if (!view)
+            return;
+        const wanted = memory ? memory.position(key) : 0;
+        const room = Math.max(0, view.contentHeight - view.height);
+        view.contentY = view.originY + Math.min(wanted, room);
+        _offset = view.contentY - view.originY;
+        _shownKey = key;
+        _restoring = false;
+    }
+
+    onKeyChanged: {
+        _store();
+        _restoring = true;
+        Qt.callLater(_restore);
+    }
+    Component.onCompleted: Qt.callLater(_restore)
+    Component.onDestruction: _store()
+}
