@@ -73,6 +73,14 @@ public:
         press(k);
         release(k);
     }
+    // Lets the window lay out and draw one frame: positioners and lists place their
+    // items at the polish before a frame, so the geometry that the arrow keys follow
+    // is current only after it.
+    bool nextFrame() {
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        return swapped.wait(5000);
+    }
     QQuickItem* focused() const { return window.activeFocusItem(); }
     QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
 

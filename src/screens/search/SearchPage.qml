@@ -1,17 +1,257 @@
 import QtQuick
 import Kivo
 
-// The Search page of the rail (being built: shows its title).
+// "Search": a search box that opens a text field on OK (so that walking across the page
+// never pops up a keyboard), and the matching channels, movies and series in three rows
+// that follow every keystroke.
 FocusScope {
     id: page
     objectName: "searchPage"
 
-    // Where each list was scrolled to, kept by the shell.
+    // Where each list was scrolled to, kept by the shell (not used here).
     property ScrollMemory scrollMemory: null
+    property bool editing: false
+    readonly property alias controller: controller
+    readonly property alias searchBox: searchBox
+    readonly property alias searchField: fieldInput
 
-    SectionTitle {
-        x: 40
-        y: 32
-        title: "Search"
+    SearchController {
+        id: controller
+        objectName: "searchController"
+        state: AppScope.state
+    }
+
+    function startEditing() {
+        editing = true;
+        fieldInput.forceActiveFocus();
+    }
+    // Closes the text field; the focus goes back to the search box and, after a submit,
+    // on to the first result.
+    function stopEditing(moveDown) {
+        editing = false;
+        controller.text = fieldInput.text;
+        Qt.callLater(() => {
+            searchBox.forceActiveFocus();
+            if (moveDown)
+                Qt.callLater(focusFirstResult);
+        });
+    }
+    // The first card of the first row that has matches.
+    function focusFirstResult() {
+        for (const list of [channelRow, movieRow.list, seriesRow.list]) {
+            if (list.count > 0 && list.visible) {
+                list.positionViewAtBeginning();
+                const first = list.itemAtIndex(0);
+                if (first)
+                    first.forceActiveFocus();
+                return first !== null;
+            }
+        }
+        return false;
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentHeight: content.height + 80
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: content
+            x: 56
+            y: 40
+            width: scroller.width - 2 * 56
+            spacing: 0
+
+            Item {
+                width: parent.width
+                height: 64
+
+                FocusTile {
+                    id: searchBox
+                    objectName: "search-box"
+                    anchors.fill: parent
+                    visible: !page.editing
+                    focusScale: 1
+                    ensureVisible: false
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Search"
+                    onSelect: page.startEditing()
+                    // Down from the wide box lands on the first result, not on whichever
+                    // card happens to sit under the box's middle.
+                    Keys.onDownPressed: event => {
+                        event.accepted = page.focusFirstResult();
+                    }
+
+                    TileBox {
+                        anchors.fill: parent
+                        implicitWidth: 0
+                        implicitHeight: 0
+                        focused: searchBox.highlighted
+                        radius: 12
+                        Icon {
+                            x: 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "search"
+                            size: 26
+                            color: Theme.muted
+                        }
+                        Text {
+                            objectName: "boxText"
+                            x: 20 + 26 + 12
+                            width: parent.width - x - (okHint.visible ? okHint.width + 32 : 20)
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: controller.text !== "" ? controller.text
+                                                         : "Search channels, movies and series (press OK to type)"
+                            color: controller.text !== "" ? Theme.text : Theme.muted
+                            font.pixelSize: 22
+                            font.weight: Font.Light
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            id: okHint
+                            visible: searchBox.highlighted
+                            anchors.right: parent.right
+                            anchors.rightMargin: 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "OK = type"
+                            color: Theme.muted
+                            font.pixelSize: 14
+                        }
+                    }
+                }
+
+                // The text field, shown while typing.
+                Rectangle {
+                    anchors.fill: parent
+                    visible: page.editing
+                    radius: 12
+                    color: Theme.surface
+                    border.width: 3
+                    border.color: fieldInput.activeFocus ? Theme.focusOutline : Theme.fieldOutline
+                    Icon {
+                        x: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "search"
+                        size: 26
+                        color: Theme.muted
+                    }
+                    Text {
+                        x: fieldInput.x
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: fieldInput.text === ""
+                        text: "Search channels, movies and series"
+                        color: Theme.muted
+                        font.pixelSize: 22
+                    }
+                    TextInput {
+                        id: fieldInput
+                        objectName: "search-field"
+                        x: 20 + 26 + 12
+                        width: parent.width - x - 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        enabled: page.editing
+                        color: Theme.text
+                        selectionColor: Theme.accent
+                        selectedTextColor: Theme.onAccent
+                        font.pixelSize: 22
+                        clip: true
+                        inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                        EnterKey.type: Qt.EnterKeySearch
+                        onTextChanged: {
+                            if (page.editing)
+                                controller.text = text;
+                        }
+                        onAccepted: page.stopEditing(true)
+                        // Leaving the field closes it; the focus comes back to the search
+                        // box unless it went outside the page (the rail, a dialog).
+                        onActiveFocusChanged: {
+                            if (activeFocus || !page.editing)
+                                return;
+                            Qt.callLater(() => {
+                                if (!page.editing)
+                                    return;
+                                if (page.activeFocus || !Window.activeFocusItem)
+                                    page.stopEditing(false);
+                                else {
+                                    page.editing = false;
+                                    controller.text = fieldInput.text;
+                                }
+                            });
+                        }
+                    }
+                }
+            }
+
+            Item {
+                width: 1
+                height: 24
+                visible: controller.searching
+            }
+            Text {
+                objectName: "noResults"
+                visible: controller.noResults
+                text: "No results"
+                color: Theme.muted
+                font.pixelSize: 18
+            }
+
+            // Channels
+            Column {
+                width: parent.width
+                visible: controller.searching && controller.channels.count > 0
+                SectionTitle {
+                    title: "Channels"
+                    subtitle: controller.channels.count
+                }
+                TileList {
+                    id: channelRow
+                    objectName: "channelMatches"
+                    width: parent.width
+                    height: 124
+                    orientation: ListView.Horizontal
+                    spacing: 18
+                    clip: false
+                    model: controller.channels
+                    delegate: ChannelCard {
+                        required property int index
+                        required property var model
+                        objectName: "channel-" + index
+                        y: 6
+                        title: model.title
+                        logoUrl: model.logoUrl
+                        nowTitle: model.nowTitle
+                        onSelect: controller.playChannel(index)
+                    }
+                }
+                Item {
+                    width: 1
+                    height: 24
+                }
+            }
+
+            SearchPosterRow {
+                id: movieRow
+                title: "Movies"
+                rowName: "movieMatches"
+                visible: controller.searching && controller.movies.count > 0
+                model: controller.movies
+                onOpen: row => controller.openMovie(row)
+            }
+            Item {
+                width: 1
+                height: 24
+                visible: controller.searching && controller.movies.count > 0
+            }
+            SearchPosterRow {
+                id: seriesRow
+                title: "Series"
+                rowName: "seriesMatches"
+                visible: controller.searching && controller.series.count > 0
+                model: controller.series
+                onOpen: row => controller.openSeries(row)
+            }
+        }
     }
 }

@@ -1,0 +1,63 @@
+#include "state/models/source_rows_model.h"
+
+namespace kivo {
+
+void SourceRowsModel::setSourceModel(QAbstractItemModel* source) {
+    if (source == _source)
+        return;
+    if (_source)
+        disconnect(_source, nullptr, this, nullptr);
+    beginResetModel();
+    _source = source;
+    _rows.clear();
+    endResetModel();
+    emit countChanged();
+    if (!_source)
+        return;
+    connect(_source, &QAbstractItemModel::dataChanged, this, &SourceRowsModel::_sourceDataChanged);
+    connect(_source, &QAbstractItemModel::modelReset, this, &SourceRowsModel::_sourceShapeChanged);
+    connect(_source, &QAbstractItemModel::layoutChanged, this, &SourceRowsModel::_sourceShapeChanged);
+    connect(_source, &QAbstractItemModel::rowsInserted, this, &SourceRowsModel::_sourceShapeChanged);
+    connect(_source, &QAbstractItemModel::rowsRemoved, this, &SourceRowsModel::_sourceShapeChanged);
+    connect(_source, &QAbstractItemModel::rowsMoved, this, &SourceRowsModel::_sourceShapeChanged);
+}
+
+void SourceRowsModel::setSourceRows(const QList<int>& rows) {
+    replaceRows(_rows, rows, [](int row) { return row; });
+}
+
+int SourceRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+}
+
+QVariant SourceRowsModel::data(const QModelIndex& index, int role) const {
+    if (!_source || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return _source->data(_source->index(_rows.at(index.row()), 0), role);
+}
+
+QHash<int, QByteArray> SourceRowsModel::roleNames() const {
+    return _source ? _source->roleNames() : QHash<int, QByteArray>{};
+}
+
+void SourceRowsModel::_sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                         const QList<int>& roles) {
+    // Selections are short: look at each row rather than keep a reverse index.
+    for (int row = 0; row < _rows.size(); ++row) {
+        if (_rows.at(row) >= topLeft.row() && _rows.at(row) <= bottomRight.row())
+            emit dataChanged(index(row), index(row), roles);
+    }
+}
+
+void SourceRowsModel::_sourceShapeChanged() {
+    // The source rows no longer mean what they did: nothing may read through them.
+    if (!_rows.isEmpty()) {
+        beginResetModel();
+        _rows.clear();
+        endResetModel();
+        emit countChanged();
+    }
+    emit sourceShapeChanged();
+}
+
+} // namespace kivo
