@@ -10,6 +10,7 @@ FocusScope {
     objectName: "playerScreen"
 
     property PlayRequest request
+    readonly property alias controller: controller
 
     // Back from the remote: the screen puts away what it shows first, then closes.
     function handleBack() {
