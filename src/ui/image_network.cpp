@@ -1,6 +1,7 @@
 #include "ui/image_network.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -52,6 +53,23 @@ private:
     const ImageNetworkLimits _limits;
 };
 
+// Picture hosts seldom say how long a poster stays good, and without that every picture
+// counts as stale at once and is fetched again. A poster at an address rarely changes:
+// one without a stated lifetime is kept for a month (the cache's size bound still
+// evicts the least recently used first).
+class PictureDiskCache : public QNetworkDiskCache {
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+    static constexpr qint64 keptSeconds = 30LL * 24 * 3600;
+
+    QIODevice* prepare(const QNetworkCacheMetaData& metaData) override {
+        QNetworkCacheMetaData kept(metaData);
+        if (!kept.expirationDate().isValid())
+            kept.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(keptSeconds));
+        return QNetworkDiskCache::prepare(kept);
+    }
+};
+
 } // namespace
 
 ImageNetworkFactory::ImageNetworkFactory(QString cacheDir, ImageNetworkLimits limits)
@@ -60,10 +78,9 @@ ImageNetworkFactory::ImageNetworkFactory(QString cacheDir, ImageNetworkLimits li
 QNetworkAccessManager* ImageNetworkFactory::create(QObject* parent) {
     // The engine asks once per loading thread; a disk cache folder must not be shared
     // between two managers, so each gets its own.
-    static QAtomicInt created;
-    const int index = created.fetchAndAddRelaxed(1);
+    const int index = _created.fetchAndAddRelaxed(1);
     auto* manager = new ImageNetworkAccessManager(_limits, parent);
-    auto* cache = new QNetworkDiskCache(manager);
+    auto* cache = new PictureDiskCache(manager);
     cache->setCacheDirectory(QDir(_cacheDir).filePath(QStringLiteral("images-%1").arg(index)));
     cache->setMaximumCacheSize(200LL * 1024 * 1024);
     manager->setCache(cache);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInt>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QString>
 #include <chrono>
@@ -28,6 +29,7 @@ public:
 private:
     const QString _cacheDir;
     const ImageNetworkLimits _limits;
+    QAtomicInt _created; // managers made so far: each gets its own cache folder
 };
 
 } // namespace kivo

@@ -48,6 +48,31 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(loading->error() != QNetworkReply::NoError, fails);
     }
+
+    // Picture hosts rarely send caching headers; a poster seen once still comes from the
+    // disk afterwards, in this run and the next.
+    void aPictureSeenOnceComesFromTheDisk() {
+        test::TestHttpServer server;
+        server.route("/poster.png", test::Reply{.body = QByteArray(1000, 'p'), .contentType = "image/png"});
+        QTemporaryDir cache;
+        const auto load = [&](QNetworkAccessManager* manager) {
+            std::unique_ptr<QNetworkReply> loading(manager->get(QNetworkRequest(QUrl(server.url("/poster.png")))));
+            QSignalSpy finished(loading.get(), &QNetworkReply::finished);
+            return finished.wait(10000) && loading->error() == QNetworkReply::NoError &&
+                   loading->readAll() == QByteArray(1000, 'p');
+        };
+        {
+            ImageNetworkFactory factory(cache.path());
+            QObject owner;
+            QNetworkAccessManager* manager = factory.create(&owner);
+            QVERIFY(load(manager));
+            QVERIFY(load(manager));
+        }
+        ImageNetworkFactory restarted(cache.path());
+        QObject owner;
+        QVERIFY(load(restarted.create(&owner)));
+        QCOMPARE(server.requests().size(), size_t(1));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestImageNetwork)
