@@ -30,6 +30,10 @@ QtObject {
     function _restore() {
         if (!view)
             return;
+        // Lists place their new rows at the next polish; the content size must be known
+        // before an offset can be restored within it.
+        if (typeof view.forceLayout === "function")
+            view.forceLayout();
         const wanted = memory ? memory.position(key) : 0;
         const room = Math.max(0, view.contentHeight - view.height);
         view.contentY = view.originY + Math.min(wanted, room);
