@@ -145,10 +145,16 @@ FocusScope {
             id: episodeList
             objectName: "episodeList"
             visible: seasonBar.visible
-            y: seasonBar.height + 16
-            width: parent.width
+            // Wider and taller than the rows by their focus outline and enlargement, so
+            // the list's clip never cuts the focused row.
+            x: -rowInset
+            y: seasonBar.height + 16 - rowInset
+            width: parent.width + 2 * rowInset
             height: parent.height - y
+            topMargin: rowInset
+            bottomMargin: rowInset
             spacing: 8
+            readonly property real rowInset: 10
             model: controller.episodes
             delegate: FocusTile {
                 id: row
@@ -161,7 +167,8 @@ FocusScope {
                 // A row that left the list lingers until the next turn of the event
                 // loop; the focus must not land on it meanwhile.
                 enabled: index >= 0
-                width: ListView.view.width
+                x: episodeList.rowInset
+                width: ListView.view.width - 2 * episodeList.rowInset
                 height: 64
                 focusScale: 1.01
                 ensureVisible: true
