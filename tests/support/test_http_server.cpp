@@ -117,6 +117,18 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
     response.status = reply.status;
     if (!reply.contentEncoding.isEmpty())
         response.set_header("Content-Encoding", reply.contentEncoding.toStdString());
+    if (reply.cutAfterBytes >= 0) {
+        auto body = std::make_shared<const std::string>(reply.body.toStdString());
+        const auto cut = std::min(static_cast<size_t>(reply.cutAfterBytes), body->size());
+        response.set_content_provider(body->size(), reply.contentType.toStdString(),
+                                      [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                          if (offset >= cut)
+                                              return false; // closes the connection
+                                          return sink.write(body->data() + offset,
+                                                            std::min(length, cut - offset));
+                                      });
+        return;
+    }
     if (reply.trickleMs <= 0 && !reply.gate) {
         if (reply.contentEncoding.isEmpty()) {
             response.set_content(reply.body.toStdString(), reply.contentType.toStdString());

@@ -49,6 +49,9 @@ struct Reply {
     // Sends the first holdAfterBytes of the body, then waits for the gate before the rest.
     std::shared_ptr<Gate> gate;
     qsizetype holdAfterBytes = 0;
+    // Declares the whole body's length, sends only this many bytes and closes the
+    // connection (an answer cut off in the middle); negative sends it all.
+    qsizetype cutAfterBytes = -1;
 };
 
 struct Seen {

@@ -1,23 +1,65 @@
 import QtQuick
 import Kivo
 
-// A movie's details screen (being built: shows the id it was opened with).
+// A movie's details: poster, title, facts and plot, with "Resume …" (when it was
+// watched past ten seconds), "Play" or "Start over", and the favourite toggle.
 FocusScope {
     id: screen
     objectName: "movieScreen"
+
     property string streamId
+    readonly property alias controller: controller
+
+    MovieController {
+        id: controller
+        objectName: "movieController"
+        state: AppScope.state
+        streamId: screen.streamId
+    }
 
     Rectangle {
         anchors.fill: parent
         color: Theme.background
     }
-    Text {
-        x: 56
-        y: 56
-        text: screen.streamId
-        color: Theme.text
-        font.pixelSize: 24
+
+    DetailsHeader {
+        id: header
+        x: 72
+        width: parent.width - 2 * x
+        y: Math.max(40, (parent.height - height) / 2)
+        poster: controller.posterUrl
+        title: controller.title
+        meta: controller.meta
+        plot: controller.plot
+        plotLines: 6
+
+        PillButton {
+            objectName: "resumeButton"
+            visible: controller.found && controller.canResume
+            label: controller.resumeText
+            icon: "play"
+            primary: true
+            autofocus: controller.canResume
+            onPressed: controller.play(true)
+        }
+        PillButton {
+            objectName: "playButton"
+            visible: controller.found
+            label: controller.playText
+            icon: controller.playIcon
+            primary: !controller.canResume
+            autofocus: !controller.canResume
+            onPressed: controller.play(false)
+        }
+        PillButton {
+            objectName: "favoriteButton"
+            visible: controller.found
+            label: controller.favoriteText
+            icon: controller.isFavorite ? "heartFilled" : "heart"
+            onPressed: controller.toggleFavorite()
+        }
     }
+
     PointerBackButton {
         x: 12
         y: 12

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+
+namespace kivo::details {
+
+// A movie or an episode watched up to this far starts again from the beginning.
+inline constexpr std::chrono::seconds resumeThreshold{10};
+
+inline bool canResume(std::chrono::seconds position) {
+    return position > resumeThreshold;
+}
+
+// "Resume 12:05"; empty when the position is too small to resume from.
+QString resumeText(std::chrono::seconds position);
+
+inline QString favoriteText(bool favorite) {
+    return favorite ? QStringLiteral("In favorites") : QStringLiteral("Add to favorites");
+}
+
+// The facts of a details header, joined with " · ", empty ones left out.
+QString joinFacts(const QStringList& facts);
+
+} // namespace kivo::details
