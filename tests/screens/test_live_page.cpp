@@ -8,6 +8,7 @@
 #include "player/kivo_player.h"
 #include "screens/common/snack.h"
 #include "screens/live/live_controller.h"
+#include "screens/shell/shell_controller.h"
 #include "support/manual_clock.h"
 
 #include <QAbstractItemModelTester>
@@ -221,6 +222,21 @@ private slots:
         QCOMPARE(titles(*live.channels(), "nowTitle").value(0), QString("Late"));
         QCOMPARE(titles(*live.guide()), QStringList({"Late", "Zero"}));
         QCOMPARE(titles(*live.guide(), "isNow"), QStringList({"true", "false"}));
+    }
+
+    // On pages other than Live TV (Home, Search, Favourites), the cards' "Now:" line
+    // follows the clock too: the shell moves now and next on while it lives.
+    void theShellMovesNowAndNextOn() {
+        catalog()->setCatalog(_app->catalog().withGuide(guide()));
+        test::ManualClock clock;
+        ShellController shell;
+        shell.setClock(clock);
+        shell.setState(_app.get());
+        ChannelListModel* channels = catalog()->channels();
+        QCOMPARE(titles(*channels, "nowTitle").value(0), QString("Early"));
+        _now = at(30).addSecs(1);
+        clock.advance(ShellController::nowNextInterval);
+        QCOMPARE(titles(*channels, "nowTitle").value(0), QString("Late"));
     }
 
     void aWalkFromTheRailPlaysAChannel() {

@@ -48,6 +48,7 @@ FocusScope {
 
     ShellController {
         id: controller
+        state: AppScope.state
         railFocused: railNode.activeFocus
         onFocusRailButton: index => shell.railButton(index).forceActiveFocus()
         onExitRequested: Qt.quit()

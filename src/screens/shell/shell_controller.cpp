@@ -1,8 +1,33 @@
 #include "screens/shell/shell_controller.h"
 
+#include "state/app_state.h"
+
 namespace kivo {
 
-ShellController::ShellController(QObject* parent) : QObject(parent) {}
+ShellController::ShellController(QObject* parent) : QObject(parent) {
+    setClock(Clock::system());
+}
+
+ShellController::~ShellController() = default;
+
+AppState* ShellController::state() const {
+    return _state;
+}
+
+void ShellController::setState(AppState* state) {
+    if (state != _state) {
+        _state = state;
+        emit stateChanged();
+    }
+}
+
+void ShellController::setClock(Clock& clock) {
+    _nowNextTimer = clock.makeTimer([this] {
+        if (_state)
+            _state->catalogState()->refreshNowNext();
+    });
+    _nowNextTimer->start(nowNextInterval, true);
+}
 
 void ShellController::setRailFocused(bool value) {
     if (_railFocused != value) {

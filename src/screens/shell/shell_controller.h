@@ -1,22 +1,30 @@
 #pragma once
 
 #include "screens/common/scroll_memory.h"
+#include "ui/clock.h"
 #include "ui/remote_keys.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <memory>
 
 namespace kivo {
+
+class AppState;
 
 // The shell's rules: which page the rail shows, and where Back goes. Back walks from a
 // page to the rail button of the current page, from the rail to "Leave Kivo Player?",
 // and from the open dialog back to the rail without an answer; only "Leave" ends the
 // application. The view tells it where the focus is (`railFocused`) and follows its
-// requests (`focusRailButton`, `exitDialogOpen`, `exitRequested`).
+// requests (`focusRailButton`, `exitDialogOpen`, `exitRequested`). While the shell lives,
+// what is on now and next moves on with the clock on every page that shows it.
 class ShellController : public QObject, public RemoteKeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(kivo::RemoteKeyReceiver)
+    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool railFocused READ railFocused WRITE setRailFocused NOTIFY railFocusedChanged)
     Q_PROPERTY(bool exitDialogOpen READ exitDialogOpen NOTIFY exitDialogOpenChanged)
@@ -25,8 +33,16 @@ class ShellController : public QObject, public RemoteKeyReceiver {
 public:
     static constexpr int pageCount = 7;
     static constexpr int homeIndex = 1;
+    // A programme that ends gives way to the next one within this.
+    static constexpr std::chrono::milliseconds nowNextInterval{30000};
 
     explicit ShellController(QObject* parent = nullptr);
+    ~ShellController() override;
+
+    AppState* state() const;
+    void setState(AppState* state);
+    // Tests move time by hand; the view runs on real time.
+    void setClock(Clock& clock);
 
     int currentIndex() const { return _currentIndex; }
     bool railFocused() const { return _railFocused; }
@@ -47,6 +63,7 @@ public:
     bool remoteKey(RemoteKey key, KeyPhase phase) override;
 
 signals:
+    void stateChanged();
     void currentIndexChanged();
     void railFocusedChanged();
     void exitDialogOpenChanged();
@@ -58,6 +75,8 @@ signals:
 private:
     void _setExitDialogOpen(bool open);
 
+    QPointer<AppState> _state;
+    std::unique_ptr<ClockTimer> _nowNextTimer;
     int _currentIndex = homeIndex;
     bool _railFocused = false;
     bool _exitDialogOpen = false;
