@@ -1,0 +1,34 @@
+import QtQuick
+import Kivo
+
+// One row of the Favorites page: a heading, then a horizontal list of cards `rowHeight`
+// px high, 18 px apart, 6 px above the cards and 56 px of room after the last one;
+// 24 px follow. Focused cards may grow past the list's edges: nothing is clipped.
+Column {
+    id: row
+
+    property string title
+    property int rowHeight: 124
+    property alias model: list.model
+    property alias delegate: list.delegate
+    readonly property alias list: list
+
+    width: parent ? parent.width : 0
+    visible: list.count > 0
+
+    SectionTitle {
+        x: 56
+        title: row.title
+    }
+    TileList {
+        id: list
+        width: row.width
+        height: row.rowHeight
+        orientation: ListView.Horizontal
+        spacing: 18
+        leftMargin: 56
+        rightMargin: 56
+        clip: false
+    }
+    Item { width: 1; height: 24 }
+}

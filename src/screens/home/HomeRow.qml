@@ -1,0 +1,36 @@
+import QtQuick
+import Kivo
+
+// One row of Home: a heading with an optional count, then a horizontal list of tiles
+// `rowHeight` px high, 18 px apart, 56 px of room at both ends and 6 above and below
+// the tiles. Tiles may grow past the list's edges when focused: nothing is clipped.
+Column {
+    id: row
+
+    property string title
+    property string subtitle: ""
+    property int rowHeight: 130
+    property alias model: list.model
+    property alias delegate: list.delegate
+    readonly property alias list: list
+
+    width: parent ? parent.width : 0
+    visible: list.count > 0
+
+    SectionTitle {
+        x: 56
+        title: row.title
+        subtitle: row.subtitle
+    }
+    TileList {
+        id: list
+        width: row.width
+        height: row.rowHeight
+        orientation: ListView.Horizontal
+        spacing: 18
+        leftMargin: 56
+        rightMargin: 56
+        clip: false
+    }
+    Item { width: 1; height: 18 }
+}
