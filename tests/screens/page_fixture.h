@@ -25,13 +25,13 @@ inline LiveChannelItem channelNo(int n) {
 
 inline VodMovieItem movieNo(int n) {
     const QString id = QString::number(n);
-    return {.streamId = id, .name = "Movie " + id, .posterUrl = "http://127.0.0.1:9/m/" + id + ".jpg",
+    return {.streamId = id, .name = "Movie " + id, .posterUrl = "poster:m/" + id, // never fetched
             .streamUrl = "http://127.0.0.1:9/movie/" + id + ".mp4"};
 }
 
 inline SeriesItem seriesNo(int n) {
     const QString id = QString::number(n);
-    return {.seriesId = id, .name = "Series " + id, .coverUrl = "http://127.0.0.1:9/s/" + id + ".jpg"};
+    return {.seriesId = id, .name = "Series " + id, .coverUrl = "poster:s/" + id};
 }
 
 inline CatalogSnapshot catalogueOf(int channels, int movies, int series) {

@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(page.isEmpty(), channels.isEmpty() && movies.isEmpty() && series.isEmpty());
         // The rows show the catalogue's names and pictures, not the stored copies.
         if (!movies.isEmpty())
-            QVERIFY(rowValues(*page.movies(), "posterUrl").first().startsWith("http://127.0.0.1:9/m/"));
+            QVERIFY(rowValues(*page.movies(), "posterUrl").first().startsWith("poster:m/"));
 
         // A controller made later sees the same.
         FavoritesController fresh;
@@ -184,23 +184,24 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(view.focusedName(), QString("rail-Favorites")); // the page takes no focus itself
 
+        // OK moves right, to the nearest card: the movies lie level with the button.
         view.tapKey(Qt::Key_Return);
+        QCOMPARE(view.focusedName(), QString("movie-0"));
+        view.tapKey(Qt::Key_Up);
         QCOMPARE(view.focusedName(), QString("channel-0"));
         view.tapKey(Qt::Key_Right);
         QCOMPARE(view.focusedName(), QString("channel-1"));
         view.tapKey(Qt::Key_Right); // the end of the row keeps the focus
         QCOMPARE(view.focusedName(), QString("channel-1"));
 
-        // Hold OK does nothing here.
+        // No hold action here: a held OK changes no favourite and plays on release, with
+        // the favourite channels to zap through, newest first.
+        auto* nav = view.find("nav");
         view.press(Qt::Key_Return);
         view.repeat(Qt::Key_Return);
+        QCOMPARE(nav->property("depth").toInt(), 1);
         view.release(Qt::Key_Return);
         QCOMPARE(_app->favorites().size(), 4);
-        auto* nav = view.find("nav");
-        QCOMPARE(nav->property("depth").toInt(), 1);
-
-        // A channel plays with the favourite channels to zap through, newest first.
-        view.tapKey(Qt::Key_Return);
         QCOMPARE(nav->property("depth").toInt(), 2);
         QTRY_VERIFY(!fake->commands.isEmpty());
         QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/1"));

@@ -158,7 +158,7 @@ private slots:
         if (movies > 0)
             QCOMPARE(rowValues(*home.movieSample()).last(), QString("Movie %1").arg(movies));
         if (series > 0)
-            QCOMPARE(rowValues(*home.seriesSample(), "posterUrl").first(), QString("http://127.0.0.1:9/s/1.jpg"));
+            QCOMPARE(rowValues(*home.seriesSample(), "posterUrl").first(), QString("poster:s/1"));
     }
 
     void updateNotice_data() {

@@ -14,7 +14,8 @@ Column {
     readonly property alias list: list
 
     width: parent ? parent.width : 0
-    visible: list.count > 0
+    // The model's own count: the list's follows only once it is laid out again.
+    visible: list.model && list.model.count > 0
 
     SectionTitle {
         x: 56
