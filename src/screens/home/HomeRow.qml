@@ -29,8 +29,10 @@ Column {
         height: row.rowHeight
         orientation: ListView.Horizontal
         spacing: 18
-        leftMargin: 56
-        rightMargin: 56
+        // Room at both ends as part of the content, so that scrolling a focused tile
+        // into view never hides it.
+        header: Item { width: 56; height: 1 }
+        footer: Item { width: 56; height: 1 }
         clip: false
     }
     Item { width: 1; height: 18 }
