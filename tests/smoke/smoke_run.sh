@@ -81,7 +81,10 @@ xdotool key --delay 150 Escape Right Return # Leave
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "Leave did not close the player"
 wait "$pid" || fail "the player exited with an error"
-if grep -E "qrc:/|QML|TypeError|ReferenceError" "$out/player-$tag.log"; then
+# A picture that cannot be fetched (the demo's posters live on the internet) shows its
+# placeholder: that is no fault of the screens.
+if grep -v -E "NetImage\.qml:[0-9:]+ QML Image: " "$out/player-$tag.log" |
+  grep -E "qrc:/|QML|TypeError|ReferenceError"; then
   fail "QML warnings (above)"
 fi
 

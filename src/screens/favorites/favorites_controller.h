@@ -1,0 +1,61 @@
+#pragma once
+
+#include "data/iptv_models.h"
+#include "screens/common/tile_row_models.h"
+#include "screens/favorites/favorite_items.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace kivo {
+
+class AppState;
+
+// The Favorites page's rules: the active profile's favourite channels, movies and series
+// that the catalogue lists, each row in the order the favourites were added (newest
+// first). Favourites are changed elsewhere; the rows follow row by row.
+class FavoritesController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(kivo::ChannelTilesModel* channels READ channels CONSTANT)
+    Q_PROPERTY(kivo::PosterTilesModel* movies READ movies CONSTANT)
+    Q_PROPERTY(kivo::PosterTilesModel* series READ series CONSTANT)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+public:
+    explicit FavoritesController(QObject* parent = nullptr);
+    ~FavoritesController() override;
+
+    AppState* state() const { return _state; }
+    void setState(AppState* state);
+
+    ChannelTilesModel* channels() const { return _channels; }
+    PosterTilesModel* movies() const { return _movies; }
+    PosterTilesModel* series() const { return _series; }
+    bool isEmpty() const { return _empty; }
+    static QString emptyText() { return QStringLiteral("Hold OK on a channel, movie or series to add it here."); }
+
+    // OK on a channel: the player opens with the favourite channels to zap through.
+    Q_INVOKABLE bool play(int row);
+    // OK on a poster: its details screen opens.
+    Q_INVOKABLE bool openMovie(int row);
+    Q_INVOKABLE bool openSeries(int row);
+
+signals:
+    void stateChanged();
+    void isEmptyChanged();
+
+private:
+    void _refresh();
+
+    QPointer<AppState> _state;
+    ChannelTilesModel* _channels; // children
+    PosterTilesModel* _movies;
+    PosterTilesModel* _series;
+    FavoriteItems _items; // row for row with the models
+    bool _empty = true;
+};
+
+} // namespace kivo
