@@ -29,7 +29,7 @@ FocusScope {
         "qrc:/Kivo/screens/library/LibraryPage.qml",
         "qrc:/Kivo/screens/library/LibraryPage.qml",
         "qrc:/Kivo/screens/favorites/FavoritesPage.qml",
-        ""
+        "qrc:/Kivo/screens/settings/SettingsPage.qml"
     ]
     readonly property alias controller: controller
     readonly property alias railNode: railNode

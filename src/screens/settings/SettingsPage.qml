@@ -1,0 +1,205 @@
+import QtQuick
+import Kivo
+
+// "Settings": the stored accounts (switch, delete, add), reloading the catalogue, the
+// subtitle preferences the player uses, and the product line.
+FocusScope {
+    id: page
+    objectName: "settingsPage"
+
+    // Where each list was scrolled to, kept by the shell (not used here).
+    property ScrollMemory scrollMemory: null
+    readonly property alias controller: controller
+
+    SettingsController {
+        id: controller
+        objectName: "settingsController"
+        state: AppScope.state
+    }
+
+    component Heading: Text {
+        property bool spaced: true
+        topPadding: spaced ? 24 : 0
+        bottomPadding: 12
+        text: ""
+        font.capitalization: Font.AllUppercase
+        font.pixelSize: 13
+        font.letterSpacing: 1.5
+        color: Theme.muted
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentHeight: column.height + 80
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: column
+            x: 56
+            y: 40
+            width: scroller.width - 2 * 56
+            spacing: 8
+
+            Text {
+                text: "Settings"
+                color: Theme.text
+                font.pixelSize: 32
+                font.bold: true
+                bottomPadding: 8
+            }
+            Heading {
+                spaced: false
+                text: "Accounts"
+            }
+            Repeater {
+                model: controller.accounts
+                delegate: SettingsRow {
+                    required property var modelData
+                    required property int index
+                    objectName: "account-" + index
+                    title: modelData.name
+                    subtitle: modelData.subtitle
+                    onSelect: controller.switchTo(modelData.id)
+                    onLongPress: controller.askDelete(modelData.id)
+                    Icon {
+                        visible: modelData.active
+                        name: "check"
+                        size: 24
+                        color: Theme.accent
+                    }
+                }
+            }
+            SettingsRow {
+                objectName: "addAccount"
+                title: "Add an account"
+                subtitle: "Xtream Codes, an M3U playlist link, or free public channels"
+                onSelect: Navigation.navigator.push("qrc:/Kivo/screens/account/LoginScreen.qml", { firstRun: false })
+                Icon {
+                    name: "plus"
+                    size: 24
+                    color: Theme.muted
+                }
+            }
+            SettingsRow {
+                objectName: "reload"
+                title: "Reload channels and guide"
+                subtitle: controller.reloadText
+                onSelect: controller.reload()
+            }
+            Heading {
+                text: "Subtitles"
+            }
+            SettingsRow {
+                objectName: "autoSubtitles"
+                title: "Auto-download online"
+                subtitle: controller.autoSubtitlesText
+                onSelect: controller.toggleAutoSubtitles()
+                SettingsSwitch {
+                    value: controller.autoSubtitles
+                }
+            }
+            SettingsRow {
+                objectName: "language"
+                title: "Preferred language"
+                subtitle: controller.languageText
+                onSelect: controller.toggleLanguage()
+            }
+            SettingsRow {
+                objectName: "size"
+                title: "Size"
+                subtitle: controller.sizeText
+                onSelect: controller.nextSize()
+            }
+            Heading {
+                text: "About"
+            }
+            Text {
+                text: controller.aboutText
+                color: Theme.muted
+                font.pixelSize: 16
+            }
+            Text {
+                text: controller.privacyText
+                color: "#6B7585"
+                font.pixelSize: 14
+            }
+            Text {
+                width: parent.width
+                text: "Kivo Player plays the playlists you add. It does not provide any channels or videos."
+                color: "#6B7585"
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // "Delete "name"?": Cancel holds the focus; Back answers like Cancel.
+    FocusScope {
+        id: confirm
+        objectName: "confirmDelete"
+        anchors.fill: parent
+        visible: controller.confirmingDelete
+        z: 10
+        Traversal.scope: true
+        RemoteKeys.receiver: controller
+        onVisibleChanged: {
+            if (visible)
+                cancelButton.forceActiveFocus();
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.55)
+            TapHandler {
+                onTapped: controller.cancelDelete()
+            }
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 480
+            height: dialogColumn.implicitHeight + 56
+            radius: 20
+            color: "#0E131D"
+            TapHandler {}
+            Column {
+                id: dialogColumn
+                anchors.centerIn: parent
+                width: parent.width - 56
+                spacing: 16
+                Text {
+                    width: parent.width
+                    text: controller.confirmTitle
+                    color: Theme.text
+                    font.pixelSize: 24
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    width: parent.width
+                    text: "Its favorites and history stay on this TV but will not show."
+                    color: Theme.muted
+                    font.pixelSize: 16
+                    wrapMode: Text.Wrap
+                }
+                Row {
+                    spacing: 16
+                    topPadding: 12
+                    Traversal.group: true
+                    PillButton {
+                        id: cancelButton
+                        objectName: "cancel"
+                        label: "Cancel"
+                        onPressed: controller.cancelDelete()
+                    }
+                    PillButton {
+                        objectName: "delete"
+                        label: "Delete"
+                        onPressed: controller.confirmDelete()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,149 @@
+#include "settings_controller.h"
+
+#include "player/screen/playback_rules.h"
+#include "state/app_state.h"
+#include "state/build_settings.h"
+
+#include <QUrl>
+#include <utility>
+
+namespace kivo {
+
+SettingsController::SettingsController(QObject* parent) : QObject(parent) {}
+
+SettingsController::~SettingsController() = default;
+
+AppState* SettingsController::state() const {
+    return _state;
+}
+
+void SettingsController::setState(AppState* state) {
+    if (state == _state)
+        return;
+    if (_state)
+        disconnect(_state, nullptr, this, nullptr);
+    _state = state;
+    if (_state) {
+        connect(_state, &AppState::profilesChanged, this, &SettingsController::accountsChanged);
+        connect(_state, &AppState::activeChanged, this, &SettingsController::accountsChanged);
+        connect(_state, &AppState::loadingChanged, this, &SettingsController::reloadTextChanged);
+        connect(_state, &AppState::autoSubtitlesChanged, this, &SettingsController::subtitlesChanged);
+        connect(_state, &AppState::subtitleLangChanged, this, &SettingsController::subtitlesChanged);
+        connect(_state, &AppState::subtitleScaleChanged, this, &SettingsController::subtitlesChanged);
+    }
+    emit stateChanged();
+    emit accountsChanged();
+    emit reloadTextChanged();
+    emit subtitlesChanged();
+}
+
+QVariantList SettingsController::accounts() const {
+    QVariantList rows;
+    if (!_state)
+        return rows;
+    const QString activeId = _state->active() ? _state->active()->id : QString();
+    for (const IptvProfile& profile : _state->profiles()) {
+        const bool active = profile.id == activeId;
+        rows.append(QVariantMap{
+            {QStringLiteral("id"), profile.id},
+            {QStringLiteral("name"), profile.name},
+            {QStringLiteral("active"), active},
+            {QStringLiteral("subtitle"), active ? QStringLiteral("In use · hold OK to delete")
+                                                : QStringLiteral("OK to switch · hold OK to delete")}});
+    }
+    return rows;
+}
+
+QString SettingsController::reloadText() const {
+    return _state && _state->loading() ? QStringLiteral("Loading…")
+                                       : QStringLiteral("Use this after your provider adds channels");
+}
+
+bool SettingsController::autoSubtitles() const {
+    return _state && _state->autoSubtitles();
+}
+
+QString SettingsController::autoSubtitlesText() const {
+    return autoSubtitles() ? QStringLiteral("On: movies and episodes get subtitles automatically when they have none")
+                           : QStringLiteral("Off: only subtitles inside the video");
+}
+
+QString SettingsController::languageText() const {
+    return _state && _state->subtitleLang() == QLatin1String("fa") ? QStringLiteral("Persian (English if none)")
+                                                                   : QStringLiteral("English");
+}
+
+QString SettingsController::sizeText() const {
+    return playback::subtitleSizeName(_state ? _state->subtitleScale() : 1.0);
+}
+
+QString SettingsController::aboutText() const {
+    // This build plays through libmpv.
+    return QStringLiteral("Kivo Player 2.0.3 (build %1) · libmpv engine").arg(settings::appBuildNumber);
+}
+
+QString SettingsController::privacyText() const {
+    const QUrl url(settings::privacyUrl());
+    return QStringLiteral("Privacy policy: ") + url.host() + url.path();
+}
+
+bool SettingsController::switchTo(const QString& id) {
+    if (!_state || (_state->active() && _state->active()->id == id))
+        return false;
+    return _state->switchProfileById(id);
+}
+
+void SettingsController::askDelete(const QString& id) {
+    const std::optional<IptvProfile> profile = _state ? _state->profileById(id) : std::nullopt;
+    if (!profile)
+        return;
+    _confirmId = id;
+    _confirmTitle = QStringLiteral("Delete \"%1\"?").arg(profile->name);
+    emit confirmChanged();
+}
+
+bool SettingsController::confirmDelete() {
+    const QString id = std::exchange(_confirmId, QString());
+    if (id.isEmpty())
+        return false;
+    emit confirmChanged();
+    return _state && _state->deleteProfileById(id);
+}
+
+void SettingsController::cancelDelete() {
+    if (_confirmId.isEmpty())
+        return;
+    _confirmId.clear();
+    emit confirmChanged();
+}
+
+bool SettingsController::remoteKey(RemoteKey key, KeyPhase phase) {
+    if (key != RemoteKey::Back || !confirmingDelete())
+        return false;
+    if (phase == KeyPhase::Press)
+        cancelDelete();
+    return true;
+}
+
+void SettingsController::reload() {
+    if (_state)
+        _state->reloadCatalog();
+}
+
+void SettingsController::toggleAutoSubtitles() {
+    if (_state)
+        _state->setAutoSubtitles(!_state->autoSubtitles());
+}
+
+void SettingsController::toggleLanguage() {
+    if (_state)
+        _state->setSubtitleLang(_state->subtitleLang() == QLatin1String("en") ? QStringLiteral("fa")
+                                                                               : QStringLiteral("en"));
+}
+
+void SettingsController::nextSize() {
+    if (_state)
+        _state->setSubtitleScale(playback::nextSubtitleScale(_state->subtitleScale()));
+}
+
+} // namespace kivo
