@@ -129,12 +129,22 @@ long rssKb() {
     return -1;
 }
 
+// The whole of each repetition, and its part before the view's layout (the controller,
+// the model and the state).
 struct Figures {
     QList<double> ms;
+    QList<double> modelMs;
+    QElapsedTimer clock;
+    void start() { clock.start(); }
+    void modelDone() { modelMs.append(clock.nsecsElapsed() / 1e6); }
+    void done() { ms.append(clock.nsecsElapsed() / 1e6); }
     void print(const char* name) {
         std::sort(ms.begin(), ms.end());
-        std::printf("{\"case\": \"%s\", \"reps\": %lld, \"median_ms\": %.2f, \"worst_ms\": %.2f}\n", name,
-                    static_cast<long long>(ms.size()), ms.at(ms.size() / 2), ms.last());
+        std::sort(modelMs.begin(), modelMs.end());
+        std::printf("{\"case\": \"%s\", \"reps\": %lld, \"median_ms\": %.2f, \"worst_ms\": %.2f, "
+                    "\"model_median_ms\": %.2f, \"model_worst_ms\": %.2f}\n",
+                    name, static_cast<long long>(ms.size()), ms.at(ms.size() / 2), ms.last(),
+                    modelMs.at(modelMs.size() / 2), modelMs.last());
     }
 };
 
@@ -202,6 +212,21 @@ void settle(int ms) {
 
 int switchBench(AppState& state, QQmlEngine& engine, int reps) {
     {
+        // The controller and its filter with no view bound to them.
+        LibraryController library;
+        library.setState(&state);
+        const int categories = static_cast<int>(library.categoryLabels().size()) - 1;
+        Figures alone;
+        for (int i = 0; i < reps; ++i) {
+            alone.start();
+            library.pickCategory(1 + (i * 7) % categories);
+            alone.modelDone();
+            alone.done();
+            library.pickCategory(0);
+        }
+        alone.print("movies: category to category, no view");
+    }
+    {
         Scene scene(engine, QStringLiteral("library/LibraryPage.qml"), {{QStringLiteral("kind"), "movie"}},
                     {1280, 720});
         settle(500);
@@ -209,24 +234,26 @@ int switchBench(AppState& state, QQmlEngine& engine, int reps) {
         QQuickItem* grid = findItem(scene.page(), QStringLiteral("posterGrid"));
         const int categories = static_cast<int>(library->categoryLabels().size()) - 1;
         Figures between, toAll, favorite;
-        QElapsedTimer clock;
         for (int i = 0; i < reps; ++i) {
             // Category to category, then back to all 60 000 movies and out again.
-            clock.start();
+            between.start();
             library->pickCategory(1 + (i * 7) % categories);
+            between.modelDone();
             grid->ensurePolished();
-            between.ms.append(clock.nsecsElapsed() / 1e6);
+            between.done();
             settle(20);
-            clock.start();
+            toAll.start();
             library->pickCategory(0);
+            toAll.modelDone();
             grid->ensurePolished();
-            toAll.ms.append(clock.nsecsElapsed() / 1e6);
+            toAll.done();
             settle(20);
             // A poster on screen changes its heart.
-            clock.start();
+            favorite.start();
             library->toggleFavorite(i % 12);
+            favorite.modelDone();
             grid->ensurePolished();
-            favorite.ms.append(clock.nsecsElapsed() / 1e6);
+            favorite.done();
             settle(20);
         }
         std::printf("{\"movies\": %d, \"movie_categories\": %d}\n", state.catalogState()->movieCount(), categories);
@@ -240,22 +267,24 @@ int switchBench(AppState& state, QQmlEngine& engine, int reps) {
     QQuickItem* list = findItem(scene.page(), QStringLiteral("channelList"));
     const int categories = static_cast<int>(live->categoryLabels().size()) - 2;
     Figures between, toAll, favorite;
-    QElapsedTimer clock;
     for (int i = 0; i < reps; ++i) {
-        clock.start();
+        between.start();
         live->pickCategory(2 + (i * 7) % categories);
+        between.modelDone();
         list->ensurePolished();
-        between.ms.append(clock.nsecsElapsed() / 1e6);
+        between.done();
         settle(20);
-        clock.start();
+        toAll.start();
         live->pickCategory(LiveController::allChannelsEntry);
+        toAll.modelDone();
         list->ensurePolished();
-        toAll.ms.append(clock.nsecsElapsed() / 1e6);
+        toAll.done();
         settle(20);
-        clock.start();
+        favorite.start();
         live->toggleFavorite(i % 8);
+        favorite.modelDone();
         list->ensurePolished();
-        favorite.ms.append(clock.nsecsElapsed() / 1e6);
+        favorite.done();
         settle(20);
     }
     std::printf("{\"channels\": %d, \"live_categories\": %d}\n", state.catalogState()->liveChannelCount(), categories);

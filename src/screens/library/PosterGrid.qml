@@ -30,6 +30,8 @@ GridView {
     cellWidth: cardWidth + columnGap
     cellHeight: Math.round(cardWidth / 0.58) + rowGap
     cacheBuffer: 2 * cellHeight
+    // Tiles are not recycled: a poster and its picture go when the row leaves the cache.
+    reuseItems: false
 
     delegate: PosterCard {
         id: card
