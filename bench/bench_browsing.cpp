@@ -196,6 +196,9 @@ struct Scene {
         window.resize(size);
         root->setParentItem(window.contentItem());
         root->setSize(QSizeF(size));
+        // The window manager may give the window another size than asked: the canvas follows.
+        QObject::connect(&window, &QWindow::widthChanged, root.get(), [this](int width) { root->setWidth(width); });
+        QObject::connect(&window, &QWindow::heightChanged, root.get(), [this](int height) { root->setHeight(height); });
         window.show();
     }
     QQuickItem* page() const { return root->property("page").value<QQuickItem*>(); }
@@ -299,22 +302,29 @@ int walkBench(QQmlEngine& engine, double rate, int timedRows) {
                 {1920, 1080});
     settle(1500);
     QQuickItem* grid = findItem(scene.page(), QStringLiteral("posterGrid"));
-    QQuickItem* first = findItem(grid, QStringLiteral("poster-0"));
-    if (!grid || !first) {
+    if (!grid) {
         std::fprintf(stderr, "no grid\n");
         return 1;
     }
-    first->forceActiveFocus();
-    settle(1500);
-    const long before = rssKb();
-    const int count = grid->property("count").toInt();
-    const int rows = (count + 5) / 6;
-
     auto focusedIndex = [&scene] {
         QQuickItem* item = scene.window.activeFocusItem();
         const QString name = item ? item->objectName() : QString();
         return name.startsWith(QLatin1String("poster-")) ? name.mid(7).toInt() : -1;
     };
+    // The poster built for the first layout may linger beside the one shown.
+    for (QQuickItem* item : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
+        if (item->objectName() == QLatin1String("poster-0") && item->isVisible() && item->isEnabled())
+            item->forceActiveFocus();
+    }
+    settle(1500);
+    if (focusedIndex() != 0) {
+        std::fprintf(stderr, "the first poster has no focus\n");
+        return 1;
+    }
+    const long before = rssKb();
+    const int count = grid->property("count").toInt();
+    const int rows = (count + 5) / 6;
+
     auto send = [&scene](QEvent::Type type, bool repeat) {
         QKeyEvent event(type, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
         QCoreApplication::sendEvent(&scene.window, &event);
@@ -349,8 +359,14 @@ int walkBench(QQmlEngine& engine, double rate, int timedRows) {
     // The rest of the grid, one repeat per frame.
     int lastFrame = frames;
     while (row < rows - 1) {
-        while (frames == lastFrame)
+        QElapsedTimer waiting;
+        waiting.start();
+        while (frames == lastFrame && waiting.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (frames == lastFrame) {
+            std::fprintf(stderr, "no frame for 2 s at row %d (focus on %d)\n", row, focusedIndex());
+            break;
+        }
         lastFrame = frames;
         send(QEvent::KeyRelease, true);
         send(QEvent::KeyPress, true);

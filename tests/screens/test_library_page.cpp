@@ -168,17 +168,20 @@ private slots:
             QCOMPARE(emptyChanges.size(), 1);
     }
 
-    void emptyTextFollowsAReload() {
-        LibraryController library;
-        library.setKind("series");
-        library.setState(_app.get());
+    void emptyTextFollowsTheStateAndAReload() {
+        LibraryController library; // movies, as the view creates it
         QSignalSpy emptyChanges(&library, &LibraryController::emptyTextChanged);
-        setCatalogue(onlyMovies());
-        QCOMPARE(library.emptyText(), noSeries);
+        // The view reads the text before its state is set: the state's movies replace it.
+        QCOMPARE(library.emptyText(), noMovies);
+        library.setState(_app.get());
+        QCOMPARE(library.emptyText(), QString());
         QCOMPARE(emptyChanges.size(), 1);
+        setCatalogue(onlySeries());
+        QCOMPARE(library.emptyText(), noMovies);
+        QCOMPARE(emptyChanges.size(), 2);
         setCatalogue(catalogue());
         QCOMPARE(library.emptyText(), QString());
-        QCOMPARE(emptyChanges.size(), 2);
+        QCOMPARE(emptyChanges.size(), 3);
     }
 
     void aReloadWithFewerCategoriesFallsBack_data() {

@@ -8,14 +8,16 @@
 namespace kivo {
 
 LibraryController::LibraryController(QObject* parent)
-    : QObject(parent), _items(new CategoryFilterModel(this)) {
-    connect(_items, &CategoryFilterModel::countChanged, this, [this] {
-        const QString text = emptyText();
-        if (text != _emptyText) {
-            _emptyText = text;
-            emit emptyTextChanged();
-        }
-    });
+    : QObject(parent), _items(new CategoryFilterModel(this)), _emptyText(_currentEmptyText()) {
+    connect(_items, &CategoryFilterModel::countChanged, this, &LibraryController::_updateEmptyText);
+}
+
+void LibraryController::_updateEmptyText() {
+    const QString text = _currentEmptyText();
+    if (text != _emptyText) {
+        _emptyText = text;
+        emit emptyTextChanged();
+    }
 }
 
 LibraryController::~LibraryController() = default;
@@ -93,11 +95,7 @@ void LibraryController::pickCategory(int index) {
 void LibraryController::_applyFilter() {
     _items->setCategoryId(_categoryIndex > allEntry ? _categoryIds.value(_categoryIndex - 1) : QString());
     // A new catalogue may leave the count as it was and still change the text.
-    const QString text = emptyText();
-    if (text != _emptyText) {
-        _emptyText = text;
-        emit emptyTextChanged();
-    }
+    _updateEmptyText();
 }
 
 bool LibraryController::_catalogueHasItems() const {
@@ -107,7 +105,7 @@ bool LibraryController::_catalogueHasItems() const {
     return _movies ? !catalog.movies.isEmpty() : !catalog.series.isEmpty();
 }
 
-QString LibraryController::emptyText() const {
+QString LibraryController::_currentEmptyText() const {
     if (_items->count() > 0)
         return {};
     if (!_catalogueHasItems())

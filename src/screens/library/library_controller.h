@@ -40,7 +40,8 @@ public:
     QStringList categoryLabels() const { return _labels; }
     int categoryIndex() const { return _categoryIndex; }
     CategoryFilterModel* items() const { return _items; }
-    QString emptyText() const;
+    // The text last announced: the view reads it before its state is set.
+    QString emptyText() const { return _emptyText; }
 
     // The focus passed over a category entry (or it was tapped): it is selected.
     Q_INVOKABLE void pickCategory(int index);
@@ -62,14 +63,16 @@ private:
     void _applyFilter();
     int _sourceRow(int row) const;
     bool _catalogueHasItems() const;
+    QString _currentEmptyText() const;
+    void _updateEmptyText();
 
     QPointer<AppState> _state;
     bool _movies = true;
     CategoryFilterModel* _items; // child
+    QString _emptyText;
     QStringList _labels;
     QStringList _categoryIds; // of the provider's categories of the kind, in catalogue order
     int _categoryIndex = allEntry;
-    QString _emptyText;
 };
 
 } // namespace kivo
