@@ -69,9 +69,9 @@ fi
 # 2. Down the rail switches the page at once; Back walks to the rail, then to the dialog.
 xdotool key --delay 150 Down Down
 shot movies >/dev/null
-# OK on the rail enters the page (a page without tiles keeps the focus on the rail), so
-# the first Back opens the dialog.
-xdotool key --delay 150 Return Escape
+# OK on the rail enters the page (the demo's movie posters); the first Back walks to the
+# rail, the second opens the dialog.
+xdotool key --delay 150 Return Escape Escape
 sleep 0.5
 shot exit-dialog >/dev/null
 xdotool key --delay 150 Return # Stay
@@ -81,7 +81,9 @@ xdotool key --delay 150 Escape Right Return # Leave
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "Leave did not close the player"
 wait "$pid" || fail "the player exited with an error"
-if grep -E "qrc:/|QML|TypeError|ReferenceError" "$out/player-$tag.log"; then
+# A picture that cannot be fetched (the demo's posters live on the internet) shows its
+# placeholder; Qt still reports it, and that report is no fault of ours.
+if grep -v "QML Image: " "$out/player-$tag.log" | grep -E "qrc:/|QML|TypeError|ReferenceError"; then
   fail "QML warnings (above)"
 fi
 
