@@ -69,9 +69,9 @@ fi
 # 2. Down the rail switches the page at once; Back walks to the rail, then to the dialog.
 xdotool key --delay 150 Down Down
 shot movies >/dev/null
-# OK on the rail enters the page (a page without tiles keeps the focus on the rail), so
-# the first Back opens the dialog.
-xdotool key --delay 150 Return Escape
+# OK on the rail enters the page (the demo's movie posters); the first Back walks to the
+# rail, the second opens the dialog.
+xdotool key --delay 150 Return Escape Escape
 sleep 0.5
 shot exit-dialog >/dev/null
 xdotool key --delay 150 Return # Stay

@@ -19,10 +19,15 @@ QtObject {
         target: keeper.view
         function onContentYChanged() {
             if (!keeper._restoring)
-                keeper._offset = keeper.view.contentY - keeper.view.originY;
+                keeper._offset = keeper.view.contentY - keeper._top();
         }
     }
 
+    // The top of a view whose content starts below a margin (a grid with room above its
+    // first row).
+    function _top() {
+        return view.originY - view.topMargin;
+    }
     function _store() {
         if (memory && _shownKey !== "")
             memory.remember(_shownKey, _offset);
@@ -35,9 +40,9 @@ QtObject {
         if (typeof view.forceLayout === "function")
             view.forceLayout();
         const wanted = memory ? memory.position(key) : 0;
-        const room = Math.max(0, view.contentHeight - view.height);
-        view.contentY = view.originY + Math.min(wanted, room);
-        _offset = view.contentY - view.originY;
+        const room = Math.max(0, view.topMargin + view.contentHeight + view.bottomMargin - view.height);
+        view.contentY = _top() + Math.min(wanted, room);
+        _offset = view.contentY - _top();
         _shownKey = key;
         _restoring = false;
     }

@@ -139,13 +139,14 @@ void LiveController::focusChannel(int row) {
 
 void LiveController::_updateInfo() {
     // The focused channel while it is in the list, else the list's first channel.
+    // Looked up through the model's key index: a walk over the rows costs a whole
+    // list of 30 000 channels for every change of the list.
     std::optional<LiveChannelItem> shown;
-    for (int row = 0; row < _channels->count(); ++row) {
-        const std::optional<LiveChannelItem> channel = channelAt(row);
-        if (channel && channelKey(*channel) == _focusedKey) {
-            shown = channel;
-            break;
-        }
+    if (_state && !_focusedKey.isEmpty()) {
+        ChannelListModel* source = _state->catalogState()->channels();
+        const QModelIndex row = _channels->mapFromSource(source->index(source->rowOf(_focusedKey)));
+        if (row.isValid())
+            shown = channelAt(row.row());
     }
     if (!shown)
         shown = channelAt(0);

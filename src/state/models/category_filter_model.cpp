@@ -21,16 +21,20 @@ void CategoryFilterModel::findRoles() {
 void CategoryFilterModel::setCategoryId(const QString& categoryId) {
     if (categoryId == _categoryId)
         return;
+    // One reset rather than a change per run of rows: the rows of a category lie spread
+    // through the catalogue, and a view takes hundreds of small changes far more slowly.
+    beginResetModel();
     _categoryId = categoryId;
-    invalidateRowsFilter();
+    endResetModel();
     emit categoryIdChanged();
 }
 
 void CategoryFilterModel::setFavoritesOnly(bool favoritesOnly) {
     if (favoritesOnly == _favoritesOnly)
         return;
+    beginResetModel();
     _favoritesOnly = favoritesOnly;
-    invalidateRowsFilter();
+    endResetModel();
     emit favoritesOnlyChanged();
 }
 
