@@ -9,7 +9,8 @@
 //     In a real window (run under Xvfb at 1920 x 1080): Down held on the Movies grid,
 //     auto-repeats at HZ (25, X11's default) for N rows, counting the window's frames
 //     and checking that the focus moves one row per repeat; then the rest of the grid as
-//     fast as the frames come, and the memory (RSS) before and after the whole walk.
+//     fast as the frames come (up to --max-rows rows), and the memory (RSS) before and
+//     after the whole walk.
 #include "app/app_scope.h"
 #include "data/iptv_client_service.h"
 #include "screens/library/library_controller.h"
@@ -297,7 +298,7 @@ int switchBench(AppState& state, QQmlEngine& engine, int reps) {
     return 0;
 }
 
-int walkBench(QQmlEngine& engine, double rate, int timedRows) {
+int walkBench(QQmlEngine& engine, double rate, int timedRows, int maxRows) {
     Scene scene(engine, QStringLiteral("library/LibraryPage.qml"), {{QStringLiteral("kind"), "movie"}},
                 {1920, 1080});
     settle(1500);
@@ -333,13 +334,21 @@ int walkBench(QQmlEngine& engine, double rate, int timedRows) {
     QObject::connect(&scene.window, &QQuickWindow::frameSwapped, &scene.window, [&frames] { ++frames; },
                      Qt::DirectConnection);
 
-    // Held at the auto-repeat rate: X11 sends each repeat as a release and a press.
+    // Held at the auto-repeat rate: X11 sends each repeat as a release and a press. A
+    // step counts as missed when the focus did not move exactly one row down from where
+    // it was (a miss does not make every later step count as missed).
     int row = 0;
     int missed = 0;
+    int focused = focusedIndex();
+    const auto step = [&] {
+        const int now = focusedIndex();
+        missed += now != focused + 6;
+        focused = now;
+    };
     send(QEvent::KeyPress, false);
     QCoreApplication::processEvents();
     ++row;
-    missed += focusedIndex() != row * 6;
+    step();
     QElapsedTimer clock;
     clock.start();
     const int framesAtStart = frames;
@@ -350,15 +359,15 @@ int walkBench(QQmlEngine& engine, double rate, int timedRows) {
         send(QEvent::KeyRelease, true);
         send(QEvent::KeyPress, true);
         ++row;
-        missed += focusedIndex() != row * 6;
+        step();
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
     const double fps = (frames - framesAtStart) / seconds;
     const long afterTimed = rssKb();
 
-    // The rest of the grid, one repeat per frame.
+    // The rest of the grid (or of maxRows), one repeat per frame.
     int lastFrame = frames;
-    while (row < rows - 1) {
+    while (row < std::min(rows - 1, maxRows)) {
         QElapsedTimer waiting;
         waiting.start();
         while (frames == lastFrame && waiting.elapsed() < 2000)
@@ -371,7 +380,7 @@ int walkBench(QQmlEngine& engine, double rate, int timedRows) {
         send(QEvent::KeyRelease, true);
         send(QEvent::KeyPress, true);
         ++row;
-        missed += focusedIndex() != row * 6;
+        step();
     }
     send(QEvent::KeyRelease, false);
     settle(2000);
@@ -400,7 +409,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2 || (args[1] != QLatin1String("switch") && args[1] != QLatin1String("walk"))) {
-        std::fprintf(stderr, "usage: bench_browsing DIR switch [--reps N] | walk [--rate HZ] [--timed-rows N]\n");
+        std::fprintf(stderr, "usage: bench_browsing DIR switch [--reps N] | walk [--rate HZ] [--timed-rows N] [--max-rows N]\n");
         return 2;
     }
     auto option = [&args](const char* name, double fallback) {
@@ -422,7 +431,8 @@ int main(int argc, char** argv) {
             engine.addImportPath(QStringLiteral("qrc:/"));
             status = args[1] == QLatin1String("switch")
                          ? switchBench(state, engine, static_cast<int>(option("--reps", 100)))
-                         : walkBench(engine, option("--rate", 25), static_cast<int>(option("--timed-rows", 500)));
+                         : walkBench(engine, option("--rate", 25), static_cast<int>(option("--timed-rows", 500)),
+                                     static_cast<int>(option("--max-rows", 1e9)));
         }
         QCoro::waitFor(state.flushed());
         AppScope::install(nullptr);

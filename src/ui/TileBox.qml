@@ -15,22 +15,23 @@ Item {
     implicitWidth: inner.childrenRect.width + 2 * padding
     implicitHeight: inner.childrenRect.height + 2 * padding
 
-    // A soft black shadow 8 px below (50 % at its core, fading over about 24 px).
-    Repeater {
-        model: 4
-        Rectangle {
-            required property int index
-            readonly property real spread: 3 + index * 6
-            x: -spread
-            y: 8 - spread
-            width: box.width + 2 * spread
-            height: box.height + 2 * spread
-            radius: box.radius + spread
-            color: "black"
-            opacity: box.focused ? 0.125 / (index + 1) : 0
-            Behavior on opacity {
-                NumberAnimation {
-                    duration: 120
+    // A soft black shadow 8 px below (50 % at its core, fading over about 24 px), built
+    // only under the focused box: grids build a row of boxes at every step of a held key.
+    Loader {
+        active: box.focused
+        sourceComponent: Item {
+            Repeater {
+                model: 4
+                Rectangle {
+                    required property int index
+                    readonly property real spread: 3 + index * 6
+                    x: -spread
+                    y: 8 - spread
+                    width: box.width + 2 * spread
+                    height: box.height + 2 * spread
+                    radius: box.radius + spread
+                    color: "black"
+                    opacity: 0.125 / (index + 1)
                 }
             }
         }

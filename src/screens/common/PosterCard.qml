@@ -53,32 +53,38 @@ FocusTile {
                 }
             }
         }
-        Rectangle {
-            objectName: "tagBadge"
-            visible: card.tag !== ""
+        // The badge and the heart are built only for the cards that show them: a grid
+        // builds a row of cards at every step of a held key.
+        Loader {
             x: 6
             y: 6
-            width: tagText.implicitWidth + 10
-            height: tagText.implicitHeight + 4
-            radius: 4
-            color: Qt.rgba(0x0B / 255, 0x0F / 255, 0x17 / 255, 217 / 255)
-            Text {
-                id: tagText
-                anchors.centerIn: parent
-                text: card.tag
-                color: Theme.accent
-                font.pixelSize: 11
-                font.bold: true
+            active: card.tag !== ""
+            sourceComponent: Rectangle {
+                objectName: "tagBadge"
+                width: tagText.implicitWidth + 10
+                height: tagText.implicitHeight + 4
+                radius: 4
+                color: Qt.rgba(0x0B / 255, 0x0F / 255, 0x17 / 255, 217 / 255)
+                Text {
+                    id: tagText
+                    anchors.centerIn: parent
+                    text: card.tag
+                    color: Theme.accent
+                    font.pixelSize: 11
+                    font.bold: true
+                }
             }
         }
-        Icon {
-            objectName: "favoriteMark"
-            visible: card.isFavorite
-            x: parent.width - width - 6
+        Loader {
+            x: parent.width - 20 - 6
             y: 6
-            name: "heartFilled"
-            size: 20
-            color: Theme.accent
+            active: card.isFavorite
+            sourceComponent: Icon {
+                objectName: "favoriteMark"
+                name: "heartFilled"
+                size: 20
+                color: Theme.accent
+            }
         }
     }
     Text {

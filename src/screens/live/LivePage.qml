@@ -120,15 +120,18 @@ FocusScope {
                                 elide: Text.ElideRight
                             }
                         }
-                        Icon {
-                            objectName: "favoriteMark"
-                            visible: row.isFavorite
+                        // Built only on favourite rows: a category switch builds every row.
+                        Loader {
+                            active: row.isFavorite
                             anchors.right: parent.right
                             anchors.rightMargin: 14
                             anchors.verticalCenter: parent.verticalCenter
-                            name: "heartFilled"
-                            size: 18
-                            color: Theme.accent
+                            sourceComponent: Icon {
+                                objectName: "favoriteMark"
+                                name: "heartFilled"
+                                size: 18
+                                color: Theme.accent
+                            }
                         }
                     }
                 }
