@@ -62,7 +62,10 @@ FocusScope {
                     title: modelData.name
                     subtitle: modelData.subtitle
                     onSelect: controller.switchTo(modelData.id)
-                    onLongPress: controller.askDelete(modelData.id)
+                    onLongPress: {
+                        confirm.returnTo = this;
+                        controller.askDelete(modelData.id);
+                    }
                     Icon {
                         visible: modelData.active
                         name: "check"
@@ -144,9 +147,13 @@ FocusScope {
         z: 10
         Traversal.scope: true
         RemoteKeys.receiver: controller
+        // The row that asked gets the focus back when the question closes.
+        property Item returnTo: null
         onVisibleChanged: {
             if (visible)
                 cancelButton.forceActiveFocus();
+            else if (returnTo)
+                returnTo.forceActiveFocus();
         }
 
         Rectangle {

@@ -1,0 +1,180 @@
+// The Settings page: the accounts with the one in use, switching and deleting (asked
+// first, Back answers like Cancel), and the subtitle preferences with their lines.
+
+#include "../state/state_fixture.h"
+#include "../ui/quick_fixture.h"
+#include "app/app_scope.h"
+#include "screens/settings/settings_controller.h"
+
+#include <QtTest>
+
+using namespace kivo;
+using kivo::test::QuickScene;
+
+namespace {
+
+const QByteArray shellScene = R"QML(
+import QtQuick
+import Kivo
+DesktopKeys {
+    onBack: nav.back()
+    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
+        initialRoute: Component { Shell { objectName: "shell" } } }
+    Component.onCompleted: Navigation.navigator = nav
+}
+)QML";
+
+QStringList accountLines(const SettingsController& settings) {
+    QStringList lines;
+    for (const QVariant& row : settings.accounts()) {
+        const QVariantMap account = row.toMap();
+        lines.append(account["name"].toString() + (account["active"].toBool() ? " ✓ " : " · ") +
+                     account["subtitle"].toString());
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestSettingsPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::StateFixture> _fixture;
+    std::unique_ptr<test::TestState> _app;
+
+private slots:
+    void initTestCase() { test::setApplicationNames(); }
+
+    void init() {
+        _fixture = std::make_unique<test::StateFixture>();
+        test::StateFixture::storeProfiles({test::demoProfile("1", "Home TV"), test::demoProfile("2", "Cinema")});
+        _app = std::make_unique<test::TestState>();
+        test::runSync(_app->initStorage());
+    }
+
+    void cleanup() {
+        AppScope::install(nullptr);
+        _app.reset();
+        _fixture.reset();
+    }
+
+    void sizeSteps_data() {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("next");
+        QTest::newRow("small") << 0.85 << "Small" << 1.0;
+        QTest::newRow("0.9 reads as small") << 0.9 << "Small" << 1.0;
+        QTest::newRow("medium") << 1.0 << "Medium" << 1.25;
+        QTest::newRow("1.05 reads as medium") << 1.05 << "Medium" << 1.25;
+        QTest::newRow("large") << 1.25 << "Large" << 0.85;
+    }
+    void sizeSteps() {
+        QFETCH(double, stored);
+        _app->setSubtitleScale(stored);
+        SettingsController settings;
+        settings.setState(_app.get());
+        QTEST(settings.sizeText(), "shown");
+        settings.nextSize();
+        QTEST(_app->subtitleScale(), "next");
+    }
+
+    void languageSteps_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("english") << "en" << "English" << "fa";
+        QTest::newRow("persian") << "fa" << "Persian (English if none)" << "en";
+        QTest::newRow("anything else reads as english") << "de" << "English" << "en";
+    }
+    void languageSteps() {
+        QFETCH(QString, stored);
+        _app->setSubtitleLang(stored);
+        SettingsController settings;
+        settings.setState(_app.get());
+        QTEST(settings.languageText(), "shown");
+        settings.toggleLanguage();
+        QTEST(_app->subtitleLang(), "next");
+    }
+
+    // A change made elsewhere (the player's panel) shows here at once.
+    void autoDownloadFollowsTheState() {
+        SettingsController settings;
+        settings.setState(_app.get());
+        _app->setAutoSubtitles(true);
+        QVERIFY(settings.autoSubtitles());
+        QCOMPARE(settings.autoSubtitlesText(),
+                 QString("On: movies and episodes get subtitles automatically when they have none"));
+        QSignalSpy changed(&settings, &SettingsController::subtitlesChanged);
+        _app->setAutoSubtitles(false);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(settings.autoSubtitlesText(), QString("Off: only subtitles inside the video"));
+        settings.toggleAutoSubtitles();
+        QVERIFY(_app->autoSubtitles());
+    }
+
+    void accountsSwitchAndDeleteAfterAsking() {
+        SettingsController settings;
+        settings.setState(_app.get());
+        const QString active = _app->active()->id;
+        const QString other = active == "1" ? "2" : "1";
+        QCOMPARE(accountLines(settings).size(), 2);
+        QVERIFY(accountLines(settings).filter("✓").first().endsWith("In use · hold OK to delete"));
+        QVERIFY(!settings.switchTo(active)); // the one in use: nothing happens
+
+        // Cancel, and Back, leave the account alone.
+        settings.askDelete(other);
+        QVERIFY(settings.confirmingDelete());
+        QCOMPARE(settings.confirmTitle(),
+                 QString("Delete \"%1\"?").arg(_app->profileById(other)->name));
+        settings.cancelDelete();
+        QVERIFY(!settings.confirmingDelete());
+        settings.askDelete(other);
+        QVERIFY(settings.remoteKey(RemoteKey::Back, KeyPhase::Press));
+        QVERIFY(settings.remoteKey(RemoteKey::Back, KeyPhase::Release) == false);
+        QVERIFY(!settings.confirmingDelete());
+        QCOMPARE(_app->profiles().size(), 2);
+        QVERIFY(!settings.remoteKey(RemoteKey::Back, KeyPhase::Press)); // no question: Back goes on
+
+        settings.askDelete(other);
+        QVERIFY(settings.confirmDelete());
+        QCOMPARE(_app->profiles().size(), 1);
+        QCOMPARE(accountLines(settings), QStringList{_app->active()->name + " ✓ In use · hold OK to delete"});
+        QVERIFY(!settings.confirmDelete()); // answered once only
+    }
+
+    void aWalkFromTheRailChangesTheSize() {
+        AppScope::install(_app.get());
+        _app->setSubtitleScale(1.0);
+        QuickScene view(shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        for (int i = 0; i < 5; ++i)
+            view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("rail-Settings"));
+        QVERIFY(view.nextFrame());
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(view.focusedName(), QString("size")); // the row beside the rail button
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(_app->subtitleScale(), 1.25);
+
+        // Up to the first account; a held OK asks, Back answers like Cancel and the
+        // focus is back on the row.
+        while (view.focusedName() != "account-0") {
+            const QString before = view.focusedName();
+            view.tapKey(Qt::Key_Up);
+            QVERIFY2(view.focusedName() != before, qPrintable(before));
+        }
+        view.press(Qt::Key_Return);
+        for (int i = 0; i < 20; ++i)
+            view.repeat(Qt::Key_Return);
+        view.release(Qt::Key_Return);
+        QTRY_COMPARE(view.focusedName(), QString("cancel"));
+        view.tapKey(Qt::Key_Escape);
+        QTRY_COMPARE(view.focusedName(), QString("account-0"));
+        QCOMPARE(_app->profiles().size(), 2);
+        QCOMPARE(view.find("nav")->property("depth").toInt(), 1);
+    }
+};
+
+QTEST_MAIN(TestSettingsPage)
+#include "test_settings_page.moc"
