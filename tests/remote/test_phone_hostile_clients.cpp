@@ -75,11 +75,16 @@ void TestPhoneHostileClients::phonesAreAnsweredUnderAttack() {
         slow.push_back(fd);
     }
 
+    const auto attackBegins = std::chrono::steady_clock::now();
+    const auto secondsSince = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    };
     // 10 000 malformed requests from four clients at once.
     constexpr int kMalformed = 10000;
     std::atomic<int> sent{0};
     std::atomic<int> refused{0};
     std::vector<std::thread> flood;
+    double floodSeconds[4] = {};
     for (int t = 0; t < 4; ++t) {
         flood.emplace_back([&, t] {
             for (int i = t; i < kMalformed; i += 4) {
@@ -97,6 +102,7 @@ void TestPhoneHostileClients::phonesAreAnsweredUnderAttack() {
                 ::close(fd);
                 ++sent;
             }
+            floodSeconds[t] = secondsSince(attackBegins);
         });
     }
 
@@ -124,6 +130,7 @@ void TestPhoneHostileClients::phonesAreAnsweredUnderAttack() {
     });
     QVERIFY(QTest::qWaitFor([&] { return phoneDone.load(); }, 240000));
     watcher.join();
+    const double phoneSeconds = secondsSince(attackBegins);
     for (auto& t : flood)
         t.join();
     for (const int fd : slow)
@@ -132,8 +139,10 @@ void TestPhoneHostileClients::phonesAreAnsweredUnderAttack() {
     std::sort(answerMs.begin(), answerMs.end());
     const auto at = [&](double share) { return answerMs[std::min(answerMs.size() - 1, std::size_t(share * answerMs.size()))]; };
     qInfo("phone answers under attack (%d phones, 200 quiet clients, %d malformed requests): "
-          "p50 %.1f ms, p95 %.1f ms, max %.1f ms; malformed sent %d, refused connections %d",
-          kPhones, kMalformed, at(0.5), at(0.95), answerMs.back(), sent.load(), refused.load());
+          "p50 %.1f ms, p95 %.1f ms, max %.1f ms; malformed sent %d, refused connections %d; "
+          "phones done after %.1f s, flood after %.1f s",
+          kPhones, kMalformed, at(0.5), at(0.95), answerMs.back(), sent.load(), refused.load(), phoneSeconds,
+          *std::max_element(floodSeconds, floodSeconds + 4));
 
     QCOMPARE(okAnswers.load(), kPhones);
     QCOMPARE(screen.seen.size(), kPhones);
