@@ -6,11 +6,10 @@
 
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
-#include <httplib.h>
-#include <qcoro/qcorofuture.h>
-
 #include <condition_variable>
+#include <httplib.h>
 #include <mutex>
+#include <qcoro/qcorofuture.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -168,7 +167,8 @@ void configure(httplib::Server& server, const std::shared_ptr<PhoneServerState>&
     });
     server.Get(state->path, [](const httplib::Request&, httplib::Response& response) {
         const QByteArray page = phoneSetupPage();
-        response.set_content(page.constData(), static_cast<std::size_t>(page.size()), "text/html; charset=utf-8");
+        response.set_content(page.constData(), static_cast<std::size_t>(page.size()),
+                             "text/html; charset=utf-8");
     });
     server.Post(state->path, [state](const httplib::Request&, httplib::Response& response,
                                      const httplib::ContentReader& reader) {

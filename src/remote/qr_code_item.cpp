@@ -1,10 +1,9 @@
 #include "remote/qr_code_item.h"
 
 #include <QPainter>
-#include <qrcodegen.hpp>
-
 #include <algorithm>
 #include <optional>
+#include <qrcodegen.hpp>
 
 namespace kivo {
 
@@ -51,7 +50,8 @@ void QrCodeItem::paint(QPainter* painter) {
     for (int y = 0; y < code->getSize(); ++y) {
         for (int x = 0; x < code->getSize(); ++x) {
             if (code->getModule(x, y))
-                painter->fillRect(left + (kQuietZone + x) * unit, top + (kQuietZone + y) * unit, unit, unit, Qt::black);
+                painter->fillRect(left + (kQuietZone + x) * unit, top + (kQuietZone + y) * unit, unit, unit,
+                                  Qt::black);
         }
     }
 }

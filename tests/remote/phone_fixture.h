@@ -36,9 +36,9 @@ private:
 // way the screen does for a form with missing fields.
 struct ScreenStandIn {
     QList<QVariantMap> seen;
-    CheckGate* gate = nullptr;   // when set, each check waits for it
-    bool fail = false;           // the check throws
-    QString refusal;             // a message for any complete form
+    CheckGate* gate = nullptr; // when set, each check waits for it
+    bool fail = false;         // the check throws
+    QString refusal;           // a message for any complete form
 };
 
 inline QCoro::Task<std::optional<QString>> standInCheck(ScreenStandIn* screen, QVariantMap details) {
@@ -50,7 +50,8 @@ inline QCoro::Task<std::optional<QString>> standInCheck(ScreenStandIn* screen, Q
     if (details.value("type").toString() == "m3u") {
         if (details.value("m3u").toString().isEmpty())
             co_return QStringLiteral("Enter the playlist link.");
-    } else if (details.value("server").toString().isEmpty() || details.value("username").toString().isEmpty()) {
+    } else if (details.value("server").toString().isEmpty() ||
+               details.value("username").toString().isEmpty()) {
         co_return QStringLiteral("Enter the server, username and password.");
     }
     if (!screen->refusal.isEmpty())

@@ -38,14 +38,22 @@ int connectTo(int port) {
 // each one without harm.
 std::string malformed(int i, const std::string& path) {
     switch (i % 8) {
-    case 0: return "GARBAGE\r\n\r\n";
-    case 1: return "GET " + path + " HTTP/9.9\r\n\r\n";
-    case 2: return "POST " + path + " HTTP/1.1\r\nContent-Length: abc\r\n\r\n{}";
-    case 3: return "POST " + path + " HTTP/1.1\r\nContent-Length: -5\r\n\r\n{}";
-    case 4: return "GET /" + std::string(9000, 'x') + " HTTP/1.1\r\n\r\n";
-    case 5: return "POST " + path + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n";
-    case 6: return std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11); // a TLS hello
-    default: return "POST " + path + " HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a\":\xff}";
+    case 0:
+        return "GARBAGE\r\n\r\n";
+    case 1:
+        return "GET " + path + " HTTP/9.9\r\n\r\n";
+    case 2:
+        return "POST " + path + " HTTP/1.1\r\nContent-Length: abc\r\n\r\n{}";
+    case 3:
+        return "POST " + path + " HTTP/1.1\r\nContent-Length: -5\r\n\r\n{}";
+    case 4:
+        return "GET /" + std::string(9000, 'x') + " HTTP/1.1\r\n\r\n";
+    case 5:
+        return "POST " + path + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n";
+    case 6:
+        return std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11); // a TLS hello
+    default:
+        return "POST " + path + " HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a\":\xff}";
     }
 }
 
@@ -118,7 +126,8 @@ void TestPhoneHostileClients::phonesAreAnsweredUnderAttack() {
             c.set_connection_timeout(30);
             c.set_read_timeout(30);
             const auto result = c.Post(path.c_str(), body, "application/json");
-            answerMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+            answerMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
             if (result && result->status == 200 && result->body == R"({"ok":true,"error":null})")
                 ++okAnswers;
         }
@@ -137,7 +146,9 @@ void TestPhoneHostileClients::phonesAreAnsweredUnderAttack() {
         ::close(fd);
 
     std::sort(answerMs.begin(), answerMs.end());
-    const auto at = [&](double share) { return answerMs[std::min(answerMs.size() - 1, std::size_t(share * answerMs.size()))]; };
+    const auto at = [&](double share) {
+        return answerMs[std::min(answerMs.size() - 1, std::size_t(share * answerMs.size()))];
+    };
     qInfo("phone answers under attack (%d phones, 200 quiet clients, %d malformed requests): "
           "p50 %.1f ms, p95 %.1f ms, max %.1f ms; malformed sent %d, refused connections %d; "
           "phones done after %.1f s, flood after %.1f s",

@@ -41,7 +41,8 @@ public:
         const QString driver = QStandardPaths::findExecutable("chromedriver");
         const QString chromium = QStandardPaths::findExecutable("chromium");
         if (driver.isEmpty() || chromium.isEmpty()) {
-            *why = "chromium and chromedriver are needed (Debian packages chromium and chromium-driver, installed by ./kivo test)";
+            *why = "chromium and chromedriver are needed (Debian packages chromium and chromium-driver, "
+                   "installed by ./kivo test)";
             return false;
         }
         QTcpServer probe;
@@ -83,7 +84,8 @@ public:
 
     void go(const QString& url) { call("POST", "/url", QJsonObject{{"url", url}}); }
     QString element(const QString& css) {
-        const QJsonObject found = call("POST", "/element", QJsonObject{{"using", "css selector"}, {"value", css}}).toObject();
+        const QJsonObject found =
+            call("POST", "/element", QJsonObject{{"using", "css selector"}, {"value", css}}).toObject();
         return found.value(kElementKey).toString();
     }
     void click(const QString& css) { call("POST", "/element/" + element(css) + "/click", QJsonObject{}); }
@@ -99,7 +101,8 @@ public:
         return readAnswer();
     }
     QJsonArray readAnswer() {
-        return call("POST", "/execute/async", QJsonObject{{"script", kAwaitMessage}, {"args", QJsonArray()}}).toArray();
+        return call("POST", "/execute/async", QJsonObject{{"script", kAwaitMessage}, {"args", QJsonArray()}})
+            .toArray();
     }
 
 private:
@@ -110,9 +113,9 @@ private:
         QNetworkRequest request{QUrl(url)};
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         request.setTransferTimeout(60000);
-        QNetworkReply* reply = method == "DELETE"
-                                   ? _network.deleteResource(request)
-                                   : _network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
+        QNetworkReply* reply =
+            method == "DELETE" ? _network.deleteResource(request)
+                               : _network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished())
@@ -120,7 +123,8 @@ private:
         const QJsonValue value = QJsonDocument::fromJson(reply->readAll()).object().value("value");
         reply->deleteLater();
         if (value.isObject() && value.toObject().contains("error"))
-            qWarning().noquote() << method << path << value["error"].toString() << value["message"].toString().left(300);
+            qWarning().noquote() << method << path << value["error"].toString()
+                                 << value["message"].toString().left(300);
         return value;
     }
 
@@ -154,15 +158,17 @@ void TestPhonePageBrowser::pageSendsFormAndShowsAnswers() {
     QCOMPARE(browser.run("return document.title;").toString(), QStringLiteral("Kivo Player · Add account"));
     QCOMPARE(browser.run("return getComputedStyle(document.querySelector('.fa')).direction;").toString(),
              QStringLiteral("rtl"));
-    const QString visible = "return ['server','username','password','m3u','epg'].filter("
-                            "function (n) { return document.getElementById(n).offsetParent !== null; }).join(',');";
+    const QString visible =
+        "return ['server','username','password','m3u','epg'].filter("
+        "function (n) { return document.getElementById(n).offsetParent !== null; }).join(',');";
     QCOMPARE(browser.run(visible).toString(), QStringLiteral("server,username,password"));
 
     // Typed on the first tab, then switched: the hidden tab's inputs go along.
     browser.type("#server", "http://p.example:8080");
     browser.click("#tab-m3u");
     QCOMPARE(browser.run(visible).toString(), QStringLiteral("m3u,epg"));
-    QCOMPARE(browser.run("return document.querySelector('.tab.active').id;").toString(), QStringLiteral("tab-m3u"));
+    QCOMPARE(browser.run("return document.querySelector('.tab.active').id;").toString(),
+             QStringLiteral("tab-m3u"));
     browser.type("#name", "  Living room ");
 
     // Nothing in the playlist box: the TV's message, in red, and the button is back.
@@ -176,7 +182,8 @@ void TestPhonePageBrowser::pageSendsFormAndShowsAnswers() {
     QCOMPARE(screen.seen[0].value("type").toString(), QStringLiteral("m3u"));
     QCOMPARE(screen.seen[0].value("name").toString(), QStringLiteral("Living room"));
     QCOMPARE(screen.seen[0].value("server").toString(), QStringLiteral("http://p.example:8080"));
-    QCOMPARE(screen.seen[0].keys(), QStringList({"epg", "m3u", "name", "password", "server", "type", "username"}));
+    QCOMPARE(screen.seen[0].keys(),
+             QStringList({"epg", "m3u", "name", "password", "server", "type", "username"}));
 
     // Filled in: success in green, and the button stays disabled.
     browser.type("#m3u", "http://p.example/list.m3u");
@@ -228,8 +235,9 @@ void TestPhonePageBrowser::pageTellsWhenTheTvCannotBeReached() {
         browser.run("document.getElementById('name').value = 'n'.repeat(17000);");
     const QJsonArray shown = browser.sendAndRead();
     QCOMPARE(shown.at(0).toString(), QStringLiteral("fail"));
-    QCOMPARE(shown.at(1).toString(), QStringLiteral("Could not reach the TV. Is the phone on the same Wi‑Fi? "
-                                                    "گوشی به همان وای‌فای وصل است؟"));
+    QCOMPARE(shown.at(1).toString(),
+             QStringLiteral("Could not reach the TV. Is the phone on the same Wi‑Fi? "
+                            "گوشی به همان وای‌فای وصل است؟"));
     QCOMPARE(shown.at(2).toBool(), false);
     QCOMPARE(screen.seen.size(), 0);
 }

@@ -16,7 +16,8 @@ using namespace kivo::test;
 
 namespace {
 
-const std::string kFilledXtream = R"({"type":"xtream","server":"http://p.example:8080","username":"u","password":"p"})";
+const std::string kFilledXtream =
+    R"({"type":"xtream","server":"http://p.example:8080","username":"u","password":"p"})";
 
 // Sends raw bytes and reads the whole answer (bounded by the socket's own time-out).
 // The sending side stays open: the server answers no client that has hung up.
@@ -75,16 +76,26 @@ void TestPhoneSetupServer::lanAddress_data() {
     // Interfaces in the system's order: "name[/friendly]=address,address;…".
     QTest::addColumn<QString>("interfaces");
     QTest::addColumn<QString>("chosen"); // empty: none
-    QTest::newRow("wireless after others") << "lo=127.0.0.1;docker0=172.17.0.1;wlan0=192.168.1.20" << "192.168.1.20";
-    QTest::newRow("no preferred name: first usable") << "docker0=172.17.0.1;tun0=10.8.0.2" << "172.17.0.1";
-    QTest::newRow("Ethernet counts as eth") << "virbr0=192.168.122.1;x1/Ethernet=192.168.1.7" << "192.168.1.7";
-    QTest::newRow("en names are wired") << "br0=10.0.0.1;enp3s0=192.168.0.5" << "192.168.0.5";
-    QTest::newRow("case does not matter") << "tun0=10.8.0.2;WLAN1=192.168.2.3" << "192.168.2.3";
-    QTest::newRow("link-local skipped within interface") << "eth0=169.254.10.1,192.168.1.30" << "192.168.1.30";
-    QTest::newRow("IPv6 not considered") << "wlan0=fe80::1,2001:db8::5;docker0=172.17.0.1" << "172.17.0.1";
-    QTest::newRow("loopback never") << "lo=127.0.0.1;eth0=127.0.1.1" << "";
-    QTest::newRow("only link-local") << "eth0=169.254.3.4" << "";
-    QTest::newRow("nothing listed") << "" << "";
+    QTest::newRow("wireless after others") << "lo=127.0.0.1;docker0=172.17.0.1;wlan0=192.168.1.20"
+                                           << "192.168.1.20";
+    QTest::newRow("no preferred name: first usable") << "docker0=172.17.0.1;tun0=10.8.0.2"
+                                                     << "172.17.0.1";
+    QTest::newRow("Ethernet counts as eth") << "virbr0=192.168.122.1;x1/Ethernet=192.168.1.7"
+                                            << "192.168.1.7";
+    QTest::newRow("en names are wired") << "br0=10.0.0.1;enp3s0=192.168.0.5"
+                                        << "192.168.0.5";
+    QTest::newRow("case does not matter") << "tun0=10.8.0.2;WLAN1=192.168.2.3"
+                                          << "192.168.2.3";
+    QTest::newRow("link-local skipped within interface") << "eth0=169.254.10.1,192.168.1.30"
+                                                         << "192.168.1.30";
+    QTest::newRow("IPv6 not considered") << "wlan0=fe80::1,2001:db8::5;docker0=172.17.0.1"
+                                         << "172.17.0.1";
+    QTest::newRow("loopback never") << "lo=127.0.0.1;eth0=127.0.1.1"
+                                    << "";
+    QTest::newRow("only link-local") << "eth0=169.254.3.4"
+                                     << "";
+    QTest::newRow("nothing listed") << ""
+                                    << "";
 }
 
 void TestPhoneSetupServer::lanAddress() {
@@ -93,7 +104,9 @@ void TestPhoneSetupServer::lanAddress() {
     QList<NetworkInterfaceAddresses> list;
     for (const QString& entry : interfaces.split(';', Qt::SkipEmptyParts)) {
         const QString names = entry.section('=', 0, 0);
-        NetworkInterfaceAddresses interface{names.section('/', 0, 0), names.section('/', -1), {}};
+        NetworkInterfaceAddresses interface {
+            names.section('/', 0, 0), names.section('/', -1), {}
+        };
         for (const QString& address : entry.section('=', 1).split(','))
             interface.addresses.append(QHostAddress(address));
         list.append(interface);
@@ -109,16 +122,34 @@ void TestPhoneSetupServer::routes_data() {
     QTest::addColumn<QString>("bodyHas"); // empty: the body must be empty
     const QString html = "text/html; charset=utf-8";
     const QString title = "<title>Kivo Player · Add account</title>";
-    QTest::newRow("page") << "GET" << "/CODE" << 200 << html << title;
-    QTest::newRow("page, query ignored") << "GET" << "/CODE?x=1" << 200 << html << title;
-    QTest::newRow("root") << "GET" << "/" << 404 << "text/plain; charset=utf-8" << "Not found";
-    QTest::newRow("code in other case") << "GET" << "/UPPER" << 404 << "text/plain; charset=utf-8" << "Not found";
-    QTest::newRow("below the code") << "GET" << "/CODE/x" << 404 << "text/plain; charset=utf-8" << "Not found";
-    QTest::newRow("post elsewhere") << "POST" << "/other" << 404 << "text/plain; charset=utf-8" << "Not found";
-    QTest::newRow("put") << "PUT" << "/CODE" << 405 << "" << "";
-    QTest::newRow("head") << "HEAD" << "/CODE" << 405 << "" << "";
-    QTest::newRow("delete") << "DELETE" << "/CODE" << 405 << "" << "";
-    QTest::newRow("options") << "OPTIONS" << "/CODE" << 405 << "" << "";
+    QTest::newRow("page") << "GET"
+                          << "/CODE" << 200 << html << title;
+    QTest::newRow("page, query ignored") << "GET"
+                                         << "/CODE?x=1" << 200 << html << title;
+    QTest::newRow("root") << "GET"
+                          << "/" << 404 << "text/plain; charset=utf-8"
+                          << "Not found";
+    QTest::newRow("code in other case") << "GET"
+                                        << "/UPPER" << 404 << "text/plain; charset=utf-8"
+                                        << "Not found";
+    QTest::newRow("below the code") << "GET"
+                                    << "/CODE/x" << 404 << "text/plain; charset=utf-8"
+                                    << "Not found";
+    QTest::newRow("post elsewhere") << "POST"
+                                    << "/other" << 404 << "text/plain; charset=utf-8"
+                                    << "Not found";
+    QTest::newRow("put") << "PUT"
+                         << "/CODE" << 405 << ""
+                         << "";
+    QTest::newRow("head") << "HEAD"
+                          << "/CODE" << 405 << ""
+                          << "";
+    QTest::newRow("delete") << "DELETE"
+                            << "/CODE" << 405 << ""
+                            << "";
+    QTest::newRow("options") << "OPTIONS"
+                             << "/CODE" << 405 << ""
+                             << "";
 }
 
 void TestPhoneSetupServer::routes() {
@@ -170,44 +201,52 @@ void TestPhoneSetupServer::post_data() {
 
     QTest::newRow("empty object") << QByteArray("{}") << 200 << noServer << QVariantMap() << true;
     QTest::newRow("array is no object") << QByteArray("[1,2]") << 200 << noServer << QVariantMap() << true;
-    QTest::newRow("bare text is no object") << QByteArray(R"("hello")") << 200 << noServer << QVariantMap() << true;
-    QTest::newRow("m3u trimmed")
-        << QByteArray(R"({"type":"m3u","m3u":"  http://p.example/list.m3u \t","epg":null})") << 200 << ok
-        << mapOf(R"({"type":"m3u","m3u":"http://p.example/list.m3u","epg":""})") << true;
+    QTest::newRow("bare text is no object")
+        << QByteArray(R"("hello")") << 200 << noServer << QVariantMap() << true;
+    QTest::newRow("m3u trimmed") << QByteArray(
+                                        R"({"type":"m3u","m3u":"  http://p.example/list.m3u \t","epg":null})")
+                                 << 200 << ok
+                                 << mapOf(R"({"type":"m3u","m3u":"http://p.example/list.m3u","epg":""})")
+                                 << true;
     QTest::newRow("number becomes text")
-        << QByteArray(R"({"type":"xtream","server":"http://p.example","username":12345,"password":0.5})") << 200
-        << ok << mapOf(R"({"type":"xtream","server":"http://p.example","username":"12345","password":"0.5"})")
+        << QByteArray(R"({"type":"xtream","server":"http://p.example","username":12345,"password":0.5})")
+        << 200 << ok
+        << mapOf(R"({"type":"xtream","server":"http://p.example","username":"12345","password":"0.5"})")
         << true;
     QTest::newRow("other members passed on")
-        << QByteArray(R"({"type":"m3u","m3u":"http://p.example/a","extra":true,"nested":{"a":1}})") << 200 << ok
-        << mapOf(R"({"type":"m3u","m3u":"http://p.example/a","extra":"true","nested":"{\"a\":1}"})") << true;
+        << QByteArray(R"({"type":"m3u","m3u":"http://p.example/a","extra":true,"nested":{"a":1}})") << 200
+        << ok << mapOf(R"({"type":"m3u","m3u":"http://p.example/a","extra":"true","nested":"{\"a\":1}"})")
+        << true;
     QTest::newRow("persian and escapes")
-        << QString(R"({"type":"m3u","name":" تلویزیون ","m3u":"http://p.example/\u0061"})").toUtf8() << 200 << ok
-        << mapOf(R"({"type":"m3u","name":"تلویزیون","m3u":"http://p.example/a"})") << true;
-    QTest::newRow("not json") << QByteArray("type=xtream&server=x") << 400 << failure << QVariantMap() << false;
+        << QString(R"({"type":"m3u","name":" تلویزیون ","m3u":"http://p.example/\u0061"})").toUtf8() << 200
+        << ok << mapOf(R"({"type":"m3u","name":"تلویزیون","m3u":"http://p.example/a"})") << true;
+    QTest::newRow("not json") << QByteArray("type=xtream&server=x") << 400 << failure << QVariantMap()
+                              << false;
     QTest::newRow("cut json") << QByteArray(R"({"type":"m3u",)") << 400 << failure << QVariantMap() << false;
-    QTest::newRow("malformed utf-8") << QByteArray("{\"name\":\"\xff\xfe\"}") << 400 << failure << QVariantMap()
-                                     << false;
-    QTest::newRow("overlong utf-8 slash") << QByteArray("{\"name\":\"\xc0\xaf\"}") << 400 << failure
-                                          << QVariantMap() << false;
+    QTest::newRow("malformed utf-8") << QByteArray("{\"name\":\"\xff\xfe\"}") << 400 << failure
+                                     << QVariantMap() << false;
+    QTest::newRow("overlong utf-8 slash")
+        << QByteArray("{\"name\":\"\xc0\xaf\"}") << 400 << failure << QVariantMap() << false;
 
     const QString head = R"({"type":"m3u","m3u":"http://p.example/x","name":")";
     const QString tail = R"("})";
     const QString exact = withLength(head, tail, 16384, 'a');
-    QVariantMap exactMap{{"type", "m3u"}, {"m3u", "http://p.example/x"}, {"name", QString(16384 - head.size() - tail.size(), 'a')}};
+    QVariantMap exactMap{{"type", "m3u"},
+                         {"m3u", "http://p.example/x"},
+                         {"name", QString(16384 - head.size() - tail.size(), 'a')}};
     QTest::newRow("16384 characters decoded") << exact.toUtf8() << 200 << ok << exactMap << true;
     // Two bytes for each Persian letter: 16384 characters are far more bytes.
     const QString wide = withLength(head, tail, 16384, QChar(0x06A9));
     QVariantMap wideMap = exactMap;
     wideMap["name"] = QString(16384 - head.size() - tail.size(), QChar(0x06A9));
     QTest::newRow("16384 wide characters decoded") << wide.toUtf8() << 200 << ok << wideMap << true;
-    QTest::newRow("16385 characters refused") << withLength(head, tail, 16385, 'a').toUtf8() << 413 << QByteArray()
-                                              << QVariantMap() << false;
+    QTest::newRow("16385 characters refused")
+        << withLength(head, tail, 16385, 'a').toUtf8() << 413 << QByteArray() << QVariantMap() << false;
     // A character outside the basic plane counts twice, as the page's own text does.
     const QString emoji = QString::fromUcs4(U"\U0001F4FA");
     const QString pairs = head + QString(16385 - head.size() - tail.size() - 2, 'a') + emoji + tail;
-    QTest::newRow("16385 units with a wide pair refused") << pairs.toUtf8() << 413 << QByteArray() << QVariantMap()
-                                                           << false;
+    QTest::newRow("16385 units with a wide pair refused")
+        << pairs.toUtf8() << 413 << QByteArray() << QVariantMap() << false;
 }
 
 void TestPhoneSetupServer::post() {
@@ -235,7 +274,8 @@ void TestPhoneSetupServer::oversizedBodiesAreRefusedUnread_data() {
     // A declared length no allowed body reaches: the body is passed over, never kept.
     QTest::newRow("declared length too large")
         << QByteArray("POST /CODE HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                      "Content-Length: 2000000\r\n\r\n") + QByteArray(2000000, ' ')
+                      "Content-Length: 2000000\r\n\r\n") +
+               QByteArray(2000000, ' ')
         << QByteArray("HTTP/1.1 413");
     // Chunked bodies carry no length up front: counted as they arrive.
     QByteArray chunked("POST /CODE HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
@@ -244,9 +284,11 @@ void TestPhoneSetupServer::oversizedBodiesAreRefusedUnread_data() {
     chunked += "0\r\n\r\n";
     QTest::newRow("chunked past the limit") << chunked << QByteArray("HTTP/1.1 413");
     QTest::newRow("no length, body until close")
-        << QByteArray("POST /CODE HTTP/1.1\r\nHost: x\r\n\r\n") + QByteArray(20000, ' ') << QByteArray("HTTP/1.1 413");
+        << QByteArray("POST /CODE HTTP/1.1\r\nHost: x\r\n\r\n") + QByteArray(20000, ' ')
+        << QByteArray("HTTP/1.1 413");
     QTest::newRow("chunked within the limit")
-        << QByteArray("POST /CODE HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
+        << QByteArray(
+               "POST /CODE HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
         << QByteArray("HTTP/1.1 200");
 }
 
@@ -260,7 +302,8 @@ void TestPhoneSetupServer::oversizedBodiesAreRefusedUnread() {
     const int port = server->port();
     const std::string bytes = request.toStdString();
     const Answer answer = ask([=] { return Answer{0, rawExchange(port, bytes), {}}; });
-    QVERIFY2(QByteArray::fromStdString(answer.body).startsWith(statusLine), answer.body.substr(0, 200).c_str());
+    QVERIFY2(QByteArray::fromStdString(answer.body).startsWith(statusLine),
+             answer.body.substr(0, 200).c_str());
     QCOMPARE(screen.seen.size(), statusLine.endsWith("200") ? 1 : 0);
 }
 
@@ -291,7 +334,11 @@ void TestPhoneSetupServer::secondPhoneWhileCheckingIsTold() {
     QVERIFY(QTest::qWaitFor([&] { return screen.seen.size() == 1; }, 15000));
     // The page still loads while a check runs.
     const int port = server->port();
-    QCOMPARE(ask([=] { auto c = client(port); return toAnswer(c.Get(path.c_str())); }).status, 200);
+    QCOMPARE(ask([=] {
+                 auto c = client(port);
+                 return toAnswer(c.Get(path.c_str()));
+             }).status,
+             200);
     const Answer second = postJson(server->port(), path, kFilledXtream);
     QCOMPARE(second.status, 200);
     QCOMPARE(second.body,
@@ -347,7 +394,11 @@ void TestPhoneSetupServer::stopFreesPortAndFinishesInFlight() {
     QCOMPARE(server->url(), std::nullopt);
     QCOMPARE(server->port(), 0);
     // No new connections while the accepted one is still being checked.
-    QCOMPARE(ask([=] { auto c = client(port); return toAnswer(c.Get(path.c_str())); }).status, -1);
+    QCOMPARE(ask([=] {
+                 auto c = client(port);
+                 return toAnswer(c.Get(path.c_str()));
+             }).status,
+             -1);
     QVERIFY(!stopped);
     gate.open();
     QVERIFY(waitReady(inFlight));
@@ -355,7 +406,8 @@ void TestPhoneSetupServer::stopFreesPortAndFinishesInFlight() {
     QVERIFY(QTest::qWaitFor([&] { return stopped; }, 15000));
     // The port is free again.
     QTcpServer again;
-    QVERIFY2(again.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)), qPrintable(again.errorString()));
+    QVERIFY2(again.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)),
+             qPrintable(again.errorString()));
     // Stopping again is harmless.
     runSync(server->stop());
 }
@@ -405,7 +457,8 @@ void TestPhoneSetupServer::noNetworkStartsNothing() {
     ScreenStandIn screen;
     auto server = makeServer(screen);
     server->setInterfaceSource([] {
-        return QList<NetworkInterfaceAddresses>{{"lo", "lo", {QHostAddress("127.0.0.1"), QHostAddress("::1")}}};
+        return QList<NetworkInterfaceAddresses>{
+            {"lo", "lo", {QHostAddress("127.0.0.1"), QHostAddress("::1")}}};
     });
     QCOMPARE(runSync(server->start()), std::nullopt);
     QCOMPARE(server->url(), std::nullopt);

@@ -40,7 +40,10 @@ void TestQrCodeItem::readsBack() {
         Rectangle {
             color: "#0B0F17"
             QrCode { objectName: "code"; x: 20; y: 20; width: %1; height: %1; text: "%2" }
-        })").arg(side).arg(text).toUtf8();
+        })")
+                               .arg(side)
+                               .arg(text)
+                               .toUtf8();
     QuickScene scene(qml, {side + 40, side + 40});
     QVERIFY(scene.ok);
     auto* item = scene.find("code");
@@ -84,7 +87,11 @@ void TestQrCodeItem::readsBack() {
     QVERIFY2(left >= 4 * unit && firstDarkRow >= 4 * unit && side - 1 - right >= 4 * unit &&
                  side - 1 - bottom >= 4 * unit,
              qPrintable(QStringLiteral("quiet zone too thin: %1 %2 %3 %4 for modules of %5")
-                            .arg(left).arg(firstDarkRow).arg(side - 1 - right).arg(side - 1 - bottom).arg(unit)));
+                            .arg(left)
+                            .arg(firstDarkRow)
+                            .arg(side - 1 - right)
+                            .arg(side - 1 - bottom)
+                            .arg(unit)));
 
     QTemporaryDir dir;
     const QString file = dir.filePath("code.png");
