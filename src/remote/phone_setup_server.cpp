@@ -29,6 +29,7 @@ constexpr time_t kWriteTimeoutSeconds = 5;
 constexpr char kJsonType[] = "application/json; charset=utf-8";
 
 struct CheckAnswer {
+    bool started = false; // the check runs on the owner's thread and will answer
     bool done = false;
     bool failed = false;
     std::optional<QString> message;
@@ -47,7 +48,11 @@ struct PhoneServerState {
     std::mutex mutex;
     std::condition_variable changed;
     bool checking = false;
-    bool abandoned = false; // the owner is gone: nobody will answer a waiting phone
+    // The owner is gone: a check it has not started never will be.
+    bool abandoned = false;
+    // The owner is going while its own thread waits for the workers: no check can
+    // answer any more.
+    bool forsaken = false;
 };
 
 struct PhoneSetupServer::Running {
@@ -81,6 +86,10 @@ QCoro::Task<void> runCheck(std::shared_ptr<PhoneServerState> state, QVariantMap 
 
 void startCheck(std::shared_ptr<PhoneServerState> state, QVariantMap details,
                 std::shared_ptr<CheckAnswer> answer) {
+    {
+        std::lock_guard lock(state->mutex);
+        answer->started = true;
+    }
     [[maybe_unused]] auto detached = runCheck(std::move(state), std::move(details), std::move(answer));
 }
 
@@ -98,7 +107,9 @@ std::optional<std::optional<QString>> awaitCheck(const std::shared_ptr<PhoneServ
     // Posted under the mutex: the owner marks itself abandoned under it before it goes.
     QMetaObject::invokeMethod(
         state->owner, [state, details, answer] { startCheck(state, details, answer); }, Qt::QueuedConnection);
-    state->changed.wait_for(lock, state->checkTimeout, [&] { return answer->done || state->abandoned; });
+    state->changed.wait_for(lock, state->checkTimeout, [&] {
+        return answer->done || state->forsaken || (state->abandoned && !answer->started);
+    });
     if (!answer->done || answer->failed)
         return std::nullopt;
     return answer->message;
@@ -190,6 +201,8 @@ PhoneSetupServer::~PhoneSetupServer() {
         {
             std::lock_guard lock(_state->mutex);
             _state->abandoned = true;
+            // Joining the workers below blocks this thread, which runs the checks.
+            _state->forsaken = _running != nullptr;
         }
         _state->changed.notify_all();
     }

@@ -67,6 +67,7 @@ private slots:
     void checkThatNeverAnswersTimesOut();
     void stopFreesPortAndFinishesInFlight();
     void destroyingAnswersWaitingPhone();
+    void stoppedThenDestroyedStillAnswersCheck();
     void takenPortFallsBack();
     void noNetworkStartsNothing();
     void codesAreRandomAndWellFormed();
@@ -428,6 +429,28 @@ void TestPhoneSetupServer::destroyingAnswersWaitingPhone() {
     QVERIFY(again.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)));
     gate.open(); // the detached check ends without a server to tell
     QCoreApplication::processEvents();
+}
+
+void TestPhoneSetupServer::stoppedThenDestroyedStillAnswersCheck() {
+    // The screen stops its server without waiting and lets it go at once; the phone
+    // whose account is being checked still hears how the check ended.
+    ScreenStandIn screen;
+    CheckGate gate;
+    screen.gate = &gate;
+    screen.refusal = "The TV screen was closed. Open it again on the TV.";
+    auto server = makeServer(screen);
+    QVERIFY(runSync(server->start()));
+    auto waiting = postLater(server->port(), "/" + server->code().toStdString(), kFilledXtream);
+    QVERIFY(QTest::qWaitFor([&] { return screen.seen.size() == 1; }, 15000));
+    [[maybe_unused]] auto stopping = server->stop();
+    server.reset();
+    QVERIFY(!waitReady(waiting, 0));
+    gate.open();
+    QVERIFY(waitReady(waiting));
+    const Answer answer = waiting.get();
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.body,
+             std::string(R"({"ok":false,"error":"The TV screen was closed. Open it again on the TV."})"));
 }
 
 void TestPhoneSetupServer::takenPortFallsBack() {
