@@ -226,6 +226,9 @@ private slots:
         QCOMPARE(qint64(resumed->start.count()), qint64(canResume ? seconds * 1000 : 0));
         std::unique_ptr<PlayRequest> fromStart(controller.launch(false));
         QCOMPARE(qint64(fromStart->start.count()), qint64(0));
+        // The provider's subtitle lookups started meanwhile end before the state goes.
+        QTRY_VERIFY_WITH_TIMEOUT(resumed->pendingSubtitles->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(fromStart->pendingSubtitles->isFinished(), 10000);
     }
 
     void movieMeta_data() {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QNetworkReply>
 #include <QThread>
 #include <QtTest>
 #include <memory>
@@ -61,9 +62,16 @@ inline bool settle(AppState& state) {
 // An AppState that lets its running transfers end before it goes: a reply deleted
 // with its client while a coroutine waits on it leaves that coroutine suspended
 // for good (a leak the sanitizer reports).
+// Transfers that nothing tracks (a series' details for a screen that has closed, a
+// film's provider subtitles) are stopped, and their waiters let run to their end.
 class TestState : public AppState {
 public:
-    ~TestState() override { settle(*this); }
+    ~TestState() override {
+        client().http().abortAll();
+        (void)QTest::qWaitFor(
+            [this] { return client().http().manager().findChildren<QNetworkReply*>().isEmpty(); }, 2000);
+        settle(*this);
+    }
 };
 
 } // namespace kivo::test

@@ -91,7 +91,8 @@ PlayRequest* PlayLauncher::playMovie(AppState& app, const VodMovieItem& movie,
     if (app.active()) {
         auto promise = startedPromise<QList<SubtitleSource>>();
         request->pendingSubtitles = promise->future();
-        QTimer::singleShot(subtitleLookupLimit, [promise] { settle(promise, QList<SubtitleSource>()); });
+        // The limit goes with the request: nobody waits for the answer of a closed player.
+        QTimer::singleShot(subtitleLookupLimit, request, [promise] { settle(promise, QList<SubtitleSource>()); });
         lookUpSubtitles(&app.client(), *app.active(), movie.streamId, promise);
     }
     return _push(request);
