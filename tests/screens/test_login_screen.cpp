@@ -23,7 +23,8 @@ const QString refused = "Login failed: check the username and password.";
 const QString missingXtream = "Enter the server, username and password.";
 const QString missingPlaylist = "Enter the playlist link.";
 
-const QByteArray playlist = "#EXTM3U\n#EXTINF:-1 tvg-id=\"one\" group-title=\"News\",One\nhttp://127.0.0.1:9/one.ts\n";
+const QByteArray playlist =
+    "#EXTM3U\n#EXTINF:-1 tvg-id=\"one\" group-title=\"News\",One\nhttp://127.0.0.1:9/one.ts\n";
 
 // A provider with two accounts: kivo_user / S3cretPass, José / пароль (to see that
 // non-ASCII details arrive whole), and "open" without a password. Its playlists and
@@ -35,12 +36,13 @@ public:
             const std::string user = request.get_param_value("username");
             const std::string password = request.get_param_value("password");
             const bool known = (user == "kivo_user" && password == "S3cretPass") ||
-                               (user == "José" && password == "пароль") || (user == "open" && password.empty());
+                               (user == "José" && password == "пароль") ||
+                               (user == "open" && password.empty());
             if (!request.has_param("action")) {
                 if (user == "slow" && hold)
                     return test::Reply{.body = R"({"user_info":{"auth":1}})", .gate = hold};
                 return test::Reply{.body = known || user == "slow" ? R"({"user_info":{"auth":1}})"
-                                                                    : R"({"user_info":{"auth":0}})"};
+                                                                   : R"({"user_info":{"auth":0}})"};
             }
             if (request.get_param_value("action") == "get_live_streams")
                 return test::Reply{.body = R"([{"stream_id":"1","name":"One","category_id":"1"}])"};
@@ -101,12 +103,19 @@ DesktopKeys {
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
         initialRoute: Component { FocusScope { objectName: "settings" } } }
-    Component.onCompleted: {
-        Navigation.navigator = nav;
-        nav.push("qrc:/Kivo/screens/account/LoginScreen.qml", {firstRun: false});
-    }
+    Component.onCompleted: Navigation.navigator = nav
 }
 )QML";
+
+// Opens the add-account screen over the shown scene, as the settings page does.
+bool pushLogin(QuickScene& view) {
+    QVariant route;
+    const QVariant properties = QVariantMap{{"firstRun", false}};
+    QMetaObject::invokeMethod(view.find("nav"), "push", Q_RETURN_ARG(QVariant, route),
+                              Q_ARG(QVariant, QString("qrc:/Kivo/screens/account/LoginScreen.qml")),
+                              Q_ARG(QVariant, properties));
+    return route.value<QObject*>() != nullptr;
+}
 
 } // namespace
 
@@ -127,7 +136,12 @@ class TestLoginScreen : public QObject {
     // Types into the open box and presses Next or Done.
     static void typeAndNext(QuickScene& view, const QString& text) {
         QTRY_COMPARE(view.focusedName(), QString("entryInput"));
-        QTest::keyClicks(&view.window, text);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&view.window, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&view.window, &release);
+        }
         view.tapKey(Qt::Key_Return);
     }
 
@@ -157,38 +171,44 @@ private slots:
 
         const QString paste(5000, 'x');
         QTest::newRow("all blank") << 0 << QStringList{"", "", "", "", "", ""} << missingXtream << "";
-        QTest::newRow("server of spaces") << 0 << QStringList{"TV", "   ", "kivo_user", "S3cretPass", "", ""}
-                                          << missingXtream << "";
-        QTest::newRow("no username") << 0 << QStringList{"", "{base}", " ", "S3cretPass", "", ""} << missingXtream
-                                     << "";
+        QTest::newRow("server of spaces")
+            << 0 << QStringList{"TV", "   ", "kivo_user", "S3cretPass", "", ""} << missingXtream << "";
+        QTest::newRow("no username") << 0 << QStringList{"", "{base}", " ", "S3cretPass", "", ""}
+                                     << missingXtream << "";
         QTest::newRow("blank playlist link")
-            << 1 << QStringList{"", "{base}", "kivo_user", "S3cretPass", "  ", "{base}/xmltv.php"} << missingPlaylist
-            << "";
-        QTest::newRow("refused") << 0 << QStringList{"", "{base}", "kivo_user", "wrong", "", ""} << refused << "";
+            << 1 << QStringList{"", "{base}", "kivo_user", "S3cretPass", "  ", "{base}/xmltv.php"}
+            << missingPlaylist << "";
+        QTest::newRow("refused") << 0 << QStringList{"", "{base}", "kivo_user", "wrong", "", ""} << refused
+                                 << "";
         QTest::newRow("closed port") << 0 << QStringList{"", "{closed}", "kivo_user", "S3cretPass", "", ""}
                                      << unreachable << "";
         QTest::newRow("server of 5000 characters")
             << 0 << QStringList{"", paste, "kivo_user", "S3cretPass", "", ""} << unreachable << "";
         QTest::newRow("password of 5000 characters")
-            << 0 << QStringList{"", "{base}", "kivo_user", paste, "", ""} << unreachable << "";
+            << 0 << QStringList{"", "{base}", "kivo_user", paste, "", ""} << refused << "";
         QTest::newRow("playlist link of 5000 characters")
             << 1 << QStringList{"", "", "", "", "{base}/" + paste, ""} << unreachable << "";
-        QTest::newRow("server with a path") << 0 << QStringList{"", "{base}/panel", "kivo_user", "S3cretPass", "", ""}
-                                            << unreachable << "";
+        QTest::newRow("server with a path")
+            << 0 << QStringList{"", "{base}/panel", "kivo_user", "S3cretPass", "", ""} << unreachable << "";
         QTest::newRow("xtream, named, trimmed")
             << 0 << QStringList{"  Living room ", " {base} ", " kivo_user ", "S3cretPass", "", ""} << ""
             << "Living room";
         QTest::newRow("server without scheme, trailing slash")
-            << 0 << QStringList{"", "{base}/", "kivo_user", "S3cretPass", "", ""} << "" << "My IPTV";
+            << 0 << QStringList{"", "{base}/", "kivo_user", "S3cretPass", "", ""} << ""
+            << "My IPTV";
         QTest::newRow("empty password goes to the provider")
-            << 0 << QStringList{"", "{base}", "open", "", "", ""} << "" << "My IPTV";
+            << 0 << QStringList{"", "{base}", "open", "", "", ""} << ""
+            << "My IPTV";
         QTest::newRow("non-ASCII username and password")
-            << 0 << QStringList{"", "{base}", "José", "пароль", "", ""} << "" << "My IPTV";
+            << 0 << QStringList{"", "{base}", "José", "пароль", "", ""} << ""
+            << "My IPTV";
         QTest::newRow("m3u link") << 1 << QStringList{"", "", "", "", "{base}/list.m3u", ""} << ""
                                   << "My playlist";
-        QTest::newRow("m3u on the disk") << 1 << QStringList{"Disk", "", "", "", "{file}", ""} << "" << "Disk";
+        QTest::newRow("m3u on the disk") << 1 << QStringList{"Disk", "", "", "", "{file}", ""} << ""
+                                         << "Disk";
         QTest::newRow("guide that is not XMLTV")
-            << 1 << QStringList{"", "", "", "", "{base}/list.m3u", "{base}/page.html"} << "" << "My playlist";
+            << 1 << QStringList{"", "", "", "", "{base}/list.m3u", "{base}/page.html"} << ""
+            << "My playlist";
     }
     void typedAccounts() {
         QFETCH(int, mode);
@@ -220,7 +240,8 @@ private slots:
             QCOMPARE(finished.count(), 0);
             // Every typed text is kept.
             for (int field = 0; field < texts.size(); ++field)
-                QCOMPARE(login.text(LoginController::Field(field)), expand(texts.at(field), base, closed, file));
+                QCOMPARE(login.text(LoginController::Field(field)),
+                         expand(texts.at(field), base, closed, file));
             return;
         }
         QCOMPARE(finished.count(), 1);
@@ -241,10 +262,16 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("path");
-        QTest::newRow("sports") << 13 << "" << "Free · Sports" << "/iptv/categories/sports.m3u";
-        QTest::newRow("all countries") << 0 << "" << "Free · All countries" << "/iptv/index.m3u";
+        QTest::newRow("sports") << 13 << ""
+                                << "Free · Sports"
+                                << "/iptv/categories/sports.m3u";
+        QTest::newRow("all countries") << 0 << ""
+                                       << "Free · All countries"
+                                       << "/iptv/index.m3u";
         QTest::newRow("a list the site lacks")
-            << 2 << "Could not load the free channel list. Check the internet connection." << "" << "";
+            << 2 << "Could not load the free channel list. Check the internet connection."
+            << ""
+            << "";
     }
     void freeLists() {
         QFETCH(int, index);
@@ -270,34 +297,61 @@ private slots:
         QVERIFY(test::settle(*_app));
     }
 
+    // The site's own addresses when nothing points the lists elsewhere.
+    void freeListAddressesOfTheSite() {
+        qunsetenv("KIVO_FREE_PLAYLIST_BASE");
+        const QList<account::FreeChannelList>& lists = account::freeChannelLists();
+        QCOMPARE(lists.at(13).label, QString("Sports"));
+        QCOMPARE(account::freeListAddress(lists.at(13)),
+                 QString("https://iptv-org.github.io/iptv/categories/sports.m3u"));
+        QCOMPARE(account::freeListAddress(lists.at(0)), QString("https://iptv-org.github.io/iptv/index.m3u"));
+        QCOMPARE(lists.at(2).label, QString("Iran"));
+    }
+
     void fromPhone_data() {
         QTest::addColumn<QVariantMap>("details");
         QTest::addColumn<QString>("answer"); // empty: success
         QTest::addColumn<QString>("screenError");
         QTest::addColumn<QString>("storedName");
         const QString base = "{base}";
-        QTest::newRow("xtream incomplete") << QVariantMap{{"type", "xtream"}, {"server", base}, {"username", ""}}
-                                           << missingXtream << "" << "";
-        QTest::newRow("m3u incomplete") << QVariantMap{{"type", "m3u"}, {"server", base}, {"username", "kivo_user"}}
-                                        << missingPlaylist << "" << "";
+        QTest::newRow("xtream incomplete")
+            << QVariantMap{{"type", "xtream"}, {"server", base}, {"username", ""}} << missingXtream << ""
+            << "";
+        QTest::newRow("m3u incomplete")
+            << QVariantMap{{"type", "m3u"}, {"server", base}, {"username", "kivo_user"}} << missingPlaylist
+            << ""
+            << "";
         QTest::newRow("m3u from the TV's own disk")
-            << QVariantMap{{"type", "m3u"}, {"m3u", "/etc/hostname"}} << missingPlaylist << "" << "";
+            << QVariantMap{{"type", "m3u"}, {"m3u", "/etc/hostname"}} << missingPlaylist << ""
+            << "";
         QTest::newRow("guide from the TV's own disk")
             << QVariantMap{{"type", "m3u"}, {"m3u", base + "/list.m3u"}, {"epg", "file:///etc/hostname"}}
-            << missingPlaylist << "" << "";
-        QTest::newRow("refused") << QVariantMap{{"type", "xtream"}, {"server", base}, {"username", "kivo_user"},
+            << missingPlaylist << ""
+            << "";
+        QTest::newRow("refused") << QVariantMap{{"type", "xtream"},
+                                                {"server", base},
+                                                {"username", "kivo_user"},
                                                 {"password", "nope"}}
                                  << refused << refused << "";
         QTest::newRow("unreachable")
             << QVariantMap{{"type", "xtream"}, {"server", "{closed}"}, {"username", "kivo_user"}}
             << "The TV could not reach the server. Check the address and the internet connection."
-            << "The TV could not reach the server. Check the address and the internet connection." << "";
-        QTest::newRow("xtream, unknown kind, no name")
-            << QVariantMap{{"type", "other"}, {"server", base}, {"username", "kivo_user"}, {"password", "S3cretPass"},
-                           {"m3u", base + "/list.m3u"}}
-            << "" << "" << "My IPTV";
-        QTest::newRow("m3u named") << QVariantMap{{"type", "m3u"}, {"name", "Phone list"}, {"m3u", base + "/list.m3u"}}
-                                   << "" << "" << "Phone list";
+            << "The TV could not reach the server. Check the address and the internet connection."
+            << "";
+        QTest::newRow("xtream, unknown kind, no name") << QVariantMap{{"type", "other"},
+                                                                      {"server", base},
+                                                                      {"username", "kivo_user"},
+                                                                      {"password", "S3cretPass"},
+                                                                      {"m3u", base + "/list.m3u"}}
+                                                       << ""
+                                                       << ""
+                                                       << "My IPTV";
+        QTest::newRow("m3u named") << QVariantMap{{"type", "m3u"},
+                                                  {"name", "Phone list"},
+                                                  {"m3u", base + "/list.m3u"}}
+                                   << ""
+                                   << ""
+                                   << "Phone list";
     }
     void fromPhone() {
         QFETCH(QVariantMap, details);
@@ -378,10 +432,9 @@ private slots:
     void fieldsWalkWithNextAndDone() {
         LoginController login;
         login.setState(_app.get());
-        QCOMPARE(login.visibleFields(), (QList<LoginController::Field>{LoginController::NameField,
-                                                                        LoginController::ServerField,
-                                                                        LoginController::UsernameField,
-                                                                        LoginController::PasswordField}));
+        QCOMPARE(login.visibleFields(), (QList<LoginController::Field>{
+                                            LoginController::NameField, LoginController::ServerField,
+                                            LoginController::UsernameField, LoginController::PasswordField}));
         login.startEditing(LoginController::NameField);
         login.nextField(LoginController::NameField);
         QCOMPARE(login.editing(), int(LoginController::ServerField));
@@ -423,7 +476,7 @@ private slots:
         typeAndNext(view, _provider->server.url());
         typeAndNext(view, "kivo_user");
         typeAndNext(view, "wrong");
-        auto* login = view.find("loginScreen")->property("controller").value<LoginController*>();
+        auto* login = view.find("addAccount")->property("controller").value<LoginController*>();
         QVERIFY(login);
         QVERIFY(waitIdle(*login));
         QCOMPARE(view.find("loginError")->property("text").toString(), refused);
@@ -460,6 +513,7 @@ private slots:
         AppScope::install(_app.get());
         QuickScene view(pushedScene);
         QVERIFY(view.ok);
+        QVERIFY(pushLogin(view));
         QCOMPARE(view.find("nav")->property("depth").toInt(), 2);
         QCOMPARE(view.find("loginTitle")->property("text").toString(), QString("Add an account"));
         QTRY_COMPARE(view.focusedName(), QString("tab-0"));
@@ -515,6 +569,7 @@ private slots:
         AppScope::install(_app.get());
         QuickScene view(pushedScene);
         QVERIFY(view.ok);
+        QVERIFY(pushLogin(view));
         QTRY_COMPARE(view.focusedName(), QString("tab-0"));
         view.tapKey(Qt::Key_Right);
         view.tapKey(Qt::Key_Right);

@@ -26,7 +26,22 @@ FocusScope {
                 row.forceActiveFocus();
         })
         onFinished: screen._leave()
+        // Sign in and the free lists hide while a check runs: the focus returns to
+        // whichever of them started it.
+        onBusyChanged: {
+            if (busy) {
+                screen._focusBeforeBusy = screen.Window.activeFocusItem;
+                return;
+            }
+            Qt.callLater(() => {
+                const item = screen._focusBeforeBusy;
+                screen._focusBeforeBusy = null;
+                if (item && item.visible && !screen.editingField && !item.activeFocus)
+                    item.forceActiveFocus();
+            });
+        }
     }
+    property Item _focusBeforeBusy: null
 
     // Back while a box is open closes the box; otherwise the navigator decides.
     function handleBack() {
@@ -118,9 +133,9 @@ FocusScope {
                         readonly property int field: modelData
                         objectName: "field-" + modelData
                         visible: !screen.editingField
-                        width: parent.width
+                        width: content.width
                         label: controller.label(modelData)
-                        shown: (controller.texts, controller.shownText(modelData))
+                        shown: controller.shownTexts[modelData]
                         onOpen: controller.startEditing(modelData)
                     }
                 }

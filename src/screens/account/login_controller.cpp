@@ -68,6 +68,13 @@ QStringList LoginController::texts() const {
     return QStringList(_texts.begin(), _texts.end());
 }
 
+QStringList LoginController::shownTexts() const {
+    QStringList shown;
+    for (int field = 0; field < FieldCount; ++field)
+        shown.append(shownText(field));
+    return shown;
+}
+
 QVariantList LoginController::freeLists() const {
     QVariantList lists;
     for (const account::FreeChannelList& list : account::freeChannelLists())
@@ -213,7 +220,8 @@ QCoro::Task<void> LoginController::_check(IptvProfile profile, bool freeList) {
         co_await std::move(adding);
     } catch (...) {
         // Whatever went wrong with a free list, the user can only try again later.
-        failure = freeList ? account::freeListFailedMessage : account::checkFailureMessage(std::current_exception());
+        failure = freeList ? account::freeListFailedMessage
+                           : account::checkFailureMessage(std::current_exception());
     }
     if (!self || _closed)
         co_return;
@@ -247,7 +255,8 @@ QCoro::Task<std::optional<QString>> LoginController::_fromPhone(QVariantMap deta
         co_return missing;
     // Someone on the home network must not make the TV open its own files: from the
     // phone, a playlist or guide is a web address.
-    if (m3u && (!isWebAddress(profile.m3uUrl) || (!profile.epgUrl.isEmpty() && !isWebAddress(profile.epgUrl))))
+    if (m3u &&
+        (!isWebAddress(profile.m3uUrl) || (!profile.epgUrl.isEmpty() && !isWebAddress(profile.epgUrl))))
         co_return account::missingPlaylistMessage;
 
     const QPointer<LoginController> self(this);

@@ -34,6 +34,7 @@ class LoginController : public QObject {
     Q_PROPERTY(QVariantList visibleFields READ visibleFieldList NOTIFY modeChanged)
     Q_PROPERTY(int editing READ editing NOTIFY editingChanged)
     Q_PROPERTY(QStringList texts READ texts NOTIFY textsChanged)
+    Q_PROPERTY(QStringList shownTexts READ shownTexts NOTIFY textsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool phoneStarting READ phoneStarting NOTIFY phoneChanged)
@@ -60,6 +61,8 @@ public:
     int editing() const { return _editing; }
     QStringList texts() const;
     QString text(Field field) const { return _texts.at(field); }
+    // What the rows show: each text, one "•" per character for a masked field.
+    QStringList shownTexts() const;
     bool busy() const { return _busy; }
     QString error() const { return _error.value_or(QString()); }
     bool phoneStarting() const { return _phoneStarting; }
@@ -69,8 +72,7 @@ public:
 
     Q_INVOKABLE static QString label(int field);
     Q_INVOKABLE static bool masked(int field) { return field == PasswordField; }
-    // What a field's row shows: the text, one "•" per character when masked.
-    Q_INVOKABLE QString shownText(int field) const;
+    QString shownText(int field) const;
     Q_INVOKABLE bool isLastField(int field) const;
     Q_INVOKABLE void setText(int field, const QString& text);
 
