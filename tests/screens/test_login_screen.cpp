@@ -540,10 +540,12 @@ private slots:
 
         // The M3U tab: the link, Done on the guide signs in and the screen goes.
         QVERIFY(view.nextFrame());
-        for (int i = 0; i < 6 && !view.focusedName().startsWith("tab-"); ++i)
+        QCOMPARE(view.focusedName(), QString("signIn"));
+        for (const char* row : {"field-3", "field-2", "field-1", "field-0", "tab-0"}) {
             view.tapKey(Qt::Key_Up);
-        for (int i = 0; i < 4 && view.focusedName() != "tab-1"; ++i)
-            view.tapKey(view.focusedName() == "tab-0" ? Qt::Key_Right : Qt::Key_Left);
+            QCOMPARE(view.focusedName(), QString(row));
+        }
+        view.tapKey(Qt::Key_Right);
         QCOMPARE(view.focusedName(), QString("tab-1"));
         view.tapKey(Qt::Key_Return);
         QCOMPARE(login->mode(), 1);
@@ -578,6 +580,14 @@ private slots:
         QVERIFY(view.nextFrame());
         view.tapKey(Qt::Key_Down);
         QVERIFY2(view.focusedName().startsWith("free-"), qPrintable(view.focusedName()));
+        for (int i = 0; i < 4 && view.focusedName() != "free-0"; ++i)
+            view.tapKey(Qt::Key_Left);
+        QCOMPARE(view.focusedName(), QString("free-0"));
+        // Up from the first row is the free channels' own tab; back down to the lists.
+        view.tapKey(Qt::Key_Right);
+        view.tapKey(Qt::Key_Up);
+        QCOMPARE(view.focusedName(), QString("tab-2"));
+        view.tapKey(Qt::Key_Down);
         for (int i = 0; i < 4 && view.focusedName() != "free-0"; ++i)
             view.tapKey(Qt::Key_Left);
         QCOMPARE(view.focusedName(), QString("free-0"));

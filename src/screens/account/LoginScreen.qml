@@ -55,6 +55,15 @@ FocusScope {
         }
         return null;
     }
+    // Up from the first row goes to the tab it belongs to, not to whichever tab lies
+    // nearest above.
+    function _focusCurrentTab() {
+        const tab = tabs.itemAt(controller.mode);
+        if (!tab || !tab.visible)
+            return false;
+        tab.forceActiveFocus();
+        return true;
+    }
     // A pushed screen leaves after success; the first screen is replaced by the root.
     function _leave() {
         const nav = Navigation.navigator;
@@ -106,6 +115,7 @@ FocusScope {
                 Row {
                     spacing: 12
                     Repeater {
+                        id: tabs
                         model: ["Xtream Codes", "M3U link", "Free channels", "From phone"]
                         LoginTab {
                             required property int index
@@ -129,6 +139,7 @@ FocusScope {
                     id: fieldRows
                     model: controller.visibleFields
                     LoginFieldRow {
+                        required property int index
                         required property int modelData
                         readonly property int field: modelData
                         objectName: "field-" + modelData
@@ -137,6 +148,9 @@ FocusScope {
                         label: controller.label(modelData)
                         shown: controller.shownTexts[modelData]
                         onOpen: controller.startEditing(modelData)
+                        Keys.onUpPressed: event => {
+                            event.accepted = index === 0 && screen._focusCurrentTab();
+                        }
                     }
                 }
                 LoginEntry {
@@ -186,6 +200,9 @@ FocusScope {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.label
                         onSelect: controller.addFree(index)
+                        Keys.onUpPressed: event => {
+                            event.accepted = freeTile.y === 0 && screen._focusCurrentTab();
+                        }
                         TileBox {
                             anchors.fill: parent
                             implicitWidth: 0
