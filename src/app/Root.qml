@@ -46,28 +46,12 @@ FocusScope {
             updateUrl: root.updateUrl
         }
     }
-    // The first-run form of the add-account screen (its fields arrive with that screen).
     Component {
         id: addAccount
-        Rectangle {
+        LoginScreen {
             objectName: "addAccount"
-            color: Theme.background
-            Column {
-                x: 80
-                y: 80
-                spacing: 12
-                Text {
-                    text: "Welcome to Kivo Player"
-                    color: Theme.text
-                    font.pixelSize: 34
-                    font.bold: true
-                }
-                Text {
-                    text: "Enter the details your IPTV provider gave you."
-                    color: Theme.muted
-                    font.pixelSize: 18
-                }
-            }
+            firstRun: true
+            focus: true
         }
     }
     Component {

@@ -28,6 +28,6 @@ QString catalogueAddonBase() {
 QString subtitlesAddonBase() {
     return fromEnvironment("KIVO_SUBTITLES_ADDON_BASE", "https://opensubtitles-v3.strem.io", true);
 }
-QString freePlaylistBase() { return fromEnvironment("KIVO_FREE_PLAYLIST_BASE", "https://iptv-org.github.io/iptv", true); }
+QString freePlaylistBase() { return fromEnvironment("KIVO_FREE_PLAYLIST_BASE", "https://iptv-org.github.io", true); }
 
 } // namespace kivo::settings

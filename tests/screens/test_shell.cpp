@@ -134,7 +134,8 @@ private slots:
         QCOMPARE(shown->objectName(), name);
         QStringList shownTexts = visibleTexts(shown);
         // The shell's rail comes first; its page shows whatever the catalogue holds by now.
-        if (name == "shell")
+        // The add-account screen's title and line come before its tabs and fields.
+        if (name == "shell" || name == "addAccount")
             shownTexts = shownTexts.mid(0, texts.size());
         QCOMPARE(shownTexts, texts);
         // Another notification with the same choice keeps the screen as it is.

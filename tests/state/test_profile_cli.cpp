@@ -106,10 +106,8 @@ private slots:
         const test::CliRun run = cli({"profile", "add", "xtream", "TV",
                                       QStringLiteral("127.0.0.1:%1").arg(closedPort), "alice", "s3cret"});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(
-            run.err.startsWith("Could not reach the server. Check the internet connection and try again.\n("),
-            qPrintable(run.err));
-        QVERIFY(run.err.endsWith(")\n"));
+        // The sentence the add-account screen shows for the same failure.
+        QCOMPARE(run.err, QString("Could not reach the server. Check the address and the internet connection.\n"));
         QVERIFY(!run.err.contains("s3cret"));
         QVERIFY(!run.err.contains("alice"));
         QCOMPARE(cli({"profile", "list", "--json"}).out.trimmed(), QByteArray("[\n]"));

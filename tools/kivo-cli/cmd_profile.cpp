@@ -1,6 +1,7 @@
 // kivo-cli profile ...: set up and choose accounts from a terminal, through the same
 // AppState and database the player uses.
 #include "cli.h"
+#include "screens/account/account_check.h"
 #include "state/app_state.h"
 
 #include <QDateTime>
@@ -59,8 +60,8 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
         const IptvProfile stored = co_await state.addProfile(profile);
         profile = stored;
     } catch (...) {
-        // The sentence the add-account screen would show, credentials removed.
-        throw CliFailure(AppState::catalogFailureMessage(std::current_exception(), profile));
+        // The sentence the add-account screen shows for the same failure.
+        throw CliFailure(account::checkFailureMessage(std::current_exception()));
     }
     if (json) {
         printJson(shownProfile(profile, true));
@@ -76,14 +77,10 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
     co_return 0;
 }
 
-QString newProfileId() {
-    return QString::number(QDateTime::currentMSecsSinceEpoch());
-}
-
 QCoro::Task<int> addXtream(Arguments args) {
     constexpr const char* usage = "profile add xtream NAME SERVER USERNAME PASSWORD [--json]";
     requirePositionals(args, 4, usage);
-    IptvProfile profile{.id = newProfileId(),
+    IptvProfile profile{.id = account::newProfileId(),
                         .name = args.positionals[0],
                         .type = PlaylistProfileType::xtream,
                         .serverUrl = args.positionals[1],
@@ -95,7 +92,7 @@ QCoro::Task<int> addXtream(Arguments args) {
 QCoro::Task<int> addM3u(Arguments args) {
     constexpr const char* usage = "profile add m3u NAME URL_OR_PATH [--epg URL] [--json]";
     requirePositionals(args, 2, usage);
-    IptvProfile profile{.id = newProfileId(),
+    IptvProfile profile{.id = account::newProfileId(),
                         .name = args.positionals[0],
                         .type = PlaylistProfileType::m3u,
                         .m3uUrl = args.positionals[1],

@@ -1,0 +1,92 @@
+import QtQuick
+import Kivo
+
+// The large text-entry box of the one field being edited: a floating label, the text at
+// 28 points, dots for a masked field, and the keyboard's action key (Next, or Done on the
+// last field) that walks on. Losing the focus closes the box.
+Item {
+    id: entry
+
+    property LoginController controller
+    property int field: -1
+    readonly property alias input: input
+
+    implicitHeight: box.height + 12 + hint.height
+
+    // Opens the box on a field: its text, and the focus once the box is shown.
+    function open(next) {
+        field = next;
+        input.text = controller.texts[next];
+        input.cursorPosition = input.text.length;
+        Qt.callLater(() => {
+            if (entry.visible && controller.editing === next)
+                input.forceActiveFocus();
+        });
+    }
+
+    Rectangle {
+        id: box
+        width: parent.width
+        height: 88
+        radius: Theme.fieldRadius
+        color: Theme.surface
+        border.width: input.activeFocus ? 3 : 2
+        border.color: input.activeFocus ? Theme.focusOutline : Theme.fieldOutline
+
+        Text {
+            x: 20
+            y: 10
+            text: controller ? controller.label(entry.field) : ""
+            color: Theme.muted
+            font.pixelSize: 14
+        }
+        TextInput {
+            id: input
+            objectName: "entryInput"
+            x: 20
+            width: parent.width - 40
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            color: Theme.text
+            selectionColor: Theme.accent
+            selectedTextColor: Theme.onAccent
+            font.pixelSize: 28
+            clip: true
+            echoMode: (controller !== null && controller.masked(entry.field)) ? TextInput.Password : TextInput.Normal
+            passwordCharacter: "•"
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                              | ((controller !== null && controller.masked(entry.field)) ? Qt.ImhSensitiveData | Qt.ImhHiddenText : 0)
+            EnterKey.type: controller && controller.isLastField(entry.field) ? Qt.EnterKeyDone : Qt.EnterKeyNext
+            onTextChanged: {
+                if (controller && controller.editing === entry.field)
+                    controller.setText(entry.field, text);
+            }
+            onAccepted: controller.nextField(entry.field)
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    return;
+                const left = entry.field;
+                Qt.callLater(() => {
+                    if (!input.activeFocus && controller && controller.editing === left && entry.field === left)
+                        controller.endEditing();
+                });
+            }
+        }
+        TapHandler {
+            onTapped: input.forceActiveFocus(Qt.MouseFocusReason)
+        }
+        HoverHandler {
+            cursorShape: Qt.IBeamCursor
+        }
+    }
+    Text {
+        id: hint
+        anchors.top: box.bottom
+        anchors.topMargin: 12
+        text: controller && controller.isLastField(entry.field)
+              ? "Press Done on the keyboard to sign in · Back to close"
+              : "Press Next on the keyboard for the next field · Back to close"
+        color: Theme.muted
+        font.pixelSize: 16
+    }
+}

@@ -1,0 +1,60 @@
+#include "account_check.h"
+
+#include "state/build_settings.h"
+
+#include <QDateTime>
+
+namespace kivo::account {
+
+QString checkFailureMessage(std::exception_ptr failure, const QString& otherwise) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const IptvLoginException& refusal) {
+        return refusal.message();
+    } catch (...) {
+        return otherwise;
+    }
+}
+
+std::optional<QString> missingDetails(const IptvProfile& profile) {
+    if (profile.type == PlaylistProfileType::m3u) {
+        if (profile.m3uUrl.trimmed().isEmpty())
+            return missingPlaylistMessage;
+        return std::nullopt;
+    }
+    if (profile.serverUrl.trimmed().isEmpty() || profile.username.trimmed().isEmpty())
+        return missingXtreamMessage;
+    return std::nullopt;
+}
+
+const QList<FreeChannelList>& freeChannelLists() {
+    static const QList<FreeChannelList> lists = {
+        {QStringLiteral("All countries"), QStringLiteral("/iptv/index.m3u")},
+        {QStringLiteral("Persian language"), QStringLiteral("/iptv/languages/fas.m3u")},
+        {QStringLiteral("Iran"), QStringLiteral("/iptv/countries/ir.m3u")},
+        {QStringLiteral("Canada"), QStringLiteral("/iptv/countries/ca.m3u")},
+        {QStringLiteral("United States"), QStringLiteral("/iptv/countries/us.m3u")},
+        {QStringLiteral("United Kingdom"), QStringLiteral("/iptv/countries/uk.m3u")},
+        {QStringLiteral("Afghanistan"), QStringLiteral("/iptv/countries/af.m3u")},
+        {QStringLiteral("Turkey"), QStringLiteral("/iptv/countries/tr.m3u")},
+        {QStringLiteral("Germany"), QStringLiteral("/iptv/countries/de.m3u")},
+        {QStringLiteral("France"), QStringLiteral("/iptv/countries/fr.m3u")},
+        {QStringLiteral("News"), QStringLiteral("/iptv/categories/news.m3u")},
+        {QStringLiteral("Music"), QStringLiteral("/iptv/categories/music.m3u")},
+        {QStringLiteral("Kids"), QStringLiteral("/iptv/categories/kids.m3u")},
+        {QStringLiteral("Sports"), QStringLiteral("/iptv/categories/sports.m3u")},
+        {QStringLiteral("Movies"), QStringLiteral("/iptv/categories/movies.m3u")},
+        {QStringLiteral("Documentary"), QStringLiteral("/iptv/categories/documentary.m3u")},
+    };
+    return lists;
+}
+
+QString freeListAddress(const FreeChannelList& list) {
+    return settings::freePlaylistBase() + list.path;
+}
+
+QString newProfileId() {
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+} // namespace kivo::account

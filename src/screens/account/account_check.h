@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/iptv_models.h"
+
+#include <QList>
+#include <QString>
+#include <exception>
+#include <optional>
+
+namespace kivo::account {
+
+// The sentences of an account check, shared by the add-account screen and kivo-cli so
+// that a terminal and the TV say the same thing.
+inline const QString unreachableMessage =
+    QStringLiteral("Could not reach the server. Check the address and the internet connection.");
+inline const QString phoneUnreachableMessage =
+    QStringLiteral("The TV could not reach the server. Check the address and the internet connection.");
+inline const QString freeListFailedMessage =
+    QStringLiteral("Could not load the free channel list. Check the internet connection.");
+inline const QString missingXtreamMessage = QStringLiteral("Enter the server, username and password.");
+inline const QString missingPlaylistMessage = QStringLiteral("Enter the playlist link.");
+inline const QString screenClosedMessage =
+    QStringLiteral("The TV screen was closed. Open it again on the TV.");
+inline const QString alreadyCheckingMessage =
+    QStringLiteral("The TV is already checking an account. Wait a moment.");
+
+// What a failed check of a typed account shows: a provider's refusal word for word,
+// anything else the fixed unreachable sentence. Descriptions of transfer failures are
+// never shown, so no address with credentials in it can reach the screen.
+QString checkFailureMessage(std::exception_ptr failure, const QString& otherwise = unreachableMessage);
+
+// The message for a profile whose required details are missing, or none when it may
+// be checked: an M3U profile needs its playlist link, any other kind its server and
+// user name (the password may be empty).
+std::optional<QString> missingDetails(const IptvProfile& profile);
+
+// The public free-channel playlists, in the order the screen shows them.
+struct FreeChannelList {
+    QString label;
+    QString path; // under freePlaylistBase()
+};
+const QList<FreeChannelList>& freeChannelLists();
+QString freeListAddress(const FreeChannelList& list);
+
+// A new profile's id: the time in milliseconds since 1970, in decimal.
+QString newProfileId();
+
+} // namespace kivo::account

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "data/iptv_models.h"
+#include "ui/clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace kivo {
+
+class AppState;
+class PhoneSetupServer;
+
+// The add-account screen's rules: four tabs (Xtream Codes, M3U link, free channels, from
+// phone), six typed texts edited one at a time with Next and Done walking them and
+// finally signing in, the checks and their messages, and the phone setup server while
+// the phone tab is open. Every way ends in AppState::addProfile; a failure stores
+// nothing and keeps every typed text.
+class LoginController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(int mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(QVariantList visibleFields READ visibleFieldList NOTIFY modeChanged)
+    Q_PROPERTY(int editing READ editing NOTIFY editingChanged)
+    Q_PROPERTY(QStringList texts READ texts NOTIFY textsChanged)
+    Q_PROPERTY(QStringList shownTexts READ shownTexts NOTIFY textsChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool phoneStarting READ phoneStarting NOTIFY phoneChanged)
+    Q_PROPERTY(QString phoneUrl READ phoneUrl NOTIFY phoneChanged)
+    Q_PROPERTY(QVariantList freeLists READ freeLists CONSTANT)
+public:
+    enum Field { NameField, ServerField, UsernameField, PasswordField, M3uField, EpgField, FieldCount };
+    Q_ENUM(Field)
+    enum Mode { XtreamMode, M3uMode, FreeMode, PhoneMode };
+    Q_ENUM(Mode)
+    static constexpr std::chrono::milliseconds phoneCloseDelay{800};
+
+    explicit LoginController(QObject* parent = nullptr);
+    ~LoginController() override;
+
+    AppState* state() const { return _state; }
+    void setState(AppState* state);
+    // Tests run the phone path's closing delay on a manual clock.
+    void setClock(Clock& clock) { _clock = &clock; }
+
+    int mode() const { return _mode; }
+    QList<Field> visibleFields() const;
+    QVariantList visibleFieldList() const;
+    int editing() const { return _editing; }
+    QStringList texts() const;
+    QString text(Field field) const { return _texts.at(field); }
+    // What the rows show: each text, one "•" per character for a masked field.
+    QStringList shownTexts() const;
+    bool busy() const { return _busy; }
+    QString error() const { return _error.value_or(QString()); }
+    bool phoneStarting() const { return _phoneStarting; }
+    QString phoneUrl() const { return _phoneUrl.value_or(QString()); }
+    bool phoneRunning() const { return _phoneServer != nullptr; }
+    QVariantList freeLists() const;
+
+    Q_INVOKABLE static QString label(int field);
+    Q_INVOKABLE static bool masked(int field) { return field == PasswordField; }
+    QString shownText(int field) const;
+    Q_INVOKABLE bool isLastField(int field) const;
+    Q_INVOKABLE void setText(int field, const QString& text);
+
+    Q_INVOKABLE void setMode(int mode);
+    Q_INVOKABLE void startEditing(int field);
+    Q_INVOKABLE void endEditing();
+    // Next or Done in the open box: the next visible field, or after the last one, sign in.
+    Q_INVOKABLE void nextField(int field);
+    // Back: while a box is open it closes the box and the screen stays.
+    Q_INVOKABLE bool handleBack();
+    Q_INVOKABLE void submit();
+    Q_INVOKABLE void addFree(int index);
+    // The screen goes: the phone server stops and late answers are refused.
+    Q_INVOKABLE void close();
+
+    // The phone tab's submit handler: none on success, otherwise the phone's message.
+    QCoro::Task<std::optional<QString>> _fromPhone(QVariantMap details);
+
+signals:
+    void stateChanged();
+    void modeChanged();
+    void editingChanged();
+    void textsChanged();
+    void busyChanged();
+    void errorChanged();
+    void phoneChanged();
+    // The box of this field was closed: its row takes the focus back.
+    void editingEnded(int field);
+    // An account was added: a pushed screen leaves.
+    void finished();
+
+private:
+    void _setError(std::optional<QString> error);
+    void _setBusy(bool busy);
+    QCoro::Task<void> _check(IptvProfile profile, bool freeList);
+    QCoro::Task<void> _startPhone();
+    void _stopPhone();
+
+    QPointer<AppState> _state;
+    Clock* _clock = &Clock::system();
+    int _mode = XtreamMode;
+    std::array<QString, FieldCount> _texts;
+    int _editing = -1;
+    bool _busy = false;
+    std::optional<QString> _error;
+    bool _closed = false;
+    bool _phoneStarting = false;
+    std::unique_ptr<PhoneSetupServer> _phoneServer;
+    std::optional<QString> _phoneUrl;
+    std::unique_ptr<ClockTimer> _closeTimer;
+};
+
+} // namespace kivo
