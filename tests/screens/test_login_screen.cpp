@@ -10,6 +10,10 @@
 #include "support/manual_clock.h"
 #include "support/test_http_server.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtTest>
 #include <httplib.h>
 
@@ -411,20 +415,37 @@ private slots:
         QCOMPARE(_app->profiles().size(), 1);
     }
 
-    // The server of this build has no network yet: the tab says so at once, and leaving
-    // the tab clears the message and whatever ran.
-    void phoneTabWithoutNetwork() {
+    // The tab runs the phone server while it is open: a phone that posts the form to the
+    // address shown adds the account, and leaving the tab stops the server.
+    void phoneTabServesTheFormWhileOpen() {
         LoginController login;
         login.setState(_app.get());
         login.submit();
         QCOMPARE(login.error(), missingXtream);
-        QSignalSpy phone(&login, &LoginController::phoneChanged);
         login.setMode(LoginController::PhoneMode);
         QCOMPARE(login.error(), QString());
         QTRY_VERIFY(!login.phoneStarting());
-        QCOMPARE(login.phoneUrl(), QString());
-        QVERIFY(!login.phoneRunning());
-        QVERIFY(phone.count() >= 2);
+        if (login.phoneUrl().isEmpty())
+            QSKIP("this machine has no network address for phones");
+        QVERIFY(login.phoneRunning());
+        const QUrl shown(login.phoneUrl());
+        QCOMPARE(shown.scheme(), QString("http"));
+        QCOMPARE(shown.path().size(), 1 + 8);
+
+        // The server listens on every address; the test's phone uses the loopback one.
+        QUrl phone(shown);
+        phone.setHost("127.0.0.1");
+        QNetworkAccessManager network;
+        QNetworkRequest request(phone);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        const QJsonObject form{{"type", "m3u"}, {"name", "From the phone"}, {"server", ""}, {"username", ""},
+                               {"password", ""}, {"m3u", _provider->server.url() + "/list.m3u"}, {"epg", ""}};
+        std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(form).toJson()));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        QCOMPARE(reply->readAll(), QByteArray(R"({"ok":true,"error":null})"));
+        QCOMPARE(_app->active()->name, QString("From the phone"));
+        QVERIFY(test::settle(*_app));
+
         login.setMode(LoginController::XtreamMode);
         QVERIFY(!login.phoneRunning());
     }
