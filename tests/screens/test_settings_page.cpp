@@ -142,6 +142,19 @@ private slots:
         QVERIFY(!settings.confirmDelete()); // answered once only
     }
 
+    // Deleting every account leaves the first-run add-account screen.
+    void theLastDeletionReturnsToTheFirstRunScreen() {
+        SettingsController settings;
+        settings.setState(_app.get());
+        QCOMPARE(_app->rootScreen(), AppState::RootScreen::Shell);
+        while (!_app->profiles().isEmpty()) {
+            settings.askDelete(_app->profiles().first().id);
+            QVERIFY(settings.confirmDelete());
+        }
+        QVERIFY(settings.accounts().isEmpty());
+        QCOMPARE(_app->rootScreen(), AppState::RootScreen::AddAccount);
+    }
+
     void aWalkFromTheRailChangesTheSize() {
         AppScope::install(_app.get());
         _app->setSubtitleScale(1.0);
