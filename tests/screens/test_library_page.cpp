@@ -2,7 +2,7 @@
 // the favourite toggle changing one row, and a walk with keys from the rail to a
 // details screen and back.
 
-#include "../state/state_fixture.h"
+#include "page_fixture.h"
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
 #include "screens/common/snack.h"
@@ -65,27 +65,8 @@ CatalogSnapshot manyMovies() {
     return snapshot;
 }
 
-QStringList column(const QAbstractItemModel& model, const QByteArray& role = "title") {
-    const int roleId = model.roleNames().key(role, -1);
-    QStringList values;
-    for (int row = 0; row < model.rowCount(); ++row)
-        values.append(model.index(row, 0).data(roleId).toString());
-    return values;
-}
-
 const QString noMovies = "This list has no movies.\nAdd an IPTV account in Settings to watch them.";
 const QString noSeries = "This list has no series.\nAdd an IPTV account in Settings to watch them.";
-
-const QByteArray shellScene = R"QML(
-import QtQuick
-import Kivo
-DesktopKeys {
-    onBack: nav.back()
-    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
-        initialRoute: Component { Shell { objectName: "shell" } } }
-    Component.onCompleted: Navigation.navigator = nav
-}
-)QML";
 
 } // namespace
 
@@ -161,7 +142,7 @@ private slots:
         QSignalSpy emptyChanges(&library, &LibraryController::emptyTextChanged);
         library.pickCategory(index);
         QCOMPARE(library.categoryIndex(), index);
-        QCOMPARE(column(*library.items()), titles);
+        QCOMPARE(test::rowValues(*library.items()), titles);
         QCOMPARE(library.emptyText(), emptyText);
         // The view binds the text: a change of it is announced.
         if (index != 0 && emptyText != "")
@@ -206,12 +187,12 @@ private slots:
         setCatalogue(smaller);
         QCOMPARE(library.categoryIndex(), expected);
         QCOMPARE(library.categoryLabels().size(), kept + 1);
-        QCOMPARE(column(*library.items()).size(), expected == 0 ? 3 : 1);
+        QCOMPARE(test::rowValues(*library.items()).size(), expected == 0 ? 3 : 1);
         QCOMPARE(library.emptyText(), QString());
         // The other kind starts on its first entry.
         library.setKind("series");
         QCOMPARE(library.categoryIndex(), 0);
-        QCOMPARE(column(*library.items()), QStringList{"Sea"});
+        QCOMPARE(test::rowValues(*library.items()), QStringList{"Sea"});
     }
 
     void aFavouriteToggleChangesOneRow_data() {
@@ -241,7 +222,7 @@ private slots:
         QSignalSpy changed(library.items(), &QAbstractItemModel::dataChanged);
         QSignalSpy reset(library.items(), &QAbstractItemModel::modelReset);
         QSignalSpy removed(library.items(), &QAbstractItemModel::rowsRemoved);
-        const QStringList titles = column(*library.items());
+        const QStringList titles = test::rowValues(*library.items());
 
         library.toggleFavorite(row);
         QVERIFY(_app->isFavorite(key));
@@ -250,8 +231,8 @@ private slots:
         QCOMPARE(changed.first().at(0).toModelIndex().row(), row);
         QCOMPARE(reset.size(), 0);
         QCOMPARE(removed.size(), 0);
-        QCOMPARE(column(*library.items()), titles);
-        QStringList marks = column(*library.items(), "isFavorite");
+        QCOMPARE(test::rowValues(*library.items()), titles);
+        QStringList marks = test::rowValues(*library.items(), "isFavorite");
         QCOMPARE(marks.count("true"), 1);
         QCOMPARE(marks.at(row), QString("true"));
         // The newest favourite carries the poster's title for the Favourites page.
@@ -265,7 +246,7 @@ private slots:
         QCOMPARE(snack.text(), QString("Removed from favorites"));
         QCOMPARE(changed.size(), 2);
         QCOMPARE(reset.size(), 0);
-        QCOMPARE(column(*library.items(), "isFavorite").count("true"), 0);
+        QCOMPARE(test::rowValues(*library.items(), "isFavorite").count("true"), 0);
     }
 
     void rowsOutOfRangeDoNothing() {
@@ -281,7 +262,7 @@ private slots:
 
     void aWalkFromTheRailOpensAPoster() {
         AppScope::install(_app.get());
-        QuickScene view(shellScene, {1280, 720});
+        QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
         view.tapKey(Qt::Key_Down);
@@ -348,7 +329,7 @@ private slots:
     void holdingDownMovesOneRowPerRepeat() {
         setCatalogue(manyMovies());
         AppScope::install(_app.get());
-        QuickScene view(shellScene, {1280, 720});
+        QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
         view.tapKey(Qt::Key_Down);

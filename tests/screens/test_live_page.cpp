@@ -2,7 +2,7 @@
 // the present moment moving on, and a walk with keys from the rail to a playing channel.
 
 #include "../player/fake_player_engine.h"
-#include "../state/state_fixture.h"
+#include "page_fixture.h"
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
 #include "player/kivo_player.h"
@@ -52,25 +52,6 @@ EpgGuide guide() {
         {"Early", at(0), at(30)}, {"Late", at(30), at(60)}, {"Zero", at(60), at(60)}};
     return guide;
 }
-
-QStringList titles(const QAbstractItemModel& model, const QByteArray& role = "title") {
-    const int roleId = model.roleNames().key(role, -1);
-    QStringList values;
-    for (int row = 0; row < model.rowCount(); ++row)
-        values.append(model.index(row, 0).data(roleId).toString());
-    return values;
-}
-
-const QByteArray shellScene = R"QML(
-import QtQuick
-import Kivo
-DesktopKeys {
-    onBack: nav.back()
-    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
-        initialRoute: Component { Shell { objectName: "shell" } } }
-    Component.onCompleted: Navigation.navigator = nav
-}
-)QML";
 
 } // namespace
 
@@ -136,7 +117,7 @@ private slots:
         QCOMPARE(live.categoryIndex(), 1);
         live.pickCategory(index);
         QCOMPARE(live.categoryIndex(), index);
-        QCOMPARE(titles(*live.channels()), channels);
+        QCOMPARE(test::rowValues(*live.channels()), channels);
         QStringList fromList;
         for (const LiveChannelItem& item : live.channelsFor(index))
             fromList.append(item.name);
@@ -168,9 +149,9 @@ private slots:
         live.pickCategory(1);
         live.toggleFavorite(1);
         QCOMPARE(snack.text(), QString("Sport Two added to favorites"));
-        QCOMPARE(titles(*live.channels(), "isFavorite"), QStringList({"false", "true", "false"}));
+        QCOMPARE(test::rowValues(*live.channels(), "isFavorite"), QStringList({"false", "true", "false"}));
         live.pickCategory(0);
-        QCOMPARE(titles(*live.channels()), QStringList{"Sport Two"});
+        QCOMPARE(test::rowValues(*live.channels()), QStringList{"Sport Two"});
     }
 
     void focusedChannelDrivesThePanel() {
@@ -208,9 +189,9 @@ private slots:
         QAbstractItemModelTester guideTester(live.guide(),
                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(live.infoTitle(), QString("News One"));
-        QCOMPARE(titles(*live.channels(), "nowTitle").value(0), QString("Early"));
-        QCOMPARE(titles(*live.guide()), QStringList({"Early", "Late", "Zero"}));
-        QCOMPARE(titles(*live.guide(), "isNow"), QStringList({"true", "false", "false"}));
+        QCOMPARE(test::rowValues(*live.channels(), "nowTitle").value(0), QString("Early"));
+        QCOMPARE(test::rowValues(*live.guide()), QStringList({"Early", "Late", "Zero"}));
+        QCOMPARE(test::rowValues(*live.guide(), "isNow"), QStringList({"true", "false", "false"}));
         QCOMPARE(live.progressOf(at(0), at(30)), 10.0 / 30.0);
         QCOMPARE(live.progressOf(at(60), at(60)), -1.0); // no length, no bar
 
@@ -219,9 +200,9 @@ private slots:
         QSignalSpy ticks(&live, &LiveController::tickChanged);
         clock.advance(60s);
         QVERIFY(!ticks.isEmpty());
-        QCOMPARE(titles(*live.channels(), "nowTitle").value(0), QString("Late"));
-        QCOMPARE(titles(*live.guide()), QStringList({"Late", "Zero"}));
-        QCOMPARE(titles(*live.guide(), "isNow"), QStringList({"true", "false"}));
+        QCOMPARE(test::rowValues(*live.channels(), "nowTitle").value(0), QString("Late"));
+        QCOMPARE(test::rowValues(*live.guide()), QStringList({"Late", "Zero"}));
+        QCOMPARE(test::rowValues(*live.guide(), "isNow"), QStringList({"true", "false"}));
     }
 
     // On pages other than Live TV (Home, Search, Favourites), the cards' "Now:" line
@@ -233,15 +214,15 @@ private slots:
         shell.setClock(clock);
         shell.setState(_app.get());
         ChannelListModel* channels = catalog()->channels();
-        QCOMPARE(titles(*channels, "nowTitle").value(0), QString("Early"));
+        QCOMPARE(test::rowValues(*channels, "nowTitle").value(0), QString("Early"));
         _now = at(30).addSecs(1);
         clock.advance(ShellController::nowNextInterval);
-        QCOMPARE(titles(*channels, "nowTitle").value(0), QString("Late"));
+        QCOMPARE(test::rowValues(*channels, "nowTitle").value(0), QString("Late"));
     }
 
     void aWalkFromTheRailPlaysAChannel() {
         AppScope::install(_app.get());
-        QuickScene view(shellScene, {1280, 720});
+        QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
         view.tapKey(Qt::Key_Down);

@@ -2,7 +2,7 @@
 // that follow the catalogue, and a walk with the keys from the rail into the results.
 
 #include "../player/fake_player_engine.h"
-#include "../state/state_fixture.h"
+#include "page_fixture.h"
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
 #include "player/kivo_player.h"
@@ -42,25 +42,6 @@ CatalogSnapshot catalogue() {
         snapshot.movies.append(movie(QString::number(100 + i), QString("Zebra %1").arg(i)));
     return snapshot;
 }
-
-QStringList titles(const QAbstractItemModel& model, const QByteArray& role = "title") {
-    const int roleId = model.roleNames().key(role, -1);
-    QStringList values;
-    for (int row = 0; row < model.rowCount(); ++row)
-        values.append(model.index(row, 0).data(roleId).toString());
-    return values;
-}
-
-const QByteArray shellScene = R"QML(
-import QtQuick
-import Kivo
-DesktopKeys {
-    onBack: nav.back()
-    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
-        initialRoute: Component { Shell { objectName: "shell" } } }
-    Component.onCompleted: Navigation.navigator = nav
-}
-)QML";
 
 } // namespace
 
@@ -134,9 +115,9 @@ private slots:
         search.setState(_app.get());
         search.setText(text);
         QCOMPARE(search.searching(), searching);
-        QTEST(titles(*search.channels()), "channels");
-        QTEST(titles(*search.movies()), "movies");
-        QTEST(titles(*search.series()), "series");
+        QTEST(test::rowValues(*search.channels()), "channels");
+        QTEST(test::rowValues(*search.movies()), "movies");
+        QTEST(test::rowValues(*search.series()), "series");
         QTEST(search.noResults(), "noResults");
     }
 
@@ -145,7 +126,7 @@ private slots:
         search.setState(_app.get());
         search.setText("zebra");
         QCOMPARE(search.movies()->count(), SearchController::matchLimit);
-        const QStringList shown = titles(*search.movies());
+        const QStringList shown = test::rowValues(*search.movies());
         QCOMPARE(shown.first(), QString("Zebra 0"));
         QCOMPARE(shown.last(), QString("Zebra 29"));
     }
@@ -162,13 +143,13 @@ private slots:
         search.setText("ne");
         search.setText("new");
         search.setText("news");
-        QCOMPARE(titles(*search.channels()), QStringList({"News One", "BBC NEWS HD"}));
+        QCOMPARE(test::rowValues(*search.channels()), QStringList({"News One", "BBC NEWS HD"}));
         search.setText("news ");
         QCOMPARE(resets.count(), 0);
 
         QSignalSpy changes(search.channels(), &QAbstractItemModel::dataChanged);
         _app->toggleFavorite(StreamContentKind::live, "", "live:3", "s", "BBC NEWS HD");
-        QCOMPARE(titles(*search.channels(), "isFavorite"), QStringList({"false", "true"}));
+        QCOMPARE(test::rowValues(*search.channels(), "isFavorite"), QStringList({"false", "true"}));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 1);
 
@@ -177,14 +158,14 @@ private slots:
                                         QDateTime::currentDateTime().addSecs(3600)}};
         catalog()->setCatalog(_app->catalog().withGuide(guide));
         catalog()->flush();
-        QCOMPARE(titles(*search.channels(), "nowTitle"), QStringList({"Headlines", ""}));
+        QCOMPARE(test::rowValues(*search.channels(), "nowTitle"), QStringList({"Headlines", ""}));
         QCOMPARE(resets.count(), 0);
 
         CatalogSnapshot next = catalogue();
         next.liveChannels.append(channel("4", "Newsmax"));
         catalog()->setCatalog(next);
         catalog()->flush();
-        QCOMPARE(titles(*search.channels()), QStringList({"News One", "BBC NEWS HD", "Newsmax"}));
+        QCOMPARE(test::rowValues(*search.channels()), QStringList({"News One", "BBC NEWS HD", "Newsmax"}));
     }
 
     void actionsOutsideTheMatchesDoNothing() {
@@ -199,7 +180,7 @@ private slots:
 
     void aWalkFromTheRailTypesAndOpens() {
         AppScope::install(_app.get());
-        QuickScene view(shellScene, {1280, 720});
+        QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
         view.tapKey(Qt::Key_Up);

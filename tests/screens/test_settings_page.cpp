@@ -1,7 +1,7 @@
 // The Settings page: the accounts with the one in use, switching and deleting (asked
 // first, Back answers like Cancel), and the subtitle preferences with their lines.
 
-#include "../state/state_fixture.h"
+#include "page_fixture.h"
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
 #include "screens/settings/settings_controller.h"
@@ -12,17 +12,6 @@ using namespace kivo;
 using kivo::test::QuickScene;
 
 namespace {
-
-const QByteArray shellScene = R"QML(
-import QtQuick
-import Kivo
-DesktopKeys {
-    onBack: nav.back()
-    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
-        initialRoute: Component { Shell { objectName: "shell" } } }
-    Component.onCompleted: Navigation.navigator = nav
-}
-)QML";
 
 QStringList accountLines(const SettingsController& settings) {
     QStringList lines;
@@ -158,7 +147,7 @@ private slots:
     void aWalkFromTheRailChangesTheSize() {
         AppScope::install(_app.get());
         _app->setSubtitleScale(1.0);
-        QuickScene view(shellScene, {1280, 720});
+        QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
         for (int i = 0; i < 5; ++i)
