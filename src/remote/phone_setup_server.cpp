@@ -272,7 +272,9 @@ QCoro::Task<void> PhoneSetupServer::stop() {
     // workers finish the requests already accepted.
     std::shared_ptr<Running> running(std::move(_running));
     running->server.stop();
-    co_await QtConcurrent::run([running] { running->thread.join(); });
+    // The future in a local: g++ 12 destroys a temporary that spans a co_await twice.
+    QFuture<void> joined = QtConcurrent::run([running] { running->thread.join(); });
+    co_await joined;
 }
 
 } // namespace kivo
