@@ -407,8 +407,18 @@ private slots:
         QCoro::Task<void> first =
             noteDone(harness.engine->open(openArgs(PlayerMedia::get().film(), false)), firstDone);
         QVERIFY(QTest::qWaitFor([&] { return *firstDone && *secondDone; }, 15000));
-        QVERIFY(harness.waitForPlaying());
-        QVERIFY(harness.last("state").value("positionMs").toLongLong() >= 3900);
+        // The first item may show a frame or two before mpv replaces it; the
+        // newer one starts at 5 s (the keyframe before it, at 4 s), so the
+        // position jumps there instead of playing through the seconds before it.
+        const auto position = [](const QVariantMap& e) { return e.value("positionMs").toLongLong(); };
+        QVERIFY(harness.waitFor("state", [&](const QVariantMap& e) {
+            return e.value("playing").toBool() && position(e) >= 3900;
+        }));
+        for (const QVariantMap& state : harness.ofType("state")) {
+            if (position(state) >= 3900)
+                break;
+            QVERIFY2(position(state) < 1500, "the first item played on");
+        }
         QCOMPARE(harness.engine->propertyValue("playlist-count").toInt(), 1);
         runSync(harness.engine->stop());
     }
