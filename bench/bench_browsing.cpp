@@ -38,6 +38,7 @@
 #include <httplib.h>
 #include <map>
 #include <thread>
+#include <time.h>
 
 using namespace kivo;
 
@@ -135,17 +136,34 @@ long rssKb() {
 struct Figures {
     QList<double> ms;
     QList<double> modelMs;
+    // The UI thread's own CPU time as well: on a busy machine the wall time also counts
+    // the moments the thread waited for a core, the CPU time does not.
+    QList<double> cpuMs;
     QElapsedTimer clock;
-    void start() { clock.start(); }
+    double cpuStart = 0;
+    static double threadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
+    void start() {
+        cpuStart = threadCpuMs();
+        clock.start();
+    }
     void modelDone() { modelMs.append(clock.nsecsElapsed() / 1e6); }
-    void done() { ms.append(clock.nsecsElapsed() / 1e6); }
+    void done() {
+        ms.append(clock.nsecsElapsed() / 1e6);
+        cpuMs.append(threadCpuMs() - cpuStart);
+    }
     void print(const char* name) {
         std::sort(ms.begin(), ms.end());
         std::sort(modelMs.begin(), modelMs.end());
+        std::sort(cpuMs.begin(), cpuMs.end());
         std::printf("{\"case\": \"%s\", \"reps\": %lld, \"median_ms\": %.2f, \"worst_ms\": %.2f, "
-                    "\"model_median_ms\": %.2f, \"model_worst_ms\": %.2f}\n",
+                    "\"model_median_ms\": %.2f, \"model_worst_ms\": %.2f, \"cpu_median_ms\": %.2f, "
+                    "\"cpu_worst_ms\": %.2f}\n",
                     name, static_cast<long long>(ms.size()), ms.at(ms.size() / 2), ms.last(),
-                    modelMs.at(modelMs.size() / 2), modelMs.last());
+                    modelMs.at(modelMs.size() / 2), modelMs.last(), cpuMs.at(cpuMs.size() / 2), cpuMs.last());
     }
 };
 
@@ -185,6 +203,9 @@ DesktopKeys {
 struct Scene {
     Scene(QQmlEngine& engine, const QString& page, const QVariantMap& properties, QSize size) {
         QQmlComponent component(&engine);
+        // As in the application, whose root is a Window: what QML creates asynchronously
+        // (a grid's rows beyond the screen) is built in the window's idle time.
+        engine.setIncubationController(window.incubationController());
         component.setData(pageScene, QUrl(QStringLiteral("qrc:/bench/Scene.qml")));
         root.reset(qobject_cast<QQuickItem*>(component.beginCreate(engine.rootContext())));
         if (!root) {
