@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QQuickWindow>
@@ -70,6 +71,8 @@ private:
 };
 
 void createHooks() {
+    // Names the installed desktop entry, so a Wayland desktop shows its icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.kivo_player.KivoPlayer"));
     new WindowHooks(QCoreApplication::instance());
 }
 

@@ -2,8 +2,8 @@
 // and cross-compiled for Windows x64 (run under wine) for the Windows side, including
 // KivoPlayer.exe itself: its resources, its PE header and the arguments it hands on.
 //   host_test                     the shared rules
-//   host_test.exe KivoPlayer.exe  everything, on Windows or under wine
-//   host_test.exe --ready         prints a marker: wine can run programs
+//   host_windows_test.exe KivoPlayer.exe  everything, on Windows or under wine
+//   host_windows_test.exe --ready         prints a marker: wine can run programs
 #include "checks.h"
 #include "host/platform/host_rules.h"
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     testArgumentVector();
 #ifdef _WIN32
     if (argc < 2) {
-        std::printf("usage: host_test.exe PATH_TO_KivoPlayer.exe\n");
+        std::printf("usage: host_windows_test.exe PATH_TO_KivoPlayer.exe\n");
         return 2;
     }
     runWindowsChecks(argv[1]);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the cross-compiled host test under wine in a fresh, private wine prefix:
-#   run_under_wine.sh host_test.exe KivoPlayer.exe
+#   run_under_wine.sh host_windows_test.exe KivoPlayer.exe
 # Ends with 77 (skipped) only when wine cannot run a program at all here.
 set -uo pipefail
 test_exe=$1
@@ -13,7 +13,8 @@ fi
 prefix=$(mktemp -d)
 trap 'WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1; rm -rf "$prefix"' EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
-if ! "$wine" "$test_exe" --ready 2>/dev/null | grep -q kivo-wine-ready; then
+ready=$("$wine" "$test_exe" --ready 2>/dev/null || true)
+if [[ $ready != *kivo-wine-ready* ]]; then
   echo "wine cannot start a program here: the Windows host was built but not run"
   exit 77
 fi
