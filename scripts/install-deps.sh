@@ -13,6 +13,9 @@ packages=(
   libexpat1-dev time
   chromium chromium-driver zbar-tools
   xvfb xauth xdotool openbox x11-utils libgl1-mesa-dri ffmpeg imagemagick curl locales fonts-dejavu-core dbus ccache
+  # the Windows host, cross-compiled and run under wine; the Debian package and its checks
+  g++-mingw-w64-x86-64-win32 wine wine64
+  dpkg-dev file lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -9,6 +9,10 @@ Window {
     title: "Kivo Player"
     minimumWidth: 960
     minimumHeight: 540
+    // Where the window returns when it is no longer maximised (logical pixels: Qt scales
+    // them by the screen's DPI).
+    x: 10
+    y: 10
     width: 1280
     height: 720
     visibility: Window.Maximized
