@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     phone::BodyMeter meter;
     fuzz::inPieces(data, size, [&](const char* piece, size_t n) { meter.add(piece, n); });
     const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (!decoder.hasError() && text.size() != meter.chars())
         fuzz::finding();
