@@ -58,7 +58,7 @@ fuzz_one() {
     tail -60 "$build_dir/fuzz_$t.log" >&2
     return 1
   }
-  grep -E '^stat::number_of_executed_units|^#[0-9]+ +DONE' "$build_dir/fuzz_$t.log" | tail -2 >&2
+  grep -E '^stat::number_of_executed_units|^#[0-9]+ +DONE' "$build_dir/fuzz_$t.log" | tail -2 >&2 || true
 }
 
 cmd=${1:-ci}
