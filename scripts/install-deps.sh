@@ -3,6 +3,8 @@
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
+# clang with libclang-rt-14-dev: libFuzzer and the sanitizers of Debian's default clang
+# (14) for the fuzz targets (scripts/fuzz.sh); llvm: the symbolizer of their reports.
 packages=(
   cmake ninja-build g++ pkgconf git python3
   qt6-base-dev qt6-declarative-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-base-dev-tools
@@ -12,6 +14,7 @@ packages=(
   qml6-module-qtqml-models qml6-module-qtquick-shapes
   libexpat1-dev time
   chromium chromium-driver zbar-tools
+  clang libclang-rt-14-dev llvm
   xvfb xauth xdotool openbox x11-utils libgl1-mesa-dri ffmpeg imagemagick curl locales fonts-dejavu-core dbus ccache
   # the Windows host, cross-compiled and run under wine; the Debian package and its checks
   g++-mingw-w64-x86-64-win32 wine wine64

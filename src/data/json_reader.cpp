@@ -427,9 +427,38 @@ QString jsonNumberText(QByteArrayView literal) {
 
 namespace {
 
+// A whole JSON number literal: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(const char* p, const char* end) {
+    if (p < end && *p == '-')
+        ++p;
+    if (p == end || !isDigit(*p))
+        return false;
+    if (*p++ == '0' && p < end && isDigit(*p))
+        return false;
+    while (p < end && isDigit(*p))
+        ++p;
+    if (p < end && *p == '.') {
+        if (++p == end || !isDigit(*p))
+            return false;
+        while (p < end && isDigit(*p))
+            ++p;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        if (++p < end && (*p == '+' || *p == '-'))
+            ++p;
+        if (p == end || !isDigit(*p))
+            return false;
+        while (p < end && isDigit(*p))
+            ++p;
+    }
+    return p == end;
+}
+
 // The bytes with every integer literal that does not fit 64 bits written as a string
 // ("123..." in quotes), so that QJsonDocument keeps its digits instead of rounding it to a
-// double; none when there is no such literal. Fields are read as text either way.
+// double; none when there is no such literal. Fields are read as text either way. A
+// number beyond the range of a double is quoted too: QJsonDocument would refuse the whole
+// document for it, where the list reader keeps what was written (jsonNumberText).
 std::optional<QByteArray> quoteOversizedIntegers(QByteArrayView bytes) {
     std::optional<QByteArray> out;
     qsizetype copiedUpTo = 0;
@@ -456,25 +485,34 @@ std::optional<QByteArray> quoteOversizedIntegers(QByteArrayView bytes) {
             ++j;
         const bool fraction = j < size && (data[j] == '.' || data[j] == 'e' || data[j] == 'E');
         const qsizetype digits = j - i - (c == '-' ? 1 : 0);
-        if (!fraction && digits >= 19) {
-            qint64 value = 0;
-            const auto [ptr, error] = std::from_chars(data + i, data + j, value);
-            if (error != std::errc() || ptr != data + j) {
-                if (!out) {
-                    out.emplace();
-                    out->reserve(size + 16);
-                }
-                out->append(data + copiedUpTo, i - copiedUpTo);
-                out->append('"');
-                out->append(data + i, j - i);
-                out->append('"');
-                copiedUpTo = j;
-            }
-        }
+        const qsizetype digitsEnd = j;
         // Skip the rest of the literal (fraction and exponent included).
         while (j < size && (isDigit(data[j]) || data[j] == '.' || data[j] == 'e' || data[j] == 'E' ||
                             data[j] == '+' || data[j] == '-'))
             ++j;
+        qsizetype quoteEnd = -1;
+        if (!fraction && digits >= 19) {
+            qint64 value = 0;
+            const auto [ptr, error] = std::from_chars(data + i, data + digitsEnd, value);
+            if (error != std::errc() || ptr != data + digitsEnd)
+                quoteEnd = digitsEnd;
+        } else if (fraction && isJsonNumber(data + i, data + j)) {
+            double value = 0;
+            const auto [ptr, error] = std::from_chars(data + i, data + j, value);
+            if (error == std::errc::result_out_of_range)
+                quoteEnd = j;
+        }
+        if (quoteEnd >= 0) {
+            if (!out) {
+                out.emplace();
+                out->reserve(size + 16);
+            }
+            out->append(data + copiedUpTo, i - copiedUpTo);
+            out->append('"');
+            out->append(data + i, quoteEnd - i);
+            out->append('"');
+            copiedUpTo = quoteEnd;
+        }
         i = j - 1;
     }
     if (out)

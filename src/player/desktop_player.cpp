@@ -18,6 +18,10 @@ std::unique_ptr<OneShotTimer> makeReconnectTimer(const DesktopPlayer::Settings& 
     return settings.reconnectTimer ? settings.reconnectTimer() : makeQtOneShotTimer();
 }
 
+std::unique_ptr<OneShotTimer> makeStallTimer(const DesktopPlayer::Settings& settings) {
+    return settings.stallTimer ? settings.stallTimer() : makeQtOneShotTimer();
+}
+
 } // namespace
 
 DesktopPlayer::DesktopPlayer(EventSink onEvent) : DesktopPlayer(std::move(onEvent), Settings{}) {}
@@ -26,7 +30,8 @@ DesktopPlayer::DesktopPlayer(EventSink onEvent, Settings settings)
     : _onEvent(std::move(onEvent)),
       _client(MpvClient::Options{.videoOutput = settings.videoOutput, .audioOutput = settings.audioOutput},
               [this](const mpv_event& event) { _onMpvEvent(event); }),
-      _reconnectPolicy(settings.reconnectStep, makeReconnectTimer(settings), [this] { _reopen(); }) {}
+      _reconnectPolicy(settings.reconnectStep, makeReconnectTimer(settings), [this] { _reopen(); }),
+      _stallTimeout(settings.stallTimeout), _stallWatch(makeStallTimer(settings)) {}
 
 DesktopPlayer::~DesktopPlayer() {
     // Closing the client resumes whatever waits for mpv, here, while every member
@@ -34,6 +39,7 @@ DesktopPlayer::~DesktopPlayer() {
     ++_generation;
     _url.reset();
     _reconnectPolicy.cancel();
+    _stallWatch->cancel();
     _client.close();
 }
 
@@ -52,6 +58,14 @@ void DesktopPlayer::_onMpvEvent(const mpv_event& event) {
     const MpvState::Change change = _mpvState.apply(event);
     if (change.nowPlaying)
         _reconnectPolicy.onPlaying();
+    // Every step forward of a live stream puts the stall off again.
+    if (_live && _stallWatch->pending()) {
+        const qint64 positionMs = _mpvState.positionMs();
+        if (positionMs != _lastPositionMs) {
+            _lastPositionMs = positionMs;
+            _watchForStall();
+        }
+    }
     if (change.failure)
         _onError(*change.failure);
     else if (change.reachedEnd && _live)
@@ -95,6 +109,11 @@ QCoro::Task<void> DesktopPlayer::open(QVariantMap arguments) {
     _externalSubtitles.clear();
     _url = arguments.value(QString::fromLatin1("url")).toString();
     _live = exactlyTrue(arguments.value(QString::fromLatin1("isLive")));
+    _pausedByUser = false;
+    // Watched from the first request on: a source that accepts and then sends nothing
+    // stalls before it ever plays.
+    _lastPositionMs = -1;
+    _watchForStall();
     const qint64 start = arguments.value(QString::fromLatin1("startMs")).toLongLong();
 
     co_await _setProperty(QString::fromLatin1("sub-delay"), QString::fromLatin1("0"));
@@ -146,10 +165,15 @@ QCoro::Task<void> DesktopPlayer::_load(QString url, qint64 startMs, quint64 gene
 }
 
 QCoro::Task<void> DesktopPlayer::play() {
+    _pausedByUser = false;
+    _watchForStall();
     return _setProperty(QStringLiteral("pause"), kNo);
 }
 
 QCoro::Task<void> DesktopPlayer::pause() {
+    // A paused live stream stands still on purpose.
+    _pausedByUser = true;
+    _stallWatch->cancel();
     return _setProperty(QStringLiteral("pause"), QStringLiteral("yes"));
 }
 
@@ -163,6 +187,7 @@ QCoro::Task<void> DesktopPlayer::seekTo(qint64 ms) {
 
 QCoro::Task<void> DesktopPlayer::stop() {
     _reconnectPolicy.cancel();
+    _stallWatch->cancel();
     _url.reset();
     ++_generation;
     const int result = co_await _client.stop();
@@ -234,10 +259,13 @@ void DesktopPlayer::_reconnect() {
     const ReconnectPolicy::Decision decision = _reconnectPolicy.onFailure();
     switch (decision.kind) {
     case ReconnectPolicy::Decision::Retry:
+        // The wait is the policy's; the reopened stream is watched again.
+        _stallWatch->cancel();
         _onEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("reconnecting")},
                              {QStringLiteral("attempt"), decision.attempt}});
         break;
     case ReconnectPolicy::Decision::GiveUp:
+        _stallWatch->cancel();
         _onEvent(QVariantMap{
             {QStringLiteral("type"), QStringLiteral("error")},
             {QStringLiteral("message"), QStringLiteral("The channel stopped and could not reconnect.")}});
@@ -249,8 +277,29 @@ void DesktopPlayer::_reconnect() {
 
 // From the live point, playing by itself; subtitle files, "slang" and "sub-delay" stay as they are.
 void DesktopPlayer::_reopen() {
-    if (_url)
-        _load(*_url, 0, _generation);
+    if (!_url)
+        return;
+    _pausedByUser = false;
+    _lastPositionMs = -1;
+    _watchForStall();
+    _load(*_url, 0, _generation);
+}
+
+void DesktopPlayer::_watchForStall() {
+    if (_live && _url && !_pausedByUser && !_reconnectPolicy.waiting())
+        _stallWatch->start(_stallTimeout, [this] { _onStalled(); });
+    else
+        _stallWatch->cancel();
+}
+
+// The stalled attempt is given up: mpv stops it, so that nothing reports it as playing
+// while the reconnection waits, and "Reconnecting… (n)" stays up until a new attempt plays.
+void DesktopPlayer::_onStalled() {
+    if (!_url || !_live)
+        return;
+    _reconnect();
+    if (_reconnectPolicy.waiting())
+        _client.command(QStringList() << QStringLiteral("stop"));
 }
 
 // Failures (also a property mpv does not accept now) are ignored.

@@ -31,6 +31,12 @@ public:
         std::chrono::milliseconds reconnectStep{2000};
         // Makes the timer reconnection waits on; empty: a QTimer. Tests fire theirs by hand.
         std::function<std::unique_ptr<OneShotTimer>()> reconnectTimer;
+        // A live stream whose position has not moved for this long, while nobody paused
+        // it, has stalled (a source that keeps its connection open and sends nothing)
+        // and is reconnected like a failed one.
+        std::chrono::milliseconds stallTimeout{8000};
+        // Makes the timer the stall watch waits on; empty: a QTimer.
+        std::function<std::unique_ptr<OneShotTimer>()> stallTimer;
     };
 
     explicit DesktopPlayer(EventSink onEvent);
@@ -80,6 +86,8 @@ private:
     void _reconnect();
     void _reopen();
     void _onError(const QString& message);
+    void _watchForStall();
+    void _onStalled();
     QCoro::Task<void> _setProperty(QString name, QString value);
     QCoro::Task<void> _load(QString url, qint64 startMs, quint64 generation);
 
@@ -87,6 +95,10 @@ private:
     MpvClient _client;
     MpvState _mpvState;
     ReconnectPolicy _reconnectPolicy;
+    std::chrono::milliseconds _stallTimeout;
+    std::unique_ptr<OneShotTimer> _stallWatch;
+    qint64 _lastPositionMs = -1;
+    bool _pausedByUser = false;
     bool _started = false;
     bool _live = false;
     std::optional<QString> _url;

@@ -46,6 +46,11 @@ struct MpvClient::LoadAwaiter {
 
 namespace {
 
+constexpr const char* kNoHiddenReconnects = "reconnect=0,reconnect_streamed=0,reconnect_on_network_error=0";
+// A playlist that cannot be reloaded, or stays unchanged for five reloads, ends the stream.
+constexpr const char* kNoHiddenReconnectsHls =
+    "reconnect=0,reconnect_streamed=0,reconnect_on_network_error=0,max_reload=2,m3u8_hold_counters=5";
+
 mpv_handle* createHandle(const MpvClient::Options& options) {
     // mpv refuses to start when the decimal separator of the locale is not '.'.
     std::setlocale(LC_NUMERIC, "C");
@@ -72,6 +77,13 @@ mpv_handle* createHandle(const MpvClient::Options& options) {
     if (!options.audioOutput)
         option("ao", "null");
     option("audio-display", "no");
+    // The player's own reconnection of live streams is the only retry loop: a lost or
+    // stalled source must reach it within seconds, not hide behind mpv's and FFmpeg's
+    // loops (60 s read time-out, reconnecting HTTP reads, a thousand reloads of a frozen
+    // HLS playlist) while the screen stays black.
+    option("network-timeout", "10");
+    option("stream-lavf-o", kNoHiddenReconnects);
+    option("demuxer-lavf-o", kNoHiddenReconnectsHls);
     if (mpv().initialize(handle) < 0)
         qFatal("libmpv could not be initialised");
     return handle;

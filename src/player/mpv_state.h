@@ -45,6 +45,7 @@ public:
     std::optional<bool> subtitleVisibilityChange();
 
     const QString& subtitleText() const { return _subtitleText; }
+    qint64 positionMs() const { return qint64(_timePos * 1000.0); }
 
 private:
     struct Track {

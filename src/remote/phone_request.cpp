@@ -52,7 +52,9 @@ void BodyMeter::add(const char* data, std::size_t size) {
 }
 
 ParsedBody parseBody(const QByteArray& body) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off by the end of the body is an error, not a remainder
+    // kept for more bytes that never come.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (decoder.hasError())
         return {.error = BodyError::Unreadable};

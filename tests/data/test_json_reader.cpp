@@ -63,6 +63,11 @@ void TestJsonReader::agreesWithQJsonDocument_data() {
         << QList<Row>{{s("7.2"), s("7")},
                       {s("1e+21"), s("9007199254740993")},
                       {s("12345678901234567890"), s("-0.5")}};
+    // Beyond the range of a double a number keeps what was written, in the full decode
+    // too (QJsonDocument alone refuses the whole document).
+    QTest::newRow("doubles out of range")
+        << QByteArray(R"([{"a":5E99999999999999999999,"b":-2.5e-400},{"a":"x","b":1e308}])")
+        << QList<Row>{{s("5E99999999999999999999"), s("-2.5e-400")}, {s("x"), s("1e+308")}};
     QTest::newRow("integers of a hundred bits")
         << QByteArray(R"([{"a":100000000000000000000000000001,"b":-9223372036854775809},)"
                       R"({"a":"1\"99999999999999999999","b":99999999999999999999.5}])")

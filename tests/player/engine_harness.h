@@ -21,9 +21,11 @@ public:
         qint64 atMs;
     };
 
-    // With `reconnectTimer`, reconnections wait on a timer the test fires by hand.
+    // With `reconnectTimer`, reconnections wait on a timer the test fires by hand; with
+    // `stallTimer`, so does the stall watch of live streams.
     explicit EngineHarness(std::chrono::milliseconds reconnectStep = std::chrono::milliseconds(2000),
-                           std::shared_ptr<ManualTimer::Record> reconnectTimer = nullptr) {
+                           std::shared_ptr<ManualTimer::Record> reconnectTimer = nullptr,
+                           std::shared_ptr<ManualTimer::Record> stallTimer = nullptr) {
         _clock.start();
         DesktopPlayer::Settings settings{
             .videoOutput = false, .audioOutput = false, .reconnectStep = reconnectStep};
@@ -31,6 +33,8 @@ public:
             settings.reconnectTimer = [reconnectTimer] {
                 return std::make_unique<ManualTimer>(reconnectTimer);
             };
+        if (stallTimer)
+            settings.stallTimer = [stallTimer] { return std::make_unique<ManualTimer>(stallTimer); };
         engine = std::make_unique<DesktopPlayer>(
             [this](const QVariant& event) {
                 seen.append(Seen{event.toMap(), _clock.elapsed()});

@@ -226,6 +226,10 @@ void TestPhoneSetupServer::post_data() {
     QTest::newRow("cut json") << QByteArray(R"({"type":"m3u",)") << 400 << failure << QVariantMap() << false;
     QTest::newRow("malformed utf-8") << QByteArray("{\"name\":\"\xff\xfe\"}") << 400 << failure
                                      << QVariantMap() << false;
+    // A sequence cut off by the end of the body is as malformed as one cut off inside it.
+    QTest::newRow("utf-8 cut at the end")
+        << QByteArray("{\"type\":\"m3u\",\"m3u\":\"http://p.example/a\"}\xe4") << 400 << failure
+        << QVariantMap() << false;
     QTest::newRow("overlong utf-8 slash")
         << QByteArray("{\"name\":\"\xc0\xaf\"}") << 400 << failure << QVariantMap() << false;
 

@@ -1,0 +1,39 @@
+// M3U playlists: any bytes, arriving in pieces of any size, give a catalogue or the
+// "too many entries" failure, and the pieces never change the catalogue.
+#include "data/m3u_parser.h"
+#include "fuzz_input.h"
+#include "net/http_client.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kivo;
+    // A low entry limit reaches the refusal without a million entries.
+    constexpr qint64 entryLimit = 200;
+    std::optional<CatalogSnapshot> inPieces;
+    {
+        M3uParser parser(entryLimit);
+        parser.reserveFor(qint64(size));
+        fuzz::inPieces(data, size, [&](const char* piece, size_t n) { parser.feed(piece, qsizetype(n)); });
+        try {
+            inPieces = parser.finish();
+        } catch (const TransferError&) {
+        }
+    }
+    std::optional<CatalogSnapshot> whole;
+    {
+        M3uParser parser(entryLimit);
+        parser.feed(reinterpret_cast<const char*>(data), qsizetype(size));
+        try {
+            whole = parser.finish();
+        } catch (const TransferError&) {
+        }
+    }
+    if (inPieces != whole)
+        fuzz::finding();
+    const auto titles = std::string_view(reinterpret_cast<const char*>(data), size);
+    if (const auto episode = M3uParser::matchEpisode(titles)) {
+        if (episode->show.data() < titles.data() ||
+            episode->show.data() + episode->show.size() > titles.data() + size)
+            fuzz::finding();
+    }
+    return 0;
+}

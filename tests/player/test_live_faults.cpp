@@ -1,0 +1,204 @@
+// Live streams whose source misbehaves, through the real engine on real libmpv: the
+// player's own reconnection is the only retry, a source that stalls with its
+// connection open is noticed, and playback comes back when the source does.
+#include "engine_harness.h"
+#include "live_fault_proxy.h"
+#include "manual_timer.h"
+#include "player_media.h"
+#include "support/run_sync.h"
+
+#include <QTest>
+#include <atomic>
+
+using namespace std::chrono_literals;
+using kivo::test::EngineHarness;
+using kivo::test::LiveFaultProxy;
+using kivo::test::ManualTimer;
+using kivo::test::PlayerMedia;
+using kivo::test::runSync;
+using Fault = LiveFaultProxy::Fault;
+
+Q_DECLARE_METATYPE(LiveFaultProxy::Fault)
+
+namespace {
+
+QVariantMap liveArgs(const QString& url) {
+    return {{"url", url}, {"isLive", true}, {"startMs", 0}};
+}
+
+bool isReconnecting(const QVariantMap& event, int attempt) {
+    return event.value("type").toString() == "reconnecting" && event.value("attempt").toInt() == attempt;
+}
+
+} // namespace
+
+class TestLiveFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(PlayerMedia::get().ok()); }
+
+    void resumesWhenTheSourceReturns_data() {
+        QTest::addColumn<Fault>("fault");
+        // Whether mpv itself reports the failure, or only the stall watch can see it.
+        QTest::addColumn<bool>("seenByStallWatch");
+        QTest::newRow("connection reset") << Fault::Reset << false;
+        QTest::newRow("503") << Fault::Status5xx << false;
+        QTest::newRow("403") << Fault::Status403 << false;
+        QTest::newRow("stall with the connection open") << Fault::Stall << true;
+        QTest::newRow("slow trickle") << Fault::Trickle << true;
+    }
+
+    // The source fails for 20 s of the player's time: reconnections 1 to 4 wait 2, 4, 6
+    // and 8 s, the fourth finds the source back and playback resumes. Each "Reconnecting…
+    // (n)" is one reopen that really happened, and nothing reports playing in between.
+    void resumesWhenTheSourceReturns() {
+        QFETCH(Fault, fault);
+        QFETCH(bool, seenByStallWatch);
+        auto playerTime = std::make_shared<std::atomic<qint64>>(0);
+        LiveFaultProxy proxy([playerTime] { return std::chrono::milliseconds(playerTime->load()); });
+        const auto reconnect = std::make_shared<ManualTimer::Record>();
+        const auto stall = std::make_shared<ManualTimer::Record>();
+        EngineHarness harness(2000ms, reconnect, stall);
+
+        const std::chrono::milliseconds sourceReturnsAfter = 20s;
+        proxy.fail(fault, sourceReturnsAfter);
+        // A stalled source keeps open waiting: it is not waited for here.
+        auto opening = harness.engine->open(liveArgs(proxy.url()));
+        int attempt = 0;
+        while (playerTime->load() < sourceReturnsAfter.count()) {
+            QVERIFY(QTest::qWaitFor([&] { return proxy.openCount() > attempt; }, 15000));
+            if (seenByStallWatch) {
+                // Nothing arrives; the watch is what notices it, within 10 s.
+                QVERIFY(stall->pending);
+                QVERIFY(stall->lastDelay <= 10s);
+                QVERIFY(ManualTimer::fire(*stall));
+            }
+            ++attempt;
+            const int expected = attempt;
+            QVERIFY2(harness.waitFor("reconnecting",
+                                     [&](const QVariantMap& e) { return isReconnecting(e, expected); }),
+                     qPrintable(QString("no reconnection %1").arg(expected)));
+            QVERIFY(reconnect->pending);
+            QCOMPARE(reconnect->lastDelay, attempt * 2000ms);
+            // No second watch runs while the player waits to reconnect.
+            QVERIFY(!stall->pending);
+            *playerTime += reconnect->lastDelay.count();
+            QVERIFY(ManualTimer::fire(*reconnect));
+        }
+        QCOMPARE(attempt, 4);
+        QVERIFY(harness.waitForPlaying(20000));
+        // Only the player's own attempts reached the source: mpv and FFmpeg retried nothing.
+        QCOMPARE(proxy.failedOpenCount(), 4);
+
+        bool reconnecting = false;
+        int announced = 0;
+        for (const EngineHarness::Seen& seen : harness.seen) {
+            const QString type = seen.event.value("type").toString();
+            if (type == "reconnecting") {
+                reconnecting = true;
+                announced = seen.event.value("attempt").toInt();
+            } else if (type == "state" && seen.event.value("playing").toBool()) {
+                // The first playing after the fault is the fourth attempt's.
+                QVERIFY2(!reconnecting || announced == 4,
+                         qPrintable(QString("playing during attempt %1").arg(announced)));
+                if (reconnecting)
+                    break;
+            }
+        }
+        QCOMPARE(harness.ofType("reconnecting").size(), 4);
+        QCOMPARE(harness.ofType("error").size(), 0);
+        // Playing again: the next failure counts from 1, and the watch is back.
+        QVERIFY(stall->pending);
+        runSync(harness.engine->stop());
+        QVERIFY(!stall->pending);
+    }
+
+    // A source that stalls during playback: once the watch sees no progress, the stalled
+    // attempt stops showing as playing (mpv would go on playing what it had buffered, and
+    // a "playing" state would take "Reconnecting… (1)" off the screen), and the stream
+    // plays again when the reconnection finds the source back.
+    void stallWhilePlayingShowsReconnecting() {
+        auto playerTime = std::make_shared<std::atomic<qint64>>(0);
+        LiveFaultProxy proxy([playerTime] { return std::chrono::milliseconds(playerTime->load()); });
+        const auto reconnect = std::make_shared<ManualTimer::Record>();
+        const auto stall = std::make_shared<ManualTimer::Record>();
+        EngineHarness harness(2000ms, reconnect, stall);
+        runSync(harness.engine->open(liveArgs(proxy.url())));
+        QVERIFY(harness.waitForPlaying());
+        proxy.fail(Fault::Stall);
+        QVERIFY(ManualTimer::fire(*stall));
+        QCOMPARE(harness.ofType("reconnecting").size(), 1);
+        const qsizetype announcedAt = harness.seen.size();
+        const auto stoppedPlaying = [&] {
+            for (qsizetype i = announcedAt; i < harness.seen.size(); ++i) {
+                const QVariantMap& event = harness.seen[i].event;
+                if (event.value("type").toString() == "state" && !event.value("playing").toBool())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor(stoppedPlaying, 5000));
+        proxy.fail(Fault::None);
+        const qsizetype reopenedAt = harness.seen.size();
+        QVERIFY(ManualTimer::fire(*reconnect));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = reopenedAt; i < harness.seen.size(); ++i)
+                    if (harness.seen[i].event.value("playing").toBool())
+                        return true;
+                return false;
+            },
+            15000));
+        QCOMPARE(harness.ofType("reconnecting").size(), 1);
+        QVERIFY(stall->pending);
+        runSync(harness.engine->stop());
+    }
+
+    // mpv took the limits on its own retries (an option it does not know is dropped
+    // without a word): one blocked read gives up after 10 s, not 60.
+    void mpvTakesTheRetryLimits() {
+        EngineHarness harness;
+        QCOMPARE(harness.engine->propertyValue("network-timeout").toDouble(), 10.0);
+        const QVariantMap stream = harness.engine->propertyValue("stream-lavf-o").toMap();
+        QCOMPARE(stream.value("reconnect").toString(), "0");
+        QCOMPARE(stream.value("reconnect_streamed").toString(), "0");
+        const QVariantMap demuxer = harness.engine->propertyValue("demuxer-lavf-o").toMap();
+        QCOMPARE(demuxer.value("reconnect").toString(), "0");
+        QCOMPARE(demuxer.value("m3u8_hold_counters").toString(), "5");
+    }
+
+    // A live stream the user paused stands still on purpose: it is not a stall.
+    void pausedLiveStreamIsNotAStall() {
+        auto playerTime = std::make_shared<std::atomic<qint64>>(0);
+        LiveFaultProxy proxy([playerTime] { return std::chrono::milliseconds(playerTime->load()); });
+        const auto reconnect = std::make_shared<ManualTimer::Record>();
+        const auto stall = std::make_shared<ManualTimer::Record>();
+        EngineHarness harness(2000ms, reconnect, stall);
+        runSync(harness.engine->open(liveArgs(proxy.url())));
+        QVERIFY(harness.waitForPlaying());
+        QVERIFY(stall->pending);
+        runSync(harness.engine->pause());
+        QVERIFY(!stall->pending);
+        runSync(harness.engine->play());
+        QVERIFY(stall->pending);
+        // Progress puts the stall off: the watch restarts while the stream plays.
+        const int starts = stall->starts;
+        QVERIFY(QTest::qWaitFor([&] { return stall->starts > starts + 2; }, 10000));
+        QCOMPARE(harness.ofType("reconnecting").size(), 0);
+        runSync(harness.engine->stop());
+    }
+
+    // Films are not watched: their stalls are the player screen's to handle.
+    void filmIsNotWatched() {
+        const auto stall = std::make_shared<ManualTimer::Record>();
+        EngineHarness harness(2000ms, std::make_shared<ManualTimer::Record>(), stall);
+        runSync(harness.engine->open({{"url", PlayerMedia::get().film()}, {"isLive", false}}));
+        QVERIFY(harness.waitForPlaying());
+        QCOMPARE(stall->starts, 0);
+        runSync(harness.engine->stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveFaults)
+#include "test_live_faults.moc"
