@@ -103,9 +103,14 @@ public:
     // contentEncodingOf(reply) and maxBytesOf(reply). The reply is a child of this
     // client's manager and dies with the client; the caller deletes it otherwise. After it
     // finishes, failureOf() tells whether it failed and why, and throwFailure() throws
-    // that as the matching TransferError.
+    // that as the matching TransferError. An address other than http or https throws
+    // TransferError at once, before any request.
     QNetworkReply* start(const QUrl& url, RequestOptions options = {});
+    // The reason, in plain words ("the server answered 404 Not Found", "too many
+    // redirects"), never the network library's own text nor the address.
     static std::optional<QString> failureOf(QNetworkReply* reply);
+    // Why the client will not fetch an address ("not an http or https address"), or none.
+    static std::optional<QString> addressProblem(const QUrl& url);
     static void throwFailure(QNetworkReply* reply);
     static QByteArray contentEncodingOf(QNetworkReply* reply);
     static qint64 maxBytesOf(QNetworkReply* reply);

@@ -1,5 +1,7 @@
 #include "player/desktop_player.h"
 
+#include "data/address_policy.h"
+
 #include <QHash>
 #include <cmath>
 
@@ -45,6 +47,12 @@ void DesktopPlayer::_start() {
     _client.setPropertyAsync(QStringLiteral("hr-seek"), kNo);
     _client.setPropertyAsync(QStringLiteral("hr-seek-framedrop"), QStringLiteral("yes"));
     _client.setPropertyAsync(QStringLiteral("cache-on-disk"), kNo);
+    // What a stream may pull in by itself (HLS segments and keys, DASH parts) is held to
+    // the protocols a stream address may name: no local files for a web stream's parts
+    // beyond what FFmpeg allows, no subprocesses, no pipes.
+    _client.setPropertyAsync(QStringLiteral("demuxer-lavf-o"),
+                             QStringLiteral("protocol_whitelist=[file,http,https,tcp,tls,crypto,httpproxy,"
+                                            "rtmp,rtmps,rtsp,rtp,srtp,udp]"));
     MpvState::observe(_client);
 }
 
@@ -107,6 +115,14 @@ QCoro::Task<void> DesktopPlayer::open(QVariantMap arguments) {
         co_return;
 
     const QString url = *_url;
+    // mpv reads many kinds of address of its own (edl://, av://lavfi, fd://, memory://):
+    // only network streams and local files are played.
+    if (!isPlayableAddress(url, AddressOrigin::Local)) {
+        _url.reset();
+        _onEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("error")},
+                             {QStringLiteral("message"), QStringLiteral("This address cannot be played.")}});
+        co_return;
+    }
     const qint64 from = !_live && start >= 1 ? start : 0;
     co_await _load(url, from, generation);
 

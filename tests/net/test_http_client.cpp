@@ -26,8 +26,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("not found") << 404 << 0 << "HTTP 404";
-        QTest::newRow("server error") << 500 << 0 << "HTTP 500";
+        QTest::newRow("not found") << 404 << 0 << "answered 404";
+        QTest::newRow("server error") << 500 << 0 << "answered 500";
         QTest::newRow("silent server") << 200 << 1500 << "Timed out";
     }
     void failuresNeverQuoteTheQuery() {
@@ -45,6 +45,66 @@ private slots:
             QVERIFY(!error.description().contains(QLatin1String("alice")));
             QVERIFY(!error.description().contains(QLatin1String("s3cret")));
         }
+    }
+
+    // The description is what a person reads in brackets after the fixed sentence: what
+    // happened, in plain words, never the network library's own text.
+    void failuresSayWhatHappened_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("403") << "/403" << "the server answered 403 Forbidden";
+        QTest::newRow("404") << "/404" << "the server answered 404 Not Found";
+        QTest::newRow("500") << "/500" << "the server answered 500 Internal Server Error";
+        QTest::newRow("503") << "/503" << "the server answered 503 Service Unavailable";
+        QTest::newRow("dropped body") << "/cut" << "the server's answer was cut off";
+        QTest::newRow("dropped connection") << "/drop" << "the server closed the connection without an answer";
+        QTest::newRow("redirect loop") << "/loop" << "too many redirects";
+        QTest::newRow("tls to a plain server") << "tls" << "the secure connection could not be set up";
+        QTest::newRow("refused") << "refused" << "the server refused the connection";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/list.m3u" << "not an http or https address";
+        QTest::newRow("no scheme") << "127.0.0.1/list.m3u" << "not an http or https address";
+        QTest::newRow("empty") << "" << "no address was given";
+    }
+    void failuresSayWhatHappened() {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Internal problem")));
+        test::TestHttpServer server;
+        const auto status = [](int code) { return test::Reply{.status = code, .body = "<html>x</html>"}; };
+        server.route("/403", status(403));
+        server.route("/404", status(404));
+        server.route("/500", status(500));
+        server.route("/503", status(503));
+        server.route("/cut", test::Reply{.body = QByteArray(100000, 'a'), .cutAfterBytes = 1000});
+        server.route("/drop", test::Reply{.dropConnection = true});
+        server.route("/loop", test::Reply{.status = 302, .location = server.url("/loop").toUtf8()});
+        int freePort = 0;
+        {
+            test::TestHttpServer gone;
+            freePort = gone.port();
+        }
+        QString address = path;
+        if (path.startsWith(QLatin1Char('/')))
+            address = server.url(path + QStringLiteral("?username=alice&password=s3cret"));
+        else if (path == QLatin1String("tls"))
+            address = QStringLiteral("https://127.0.0.1:%1/x?password=s3cret").arg(server.port());
+        else if (path == QLatin1String("refused"))
+            address = QStringLiteral("http://127.0.0.1:%1/x?password=s3cret").arg(freePort);
+        HttpClient client(HttpOptions{});
+        for (const bool inPieces : {false, true}) {
+            try {
+                if (inPieces)
+                    test::runSync(client.getPieces(QUrl(address)));
+                else
+                    test::runSync(client.get(QUrl(address)));
+                QFAIL("expected a failure");
+            } catch (const TransferError& error) {
+                QCOMPARE(error.description(), expected);
+            }
+        }
+        // An address the client does not speak is refused before any request.
+        if (!path.startsWith(QLatin1Char('/')) && path != QLatin1String("tls"))
+            QCOMPARE(server.requests().size(), size_t(0));
     }
 
     void refusedConnectionFails() {
