@@ -46,10 +46,15 @@ QString pictureOrEmpty(const QString& address, AddressOrigin origin) {
     const QString scheme = schemeOf(trimmed);
     if (isWeb(scheme))
         return address;
-    if (origin == AddressOrigin::Local &&
-        (scheme == QLatin1String("file") || (scheme.isEmpty() && trimmed.startsWith(QLatin1Char('/')))))
-        return address;
-    return {};
+    const bool localFile =
+        scheme == QLatin1String("file") ||
+        (scheme.isEmpty() && (trimmed.startsWith(QLatin1Char('/')) || trimmed.startsWith(QLatin1Char('\\')) ||
+                              trimmed.startsWith(QLatin1Char('~')) || (trimmed.size() > 1 && trimmed[1] == u':')));
+    if (localFile)
+        return origin == AddressOrigin::Local ? address : QString();
+    // Any other scheme (data:, smb:, qrc:, image:) is refused; a bare name is no address
+    // the picture loader can reach and is left as the provider wrote it.
+    return scheme.isEmpty() ? address : QString();
 }
 
 } // namespace kivo

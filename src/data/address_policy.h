@@ -16,7 +16,7 @@ enum class AddressOrigin { Remote, Local };
 // plain paths. Never an address with a NUL character.
 bool isPlayableAddress(QStringView address, AddressOrigin origin);
 // The picture address when it may be shown (http or https; from a local catalogue also a
-// file: address or an absolute path), otherwise the empty text.
+// file: address or a path; a bare name as it is), otherwise the empty text.
 QString pictureOrEmpty(const QString& address, AddressOrigin origin);
 
 } // namespace kivo

@@ -97,7 +97,7 @@ QCoro::Task<EpgGuide> IptvClientService::fetchAndParseXmltv(QString address) {
             // The client, and with it the reply, may have gone while the worker ran.
             _ensureAlive(self);
             if (std::holds_alternative<std::exception_ptr>(fed))
-                reply->abort();
+                HttpClient::stop(reply);
             valueOf(fed);
         }
         if (reply->isFinished() && reply->bytesAvailable() == 0)

@@ -241,6 +241,11 @@ void HttpClient::throwFailure(QNetworkReply* reply) {
     throw TransferError(*failure);
 }
 
+void HttpClient::stop(QNetworkReply* reply) {
+    if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        reply->abort();
+}
+
 QByteArray HttpClient::contentEncodingOf(QNetworkReply* reply) {
     return reply->rawHeader("Content-Encoding");
 }

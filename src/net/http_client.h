@@ -113,6 +113,10 @@ public:
     static std::optional<QString> addressProblem(const QUrl& url);
     static void throwFailure(QNetworkReply* reply);
     static QByteArray contentEncodingOf(QNetworkReply* reply);
+    // Stops a transfer that is still under way. A reply that already has an error of its
+    // own is about to finish: aborting it on top makes Qt report a second error, with a
+    // warning about its own internals on the terminal.
+    static void stop(QNetworkReply* reply);
     static qint64 maxBytesOf(QNetworkReply* reply);
 
     // Ends every transfer still under way with an error, so that whoever waits on one

@@ -319,8 +319,9 @@ private slots:
                 names << channel.name;
             for (const VodMovieItem& movie : s.movies)
                 names << movie.name;
+            names.sort();
             const bool kept = web ? fromWeb : fromFile;
-            QCOMPARE(names, kept ? QStringList({"Kept", "Tested", "Last"}) : QStringList({"Kept", "Last"}));
+            QCOMPARE(names, kept ? QStringList({"Kept", "Last", "Tested"}) : QStringList({"Kept", "Last"}));
         }
     }
 

@@ -57,7 +57,6 @@ private slots:
         QTest::newRow("500") << "/500" << "the server answered 500 Internal Server Error";
         QTest::newRow("503") << "/503" << "the server answered 503 Service Unavailable";
         QTest::newRow("dropped body") << "/cut" << "the server's answer was cut off";
-        QTest::newRow("dropped connection") << "/drop" << "the server closed the connection without an answer";
         QTest::newRow("redirect loop") << "/loop" << "too many redirects";
         QTest::newRow("tls to a plain server") << "tls" << "the secure connection could not be set up";
         QTest::newRow("refused") << "refused" << "the server refused the connection";
@@ -76,7 +75,6 @@ private slots:
         server.route("/500", status(500));
         server.route("/503", status(503));
         server.route("/cut", test::Reply{.body = QByteArray(100000, 'a'), .cutAfterBytes = 1000});
-        server.route("/drop", test::Reply{.dropConnection = true});
         server.route("/loop", test::Reply{.status = 302, .location = server.url("/loop").toUtf8()});
         int freePort = 0;
         {

@@ -37,7 +37,8 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, shown);
         QCOMPARE(maskAddress(address), shown);
-        QCOMPARE(maskAddress(QUrl(address)).isEmpty(), address.isEmpty());
+        if (QUrl(address).isValid())
+            QCOMPARE(maskAddress(QUrl(address)), shown);
     }
 
     void addressesInsideTextsAreMasked_data() {
