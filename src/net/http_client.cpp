@@ -241,6 +241,14 @@ void HttpClient::throwFailure(QNetworkReply* reply) {
     throw TransferError(*failure);
 }
 
+void HttpClient::throwIfCutOff(QNetworkReply* reply, qint64 receivedBytes) {
+    // A reset in the middle of an answer may reach Qt as the end of the transfer: the
+    // declared length is what tells a whole answer from a cut one.
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && receivedBytes < declared.toLongLong())
+        throw TransferError(QStringLiteral("the server's answer was cut off"));
+}
+
 void HttpClient::stop(QNetworkReply* reply) {
     if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
         reply->abort();
@@ -290,6 +298,7 @@ QCoro::Task<HttpPieces> HttpClient::getPieces(QUrl url, RequestOptions options) 
     // Only a finished reply wakes this coroutine: one that went with its client never does.
     throwFailure(raw);
     take();
+    throwIfCutOff(raw, *received);
     HttpPieces result;
     result.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();

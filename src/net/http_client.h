@@ -112,6 +112,8 @@ public:
     // Why the client will not fetch an address ("not an http or https address"), or none.
     static std::optional<QString> addressProblem(const QUrl& url);
     static void throwFailure(QNetworkReply* reply);
+    // Throws TransferError when fewer bytes (as sent) arrived than the answer declared.
+    static void throwIfCutOff(QNetworkReply* reply, qint64 receivedBytes);
     static QByteArray contentEncodingOf(QNetworkReply* reply);
     // Stops a transfer that is still under way. A reply that already has an error of its
     // own is about to finish: aborting it on top makes Qt report a second error, with a

@@ -3,6 +3,8 @@
 #include "support/run_sync.h"
 #include "support/test_http_server.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace kivo;
@@ -103,6 +105,46 @@ private slots:
         // An address the client does not speak is refused before any request.
         if (!path.startsWith(QLatin1Char('/')) && path != QLatin1String("tls"))
             QCOMPARE(server.requests().size(), size_t(0));
+    }
+
+    // A server that resets the connection in the middle of its answer (a TCP reset, not a
+    // close): Qt may report the transfer as finished without an error. An answer shorter
+    // than its declared length is cut off, however the connection ended. (An answer of
+    // undeclared length ends where the connection ends; a reset cannot be told apart.)
+    void resetInTheMiddleOfTheAnswer_data() {
+        QTest::addColumn<bool>("inPieces");
+        QTest::newRow("whole") << false;
+        QTest::newRow("in pieces") << true;
+    }
+    void resetInTheMiddleOfTheAnswer() {
+        QFETCH(bool, inPieces);
+        const bool declaredLength = true;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Internal problem")));
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, declaredLength] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, declaredLength] {
+                // The request is left unread: closing with unread bytes resets the connection.
+                QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+                head += declaredLength ? "Content-Length: 1000000\r\n\r\n" : "Connection: close\r\n\r\n";
+                socket->write(head + QByteArray(300000, 'a'));
+                socket->flush();
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                QTimer::singleShot(0, socket, [socket] { socket->abort(); });
+            });
+        });
+        HttpClient client(HttpOptions{.maxBytes = 8 << 20});
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/list?password=s3cret").arg(server.serverPort()));
+        try {
+            if (inPieces)
+                test::runSync(client.getPieces(url));
+            else
+                test::runSync(client.get(url));
+            QFAIL("a cut-off answer was taken for a whole one");
+        } catch (const TransferError& error) {
+            QCOMPARE(error.description(), QStringLiteral("the server's answer was cut off"));
+        }
     }
 
     void refusedConnectionFails() {
