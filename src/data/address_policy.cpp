@@ -48,8 +48,9 @@ QString pictureOrEmpty(const QString& address, AddressOrigin origin) {
         return address;
     const bool localFile =
         scheme == QLatin1String("file") ||
-        (scheme.isEmpty() && (trimmed.startsWith(QLatin1Char('/')) || trimmed.startsWith(QLatin1Char('\\')) ||
-                              trimmed.startsWith(QLatin1Char('~')) || (trimmed.size() > 1 && trimmed[1] == u':')));
+        (scheme.isEmpty() &&
+         (trimmed.startsWith(QLatin1Char('/')) || trimmed.startsWith(QLatin1Char('\\')) ||
+          trimmed.startsWith(QLatin1Char('~')) || (trimmed.size() > 1 && trimmed[1] == u':')));
     if (localFile)
         return origin == AddressOrigin::Local ? address : QString();
     // Any other scheme (data:, smb:, qrc:, image:) is refused; a bare name is no address

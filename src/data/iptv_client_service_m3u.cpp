@@ -103,7 +103,8 @@ PlaylistSource IptvClientService::playlistSource(const QString& m3uUrl) {
     // A scheme of two letters or more before "//" (one letter is a Windows drive), or one
     // of the schemes that need none.
     static const QRegularExpression anyScheme(
-        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+://|(data|javascript|smb|about):)"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+://|(data|javascript|smb|about):)"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString address = m3uUrl.trimmed();
     if (webAddress.match(address).hasMatch())
         return {PlaylistSource::Web, address};

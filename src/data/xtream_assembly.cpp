@@ -1,7 +1,6 @@
 #include "data/xtream_assembly.h"
 
 #include "data/address_policy.h"
-
 #include "data/json_reader.h"
 #include "net/secrets.h"
 

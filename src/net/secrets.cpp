@@ -11,8 +11,8 @@ const QString mask = QStringLiteral("•••");
 // Parameter names that carry account secrets in the addresses of IPTV providers, guide
 // services and subtitle services. The user name counts too: with the password it is the
 // account, and providers often use the same word for both.
-const QString credentialNames = QStringLiteral(
-    "password|passwd|pass|pwd|token|access_token|auth|key|api_key|apikey|username|user|login");
+const QString credentialNames =
+    QStringLiteral("password|passwd|pass|pwd|token|access_token|auth|key|api_key|apikey|username|user|login");
 
 // name=value, where name is a whole parameter name (after ?, &, ; or the start of a
 // word) and value runs to the next separator.
@@ -93,7 +93,8 @@ QString removeSecrets(QString text, const QStringList& secrets) {
         const QString trimmed = secret.trimmed();
         if (trimmed.isEmpty())
             continue;
-        for (const QString& form : {trimmed, encodeUriComponent(trimmed), QString::fromLatin1(QUrl::toPercentEncoding(trimmed))}) {
+        for (const QString& form :
+             {trimmed, encodeUriComponent(trimmed), QString::fromLatin1(QUrl::toPercentEncoding(trimmed))}) {
             text.replace(form, mask);
         }
     }

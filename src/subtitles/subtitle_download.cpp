@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivo {
 
@@ -132,7 +132,8 @@ constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDev
 bool claimFolder(const QString& path) {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         // mkdir with 0700 from the start: no moment in which others may enter.
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || ::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
+            ::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
             return QFileInfo(path).isDir() && claimFolder(path); // made meanwhile by a twin
     }
     const QFileInfo info(path);
@@ -157,7 +158,8 @@ QString OpenSubtitlesService::subtitleFileName(const OnlineSubtitleResult& resul
     // Only ASCII letters, digits, "_" and "-" survive in the language, and the identity is
     // a hash: the file always lands inside the folder, and the address's query (which
     // may hold a service key) is not written into a name that others may list.
-    const QByteArray digest = QCryptographicHash::hash(result.id.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QByteArray digest =
+        QCryptographicHash::hash(result.id.toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("sub_") + sanitizedPart(result.lang) + QLatin1Char('_') +
            QString::fromLatin1(digest.left(32)) + QStringLiteral(".srt");
 }
@@ -191,8 +193,8 @@ QCoro::Task<QString> OpenSubtitlesService::downloadSubtitleToLocalFile(OnlineSub
     // Written beside the target and renamed over it: the shared temporary folder may
     // hold a link planted in place of our file, which a rename replaces instead of following.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) || file.write(text) != text.size() ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) ||
+        file.write(text) != text.size() || !file.commit())
         throw SubtitleDownloadError(
             QStringLiteral("Could not write the subtitle file %1: %2").arg(path, file.errorString()));
     co_return path;

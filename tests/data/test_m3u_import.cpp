@@ -234,9 +234,12 @@ private slots:
                                       << "Could not read the playlist file: the file does not exist";
         QTest::newRow("missing file: address") << "file:///nonexistent/kivo/list.m3u"
                                                << "Could not read the playlist file: the file does not exist";
-        QTest::newRow("error status") << "/404" << "the server answered 404 Not Found";
-        QTest::newRow("ftp address") << "ftp://127.0.0.1/list.m3u" << "not an http or https address";
-        QTest::newRow("smb address") << "smb://nas/share/list.m3u" << "not an http or https address";
+        QTest::newRow("error status") << "/404"
+                                      << "the server answered 404 Not Found";
+        QTest::newRow("ftp address") << "ftp://127.0.0.1/list.m3u"
+                                     << "not an http or https address";
+        QTest::newRow("smb address") << "smb://nas/share/list.m3u"
+                                     << "not an http or https address";
     }
     void loadFailures() {
         QFETCH(QString, address);
@@ -265,7 +268,8 @@ private slots:
         file.write("#EXTM3U\n#EXTINF:-1,One\nhttp://h/1\n");
         file.close();
         IptvClientService service;
-        for (const QString& address : {QUrl::fromLocalFile(path).toString(), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}) {
+        for (const QString& address :
+             {QUrl::fromLocalFile(path).toString(), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}) {
             const IptvProfile profile{.type = PlaylistProfileType::m3u, .m3uUrl = address};
             const CatalogSnapshot s = test::runSync(service.loadProfileCatalog(profile));
             QCOMPARE(s.liveChannels.size(), 1);
@@ -339,7 +343,8 @@ private slots:
         QFETCH(QString, logo);
         QFETCH(bool, fromWeb);
         QFETCH(bool, fromFile);
-        const QByteArray playlist = "#EXTM3U\n#EXTINF:-1 tvg-logo=\"" + logo.toUtf8() + "\",One\nhttp://h/1\n";
+        const QByteArray playlist =
+            "#EXTM3U\n#EXTINF:-1 tvg-logo=\"" + logo.toUtf8() + "\",One\nhttp://h/1\n";
         for (const bool web : {true, false}) {
             M3uParser parser(web ? AddressOrigin::Remote : AddressOrigin::Local);
             parser.feed(playlist);

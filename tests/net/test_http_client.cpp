@@ -54,17 +54,28 @@ private slots:
     void failuresSayWhatHappened_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("403") << "/403" << "the server answered 403 Forbidden";
-        QTest::newRow("404") << "/404" << "the server answered 404 Not Found";
-        QTest::newRow("500") << "/500" << "the server answered 500 Internal Server Error";
-        QTest::newRow("503") << "/503" << "the server answered 503 Service Unavailable";
-        QTest::newRow("dropped body") << "/cut" << "the server's answer was cut off";
-        QTest::newRow("redirect loop") << "/loop" << "too many redirects";
-        QTest::newRow("tls to a plain server") << "tls" << "the secure connection could not be set up";
-        QTest::newRow("refused") << "refused" << "the server refused the connection";
-        QTest::newRow("ftp") << "ftp://127.0.0.1/list.m3u" << "not an http or https address";
-        QTest::newRow("no scheme") << "127.0.0.1/list.m3u" << "not an http or https address";
-        QTest::newRow("empty") << "" << "no address was given";
+        QTest::newRow("403") << "/403"
+                             << "the server answered 403 Forbidden";
+        QTest::newRow("404") << "/404"
+                             << "the server answered 404 Not Found";
+        QTest::newRow("500") << "/500"
+                             << "the server answered 500 Internal Server Error";
+        QTest::newRow("503") << "/503"
+                             << "the server answered 503 Service Unavailable";
+        QTest::newRow("dropped body") << "/cut"
+                                      << "the server's answer was cut off";
+        QTest::newRow("redirect loop") << "/loop"
+                                       << "too many redirects";
+        QTest::newRow("tls to a plain server") << "tls"
+                                               << "the secure connection could not be set up";
+        QTest::newRow("refused") << "refused"
+                                 << "the server refused the connection";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/list.m3u"
+                             << "not an http or https address";
+        QTest::newRow("no scheme") << "127.0.0.1/list.m3u"
+                                   << "not an http or https address";
+        QTest::newRow("empty") << ""
+                               << "no address was given";
     }
     void failuresSayWhatHappened() {
         QFETCH(QString, path);

@@ -35,14 +35,17 @@ private slots:
         const QByteArray bomb = test::gzipped(QByteArray(64 << 20, '\0'));
         QTest::newRow("compressed bomb")
             << test::Reply{.body = bomb, .contentType = "image/png", .contentEncoding = "gzip"} << true;
-        QTest::newRow("compressed bomb, cut off")
-            << test::Reply{.body = bomb, .contentType = "image/png", .contentEncoding = "gzip",
-                           .cutAfterBytes = bomb.size() / 2}
-            << true;
-        QTest::newRow("compressed bomb, trickling")
-            << test::Reply{.body = bomb, .contentType = "image/png", .contentEncoding = "gzip",
-                           .trickleMs = 20, .trickleBytes = 4096}
-            << true;
+        QTest::newRow("compressed bomb, cut off") << test::Reply{.body = bomb,
+                                                                 .contentType = "image/png",
+                                                                 .contentEncoding = "gzip",
+                                                                 .cutAfterBytes = bomb.size() / 2}
+                                                  << true;
+        QTest::newRow("compressed bomb, trickling") << test::Reply{.body = bomb,
+                                                                   .contentType = "image/png",
+                                                                   .contentEncoding = "gzip",
+                                                                   .trickleMs = 20,
+                                                                   .trickleBytes = 4096}
+                                                    << true;
     }
     void picturesEndByTheirLimits() {
         QFETCH(test::Reply, reply);
@@ -69,7 +72,8 @@ private slots:
         server.route("/poster.png", test::Reply{.body = QByteArray(1000, 'p'), .contentType = "image/png"});
         QTemporaryDir cache;
         const auto load = [&](QNetworkAccessManager* manager) {
-            std::unique_ptr<QNetworkReply> loading(manager->get(QNetworkRequest(QUrl(server.url("/poster.png")))));
+            std::unique_ptr<QNetworkReply> loading(
+                manager->get(QNetworkRequest(QUrl(server.url("/poster.png")))));
             QSignalSpy finished(loading.get(), &QNetworkReply::finished);
             return finished.wait(10000) && loading->error() == QNetworkReply::NoError &&
                    loading->readAll() == QByteArray(1000, 'p');

@@ -147,7 +147,8 @@ private slots:
         EngineHarness harness(50ms);
         runSync(harness.engine->open(openArgs(url, live)));
         QVERIFY(harness.waitFor("error", [](const QVariantMap&) { return true; }));
-        QCOMPARE(harness.last("error").value("message").toString(), QString("This address cannot be played."));
+        QCOMPARE(harness.last("error").value("message").toString(),
+                 QString("This address cannot be played."));
         QCOMPARE(count(harness, "reconnecting"), 0);
         for (const QVariantMap& state : harness.ofType("state"))
             QVERIFY(!state.value("playing").toBool());

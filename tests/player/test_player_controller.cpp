@@ -384,7 +384,8 @@ private slots:
             {"textOn", true}});
         QCOMPARE(screen->subtitlesChipText(), QString("Subtitles · Persian"));
         QCOMPARE(screen->audioChipText(), QString("Audio · Auto"));
-        QAbstractItemModelTester tester(screen->panels(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(screen->panels(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         screen->activateControl(kivo::playback::subtitles);
         PlayerPanels& panels = *screen->panels();
         QStringList rows = panels.rowTexts();

@@ -53,7 +53,9 @@ test::Reply answerFor(const std::string& mode, const httplib::Request& request, 
         if (action.empty())
             return {.body = R"({"user_info":{"auth":1}})"};
         if (action == "get_live_streams")
-            return {.body = R"([{"stream_id":"7","name":"One","category_id":"1","stream_icon":"file:///etc/passwd"}])"};
+            return {
+                .body =
+                    R"([{"stream_id":"7","name":"One","category_id":"1","stream_icon":"file:///etc/passwd"}])"};
         if (action == "get_live_categories")
             return {.body = R"([{"category_id":"1","category_name":"News"}])"};
         return {.body = "[]"};
@@ -75,12 +77,15 @@ struct Provider {
 
     Provider() {
         const QString self = server.url();
-        server.fallback([mode = mode, self](const httplib::Request& request) { return answerFor(*mode, request, self); });
+        server.fallback(
+            [mode = mode, self](const httplib::Request& request) { return answerFor(*mode, request, self); });
     }
     QString playlist() const {
         return server.url(QStringLiteral("/get.php?username=%1&password=%2&type=m3u_plus").arg(user, canary));
     }
-    QString guide() const { return server.url(QStringLiteral("/xmltv.php?username=%1&password=%2").arg(user, canary)); }
+    QString guide() const {
+        return server.url(QStringLiteral("/xmltv.php?username=%1&password=%2").arg(user, canary));
+    }
 };
 
 QString deadAddress() {
@@ -95,7 +100,8 @@ QString deadAddress() {
 // Files that may hold the password: the database, and the catalogue files kept beside it.
 bool mayHoldTheAccount(const QString& path) {
     const QString name = QFileInfo(path).fileName();
-    return name.startsWith(QLatin1String("kivo_player_v1.sqlite")) || path.contains(QLatin1String("/catalog"));
+    return name.startsWith(QLatin1String("kivo_player_v1.sqlite")) ||
+           path.contains(QLatin1String("/catalog"));
 }
 
 // Everything the program's log would show, at its most verbose.
@@ -125,7 +131,8 @@ class TestCanary : public QObject {
     QTemporaryDir _temp;
     std::unique_ptr<test::StateFixture> _fixture;
 
-    test::CliRun cli(const QStringList& arguments, const QByteArray& input = {}, bool passwordInEnvironment = false) {
+    test::CliRun cli(const QStringList& arguments, const QByteArray& input = {},
+                     bool passwordInEnvironment = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), _temp.filePath(QStringLiteral("tmp")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), _temp.filePath(QStringLiteral("cache")));
@@ -147,12 +154,14 @@ class TestCanary : public QObject {
 
     static void verifyClean(const test::CliRun& run, const QString& what) {
         QVERIFY2(run.exitCode >= 0, qPrintable(what + QStringLiteral(": did not finish")));
-        QVERIFY2(!run.out.contains(canary.toUtf8()), qPrintable(what + QStringLiteral(" printed: ") + QString::fromUtf8(run.out)));
+        QVERIFY2(!run.out.contains(canary.toUtf8()),
+                 qPrintable(what + QStringLiteral(" printed: ") + QString::fromUtf8(run.out)));
         QVERIFY2(!run.err.contains(canary), qPrintable(what + QStringLiteral(" said: ") + run.err));
     }
 
     void verifyNoFileHoldsIt() {
-        for (QDirIterator it(_temp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        for (QDirIterator it(_temp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();) {
             const QString path = it.next();
             if (mayHoldTheAccount(path))
                 continue;
@@ -184,12 +193,14 @@ private slots:
         Provider provider;
         test::CliRun added;
         if (how == QLatin1String("stdin"))
-            added = cli({"profile", "add", "xtream", "TV", provider.server.url(), user, "--password-stdin", "--json"},
-                        canary.toUtf8() + "\n");
+            added = cli(
+                {"profile", "add", "xtream", "TV", provider.server.url(), user, "--password-stdin", "--json"},
+                canary.toUtf8() + "\n");
         else if (how == QLatin1String("environment"))
             added = cli({"profile", "add", "xtream", "TV", provider.server.url(), user, "--json"}, {}, true);
         else
-            added = cli({"profile", "add", "m3u", "List", provider.playlist(), "--epg", provider.guide(), "--json"});
+            added = cli(
+                {"profile", "add", "m3u", "List", provider.playlist(), "--epg", provider.guide(), "--json"});
         QVERIFY2(added.exitCode == 0, qPrintable(added.err));
         verifyClean(added, how);
         // The server saw the password: it went where it belongs.
@@ -198,7 +209,8 @@ private slots:
             sent = sent || QString::fromStdString(seen.query).contains(canary);
         QVERIFY(sent);
 
-        for (const QStringList& arguments : {QStringList{"profile", "list", "--json"}, QStringList{"profile", "list"}}) {
+        for (const QStringList& arguments :
+             {QStringList{"profile", "list", "--json"}, QStringList{"profile", "list"}}) {
             const test::CliRun listed = cli(arguments);
             QCOMPARE(listed.exitCode, 0);
             verifyClean(listed, arguments.join(QLatin1Char(' ')));
@@ -226,7 +238,8 @@ private slots:
     // Every way a provider can fail, through every command that loads from it.
     void failuresThroughTheTool_data() {
         QTest::addColumn<QString>("mode");
-        for (const char* mode : {"ok", "403", "404", "500", "503", "cut", "drop", "loop", "not json", "dead", "tls"})
+        for (const char* mode :
+             {"ok", "403", "404", "500", "503", "cut", "drop", "loop", "not json", "dead", "tls"})
             QTest::newRow(mode) << QString::fromLatin1(mode);
     }
     void failuresThroughTheTool() {
@@ -240,8 +253,8 @@ private slots:
             server = QStringLiteral("https://127.0.0.1:%1").arg(provider.server.port());
         const QString playlist = QString(provider.playlist()).replace(provider.server.url(), server);
         const QString guide = QString(provider.guide()).replace(provider.server.url(), server);
-        const QString withUserInfo = QString(server).replace(QLatin1String("://"),
-                                                             QStringLiteral("://%1:%2@").arg(user, canary));
+        const QString withUserInfo =
+            QString(server).replace(QLatin1String("://"), QStringLiteral("://%1:%2@").arg(user, canary));
         const QList<QStringList> runs{
             {"catalog", "xtream", server, user, canary, "--epg", guide},
             {"catalog", "xtream", withUserInfo, user, canary, "--json"},
@@ -251,16 +264,19 @@ private slots:
         };
         for (const QStringList& arguments : runs)
             verifyClean(cli(arguments), arguments.mid(0, 2).join(QLatin1Char(' ')));
-        verifyClean(cli({"profile", "add", "xtream", "TV", server, user, "--password-stdin"}, canary.toUtf8() + "\n"),
-                    QStringLiteral("profile add"));
-        verifyClean(cli({"profile", "add", "m3u", "List", playlist, "--epg", guide}), QStringLiteral("profile add m3u"));
+        verifyClean(
+            cli({"profile", "add", "xtream", "TV", server, user, "--password-stdin"}, canary.toUtf8() + "\n"),
+            QStringLiteral("profile add"));
+        verifyClean(cli({"profile", "add", "m3u", "List", playlist, "--epg", guide}),
+                    QStringLiteral("profile add m3u"));
         verifyNoFileHoldsIt();
     }
 
     // The same failures inside the program: its messages and its log, every category on.
     void failuresInsideTheProgram_data() {
         QTest::addColumn<QString>("mode");
-        for (const char* mode : {"ok", "403", "404", "500", "503", "cut", "drop", "loop", "not json", "slow", "dead", "tls"})
+        for (const char* mode :
+             {"ok", "403", "404", "500", "503", "cut", "drop", "loop", "not json", "slow", "dead", "tls"})
             QTest::newRow(mode) << QString::fromLatin1(mode);
     }
     void failuresInsideTheProgram() {
@@ -282,9 +298,16 @@ private slots:
         limits.receiveTimeout = 300ms;
         IptvClientService client(limits);
         const QList<IptvProfile> profiles{
-            {.id = "x", .name = "TV", .type = PlaylistProfileType::xtream, .serverUrl = server, .username = user,
-             .password = canary, .epgUrl = QString(provider.guide()).replace(provider.server.url(), server)},
-            {.id = "m", .name = "List", .type = PlaylistProfileType::m3u,
+            {.id = "x",
+             .name = "TV",
+             .type = PlaylistProfileType::xtream,
+             .serverUrl = server,
+             .username = user,
+             .password = canary,
+             .epgUrl = QString(provider.guide()).replace(provider.server.url(), server)},
+            {.id = "m",
+             .name = "List",
+             .type = PlaylistProfileType::m3u,
              .m3uUrl = QString(provider.playlist()).replace(provider.server.url(), server),
              .epgUrl = QString(provider.guide()).replace(provider.server.url(), server)},
         };

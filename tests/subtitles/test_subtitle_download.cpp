@@ -169,11 +169,19 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("langPart");
-        QTest::newRow("address with a key") << "en" << "https://subs.example/dl/1.srt?apikey=SECRET" << "en";
-        QTest::newRow("parent folders") << "../.." << "..\\..\\evil" << "_____";
-        QTest::newRow("drive and separators") << "fa" << "C:/Windows/x" << "fa";
+        QTest::newRow("address with a key") << "en"
+                                            << "https://subs.example/dl/1.srt?apikey=SECRET"
+                                            << "en";
+        QTest::newRow("parent folders") << "../.."
+                                        << "..\\..\\evil"
+                                        << "_____";
+        QTest::newRow("drive and separators") << "fa"
+                                              << "C:/Windows/x"
+                                              << "fa";
         QTest::newRow("non-ASCII letters") << "per" << QStringLiteral("\u0632\u06CC\u0631") << "per";
-        QTest::newRow("empty parts") << "" << "" << "";
+        QTest::newRow("empty parts") << ""
+                                     << ""
+                                     << "";
     }
     void namesStayInsideTheFolder() {
         QFETCH(QString, lang);
@@ -181,7 +189,8 @@ private slots:
         QFETCH(QString, langPart);
         const QString made =
             OpenSubtitlesService::subtitleFileName(OnlineSubtitleResult{.id = id, .lang = lang});
-        QVERIFY2(QRegularExpression(QStringLiteral("^sub_%1_[0-9a-f]{32}\\.srt$").arg(QRegularExpression::escape(langPart)))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^sub_%1_[0-9a-f]{32}\\.srt$").arg(QRegularExpression::escape(langPart)))
                      .match(made)
                      .hasMatch(),
                  qPrintable(made));
@@ -198,18 +207,24 @@ private slots:
         QDir(folder()).removeRecursively();
         QVERIFY(QDir().mkpath(folder()));
         QVERIFY(QFile::setPermissions(folder(), QFileDevice::Permissions(0x7777))); // as if world-writable
-        const QString path = test::runSync(_service.downloadSubtitleToLocalFile(
-            {.id = QStringLiteral("a"), .lang = QStringLiteral("en"), .downloadUrl = files.url(QStringLiteral("/a.srt"))}));
+        const QString path = test::runSync(
+            _service.downloadSubtitleToLocalFile({.id = QStringLiteral("a"),
+                                                  .lang = QStringLiteral("en"),
+                                                  .downloadUrl = files.url(QStringLiteral("/a.srt"))}));
         QCOMPARE(QFileInfo(path).absolutePath(), folder());
-        QCOMPARE(QFileInfo(folder()).permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
-        QCOMPARE(QFileInfo(path).permissions() & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(folder()).permissions() & QFileDevice::Permissions(0x0077),
+                 QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(path).permissions() & QFileDevice::Permissions(0x0077),
+                 QFileDevice::Permissions());
 
         // A link planted under the folder's name is not followed.
         QTemporaryDir elsewhere;
         QDir(folder()).removeRecursively();
         QVERIFY(QFile::link(elsewhere.path(), folder()));
-        const QString second = test::runSync(_service.downloadSubtitleToLocalFile(
-            {.id = QStringLiteral("b"), .lang = QStringLiteral("en"), .downloadUrl = files.url(QStringLiteral("/a.srt"))}));
+        const QString second = test::runSync(
+            _service.downloadSubtitleToLocalFile({.id = QStringLiteral("b"),
+                                                  .lang = QStringLiteral("en"),
+                                                  .downloadUrl = files.url(QStringLiteral("/a.srt"))}));
         QCOMPARE(QFileInfo(second).absolutePath(), folder() + QStringLiteral("-%1").arg(::getuid()));
         QVERIFY(QDir(elsewhere.path()).isEmpty());
         QFile::remove(folder());
@@ -313,7 +328,8 @@ private slots:
     void folderThatCannotBeMadeFails() {
         QTemporaryDir blocked;
         writeFile(blocked.filePath(QStringLiteral("kivo_subtitles")), "a file in the folder's place");
-        writeFile(blocked.filePath(QStringLiteral("kivo_subtitles-%1").arg(::getuid())), "and in the other's");
+        writeFile(blocked.filePath(QStringLiteral("kivo_subtitles-%1").arg(::getuid())),
+                  "and in the other's");
         qputenv("TMPDIR", blocked.path().toUtf8());
         test::TestHttpServer& files = *_files;
         files.route("/a", test::Reply{.body = "text"});

@@ -48,14 +48,16 @@ private slots:
         const test::CliRun get = cli({"subtitles", "get", file, "--lang", "fa", "--id", "tt5/1"});
         QCOMPARE(get.exitCode, 0);
         const QString path = QString::fromUtf8(get.out).trimmed();
-        QCOMPARE(path, QDir(_temp.path()).filePath(QStringLiteral("kivo_subtitles/") +
-                                                   OpenSubtitlesService::subtitleFileName({.id = "tt5/1", .lang = "fa"})));
+        QCOMPARE(path, QDir(_temp.path())
+                           .filePath(QStringLiteral("kivo_subtitles/") +
+                                     OpenSubtitlesService::subtitleFileName({.id = "tt5/1", .lang = "fa"})));
         QFile stored(path);
         QVERIFY(stored.open(QIODevice::ReadOnly));
         const QByteArray expected = QStringLiteral("\u06AF\u06CC\n").toUtf8();
         QCOMPARE(stored.readAll(), expected);
 
-        const test::CliRun failed = cli({"subtitles", "get", _server.url(QStringLiteral("/files/broken.srt"))});
+        const test::CliRun failed =
+            cli({"subtitles", "get", _server.url(QStringLiteral("/files/broken.srt"))});
         QCOMPARE(failed.exitCode, 1);
         QVERIFY2(failed.err.contains("the server answered 500"), qPrintable(failed.err));
         QVERIFY(failed.out.isEmpty());

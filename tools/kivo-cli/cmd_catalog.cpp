@@ -1,8 +1,8 @@
 #include "catalog_json.h"
 #include "catalog_summary.h"
 #include "cli.h"
-#include "exit_now.h"
 #include "data/iptv_client_service.h"
+#include "exit_now.h"
 #include "net/secrets.h"
 
 #include <QElapsedTimer>
@@ -36,7 +36,6 @@ QCoro::Task<int> loadAndPrint(IptvProfile profile, bool json) {
     exitNow();
 }
 
-
 QCoro::Task<int> runXtream(Arguments arguments) {
     if (arguments.positionals.size() != 3)
         throw CliFailure(
@@ -48,8 +47,8 @@ QCoro::Task<int> runXtream(Arguments arguments) {
     profile.username = arguments.positionals[1];
     profile.password = arguments.positionals[2];
     profile.epgUrl = arguments.value(QStringLiteral("epg")).value_or(QString());
-    printError(
-        QStringLiteral("Loading the Xtream catalogue of %1 ...").arg(maskAddress(profile.normalizedBaseUrl())));
+    printError(QStringLiteral("Loading the Xtream catalogue of %1 ...")
+                   .arg(maskAddress(profile.normalizedBaseUrl())));
     QCoro::Task<int> loading = loadAndPrint(profile, arguments.json());
     const int status = co_await std::move(loading);
     co_return status;

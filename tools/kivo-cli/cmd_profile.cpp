@@ -1,8 +1,8 @@
 // kivo-cli profile ...: set up and choose accounts from a terminal, through the same
 // AppState and database the player uses.
 #include "cli.h"
-#include "screens/account/account_check.h"
 #include "net/secrets.h"
+#include "screens/account/account_check.h"
 #include "state/app_state.h"
 
 #include <QDateTime>
@@ -20,10 +20,10 @@ QJsonObject shownProfile(const IptvProfile& profile, bool active) {
     // Shown in a terminal and maybe pasted elsewhere: never the password itself, nor an
     // address that carries it (user info, a playlist's or guide's query).
     object.insert(QStringLiteral("password"), profile.password.isEmpty() ? QString() : QStringLiteral("•••"));
-    for (const QString& key : {QStringLiteral("serverUrl"), QStringLiteral("m3uUrl"), QStringLiteral("epgUrl")}) {
+    for (const QString& key :
+         {QStringLiteral("serverUrl"), QStringLiteral("m3uUrl"), QStringLiteral("epgUrl")}) {
         if (object.contains(key))
-            object.insert(key, removeSecrets(maskAddress(object.value(key).toString()),
-                                             {profile.password}));
+            object.insert(key, removeSecrets(maskAddress(object.value(key).toString()), {profile.password}));
     }
     object.insert(QStringLiteral("active"), active);
     return object;
@@ -103,7 +103,8 @@ QString passwordFrom(Arguments& args, const char* usage) {
 }
 
 QCoro::Task<int> addXtream(Arguments args) {
-    constexpr const char* usage = "profile add xtream NAME SERVER USERNAME [PASSWORD | --password-stdin] [--json]";
+    constexpr const char* usage =
+        "profile add xtream NAME SERVER USERNAME [PASSWORD | --password-stdin] [--json]";
     const QString password = passwordFrom(args, usage);
     IptvProfile profile{.id = account::newProfileId(),
                         .name = args.positionals[0],

@@ -304,7 +304,8 @@ QCoro::Task<void> PlayerPanels::searchOnline() {
             co_return;
         QList<OnlineSubtitleResult> results;
         try {
-            QCoro::Task<QList<OnlineSubtitleResult>> finding = state->subtitles().findSubtitles(language, query);
+            QCoro::Task<QList<OnlineSubtitleResult>> finding =
+                state->subtitles().findSubtitles(language, query);
             results = co_await std::move(finding);
         } catch (const SubtitleSearchError&) {
             // The services could not be asked: that says nothing about this title.
