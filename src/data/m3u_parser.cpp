@@ -352,7 +352,8 @@ QString M3uParser::uniqueId(int prefix, const QString& url) {
 }
 
 void M3uParser::handleEntry(std::string_view url) {
-    if (_counter > _entryLimit) {
+    // Entries that are dropped count too: the limit is on what the input holds.
+    if (++_entryLines > _entryLimit) {
         _tooManyEntries = true; // nothing more is read
         return;
     }

@@ -78,6 +78,7 @@ private:
     std::string _pending; // the last #EXTINF line not yet consumed
     bool _hasPending = false;
     qint64 _counter = 1; // the number of the next entry
+    qint64 _entryLines = 0; // entries read, kept or dropped
     bool _tooManyEntries = false;
 
     std::unordered_map<std::string, Group> _groups;
