@@ -34,6 +34,13 @@ struct CatalogClientLimits {
                          .maxBytes = qint64(2) << 30};
 };
 
+// Where a playlist comes from: a web address, a local file (a path or a file: address)
+// or an address of a kind that is never fetched (ftp:, smb:, data:, ...).
+struct PlaylistSource {
+    enum Kind { Web, LocalFile, Unsupported } kind;
+    QString address; // the web address, or the file's path
+};
+
 // The application's one catalogue client: loads any profile's catalogue by its
 // type (Xtream Codes server, M3U playlist, built-in demo) and fetches XMLTV guides,
 // series details and provider subtitles on demand.
@@ -81,6 +88,7 @@ public:
     // ones stay well below 100 MB.
     static constexpr qint64 maxPlaylistBytes = qint64(256) << 20;
     QCoro::Task<CatalogSnapshot> _loadM3uCatalog(IptvProfile profile);
+    static PlaylistSource playlistSource(const QString& m3uUrl);
     QCoro::Task<CatalogSnapshot> parseM3uContent(QString text, QString epgUrl);
     static CatalogSnapshot parseM3uText(const QString& text);
     // The parser itself, over the playlist's UTF-8 bytes (a leading byte-order mark is dropped).

@@ -47,22 +47,22 @@ CatalogSnapshot valueOf(ParseOutcome outcome) {
 // inside a larger expression: g++ 12 destroys some temporaries of such
 // expressions twice.
 QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile profile) {
-    static const QRegularExpression webAddress(QStringLiteral("^https?://"),
-                                               QRegularExpression::CaseInsensitiveOption);
     const QPointer<IptvClientService> self(this);
-    const QString address = profile.m3uUrl.trimmed();
+    const PlaylistSource source = playlistSource(profile.m3uUrl);
     const QString epgUrl = profile.epgUrl;
     QFuture<ParseOutcome> parsing;
-    if (webAddress.match(address).hasMatch()) {
-        const QUrl url(address);
+    if (source.kind == PlaylistSource::Web) {
+        const QUrl url(source.address);
         QCoro::Task<HttpPieces> download = _http.getPieces(url, _limits.playlist);
         HttpPieces pieces = co_await std::move(download);
         // The pieces go to the worker as they arrived: the UI thread never copies the
         // playlist into one array.
         parsing = QtConcurrent::run(parsePiecesOutcome, std::move(pieces));
-    } else {
-        parsing = QtConcurrent::run(parseFileOutcome, address,
+    } else if (source.kind == PlaylistSource::LocalFile) {
+        parsing = QtConcurrent::run(parseFileOutcome, source.address,
                                     _limits.playlist.maxBytes.value_or(maxPlaylistBytes));
+    } else {
+        throw TransferError(QStringLiteral("not an http or https address"));
     }
     ParseOutcome outcome = co_await parsing;
     _ensureAlive(self);
@@ -97,6 +97,27 @@ QCoro::Task<EpgGuide> IptvClientService::_guideOrEmpty(QString epgUrl) {
     co_return guide;
 }
 
+PlaylistSource IptvClientService::playlistSource(const QString& m3uUrl) {
+    static const QRegularExpression webAddress(QStringLiteral("^https?://"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    // A scheme of two letters or more before "//" (one letter is a Windows drive), or one
+    // of the schemes that need none.
+    static const QRegularExpression anyScheme(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+://|(data|javascript|smb|about):)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString address = m3uUrl.trimmed();
+    if (webAddress.match(address).hasMatch())
+        return {PlaylistSource::Web, address};
+    if (address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(address);
+        return url.isLocalFile() ? PlaylistSource{PlaylistSource::LocalFile, url.toLocalFile()}
+                                 : PlaylistSource{PlaylistSource::Unsupported, address};
+    }
+    if (anyScheme.match(address).hasMatch())
+        return {PlaylistSource::Unsupported, address};
+    return {PlaylistSource::LocalFile, address};
+}
+
 CatalogSnapshot IptvClientService::parseM3uText(const QString& text) {
     return parseM3uBytes(text.toUtf8());
 }
@@ -116,7 +137,8 @@ CatalogSnapshot IptvClientService::parseM3uPieces(const HttpPieces& pieces) {
 }
 
 CatalogSnapshot IptvClientService::parseM3uFile(const QString& path, qint64 maxBytes) {
-    M3uParser parser;
+    // The viewer's own file may name files beside it.
+    M3uParser parser(AddressOrigin::Local);
     try {
         parser.reserveFor(std::min(QFileInfo(path).size(), maxBytes));
         readRegularFile(path, maxBytes,

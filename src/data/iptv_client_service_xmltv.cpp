@@ -79,6 +79,7 @@ QCoro::Task<EpgGuide> IptvClientService::fetchAndParseXmltv(QString address) {
     // one finished, so nothing is shared at the same time. The UI thread only moves
     // chunks; while a step runs, the next chunk gathers in the reply.
     std::shared_ptr<GuideReader> reader;
+    qint64 received = 0;
     for (;;) {
         if (reply->bytesAvailable() == 0 && !reply->isFinished()) {
             auto replyAwaiter = qCoro(reply); // must outlive the wait
@@ -91,19 +92,21 @@ QCoro::Task<EpgGuide> IptvClientService::fetchAndParseXmltv(QString address) {
             reader = std::make_shared<GuideReader>(std::move(decoder));
         }
         const QByteArray chunk = reply->readAll();
+        received += chunk.size();
         if (!chunk.isEmpty()) {
             QFuture<Outcome<bool>> feeding = QtConcurrent::run(feedOnWorker, reader, chunk);
             const Outcome<bool> fed = co_await feeding;
             // The client, and with it the reply, may have gone while the worker ran.
             _ensureAlive(self);
             if (std::holds_alternative<std::exception_ptr>(fed))
-                reply->abort();
+                HttpClient::stop(reply);
             valueOf(fed);
         }
         if (reply->isFinished() && reply->bytesAvailable() == 0)
             break;
     }
     HttpClient::throwFailure(reply);
+    HttpClient::throwIfCutOff(reply, received);
     QFuture<Outcome<EpgGuide>> finishing = QtConcurrent::run(finishOnWorker, reader);
     Outcome<EpgGuide> finished = co_await finishing;
     _ensureAlive(self);

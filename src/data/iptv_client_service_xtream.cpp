@@ -69,6 +69,22 @@ Outcome<QList<SubtitleSource>> vodSubtitlesOnWorker(HttpPieces pieces, QString b
     }
 }
 
+// The server address as typed: a bare host gets "http://" in front (normalizedBaseUrl),
+// but an address that names another scheme would become "http://ftp://...".
+std::optional<QString> serverAddressProblem(const QString& serverUrl) {
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+    const QString address = serverUrl.trimmed();
+    if (address.isEmpty())
+        return QStringLiteral("no server address was given");
+    const QRegularExpressionMatch match = scheme.match(address);
+    if (match.hasMatch()) {
+        const QString name = match.captured(1).toLower();
+        if (name != QLatin1String("http") && name != QLatin1String("https"))
+            return QStringLiteral("not an http or https address");
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString IptvClientService::xtreamApiAddress(const IptvProfile& profile) {
@@ -109,6 +125,8 @@ QCoro::Task<std::optional<HttpPieces>> IptvClientService::_getOrNull(QString add
 // g++ 12 destroys some temporaries of such expressions twice.
 QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile profile) {
     const QPointer<IptvClientService> self(this);
+    if (const std::optional<QString> problem = serverAddressProblem(profile.serverUrl))
+        throw TransferError(*problem);
     const auto parts = xtream::AddressParts::of(profile);
     const QString api = parts.api();
 

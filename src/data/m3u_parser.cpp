@@ -258,7 +258,7 @@ std::optional<M3uParser::EpisodeMatch> M3uParser::matchEpisode(std::string_view 
     return std::nullopt;
 }
 
-M3uParser::M3uParser(qint64 entryLimit) : _entryLimit(entryLimit) {
+M3uParser::M3uParser(qint64 entryLimit, AddressOrigin origin) : _entryLimit(entryLimit), _origin(origin) {
     _carry.reserve(4096);
 }
 
@@ -352,11 +352,19 @@ QString M3uParser::uniqueId(int prefix, const QString& url) {
 }
 
 void M3uParser::handleEntry(std::string_view url) {
-    if (_counter > _entryLimit) {
+    // Entries that are dropped count too: the limit is on what the input holds.
+    if (++_entryLines > _entryLimit) {
         _tooManyEntries = true; // nothing more is read
         return;
     }
     const std::string_view info = _hasPending ? std::string_view(_pending) : std::string_view();
+    QString streamUrl = text(url);
+    if (!isPlayableAddress(streamUrl, _origin)) {
+        // As if the entry were not there: its #EXTINF line goes with it, its number is
+        // not used.
+        _hasPending = false;
+        return;
+    }
 
     QString title;
     std::string_view titleBytes;
@@ -368,9 +376,8 @@ void M3uParser::handleEntry(std::string_view url) {
         title = QStringLiteral("Stream ") + QString::number(_counter);
     }
     const Attributes attributes = attributesOf(info);
-    QString logo = attributes.logo ? text(trimmed(*attributes.logo)) : QString();
+    QString logo = attributes.logo ? pictureOrEmpty(text(trimmed(*attributes.logo)), _origin) : QString();
     const std::string_view groupBytes = attributes.group ? trimmed(*attributes.group) : std::string_view();
-    QString streamUrl = text(url);
 
     std::optional<EpisodeMatch> episode;
     const bool vod = isVideoOnDemand(url);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/address_policy.h"
 #include "data/iptv_models.h"
 
 #include <QByteArray>
@@ -28,7 +29,10 @@ public:
     static constexpr qint64 maxEntries = 1'000'000;
 
     // A smaller entry limit is for tests: the real one takes a million entries to reach.
-    explicit M3uParser(qint64 entryLimit = maxEntries);
+    // Entries whose address may not be played from a playlist of this origin (see
+    // isPlayableAddress) are dropped, and pictures that may not be shown are left out.
+    explicit M3uParser(qint64 entryLimit = maxEntries, AddressOrigin origin = AddressOrigin::Remote);
+    explicit M3uParser(AddressOrigin origin) : M3uParser(maxEntries, origin) {}
 
     // Sizes the channel and movie lists for an input of about this many bytes.
     static constexpr qint64 bytesPerEntryEstimate = 128;
@@ -67,12 +71,14 @@ private:
     QString uniqueId(int prefix, const QString& url);
 
     qint64 _entryLimit;
+    AddressOrigin _origin;
     std::string _carry; // the unfinished line of the previous chunk
     bool _skippingLongLine = false;
     bool _atStart = true; // a byte-order mark is dropped only at the very start
     std::string _pending; // the last #EXTINF line not yet consumed
     bool _hasPending = false;
     qint64 _counter = 1; // the number of the next entry
+    qint64 _entryLines = 0; // entries read, kept or dropped
     bool _tooManyEntries = false;
 
     std::unordered_map<std::string, Group> _groups;

@@ -1,5 +1,6 @@
 #include "data/xtream_assembly.h"
 
+#include "data/address_policy.h"
 #include "data/json_reader.h"
 #include "net/secrets.h"
 
@@ -148,7 +149,7 @@ KindAnswer<LiveChannelItem> assembleLive(std::optional<QByteArray> categories,
                  item.streamId = std::move(*f[streamId]);
                  setCategory(names, f[categoryId], item.categoryId, item.categoryName);
                  item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Channel ") + item.streamId;
-                 item.logoUrl = take(f[icon]);
+                 item.logoUrl = pictureOrEmpty(take(f[icon]), AddressOrigin::Remote);
                  item.epgChannelId = take(f[epg]);
                  item.streamUrl = joined({prefix, item.streamId, u".ts"});
                  return item;
@@ -171,7 +172,7 @@ KindAnswer<VodMovieItem> assembleMovies(std::optional<QByteArray> categories,
                  item.streamId = std::move(*f[streamId]);
                  setCategory(names, f[categoryId], item.categoryId, item.categoryName);
                  item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Movie ") + item.streamId;
-                 item.posterUrl = take(f[icon]);
+                 item.posterUrl = pictureOrEmpty(take(f[icon]), AddressOrigin::Remote);
                  item.rating = take(f[rating]);
                  // An empty extension stays empty; only a missing one means mp4.
                  const QString ext = f[extension] ? *f[extension] : QStringLiteral("mp4");
@@ -195,7 +196,7 @@ KindAnswer<SeriesItem> assembleSeries(std::optional<QByteArray> categories, std:
                  item.seriesId = std::move(*f[seriesId]);
                  setCategory(names, f[categoryId], item.categoryId, item.categoryName);
                  item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Series ") + item.seriesId;
-                 item.coverUrl = take(f[cover]);
+                 item.coverUrl = pictureOrEmpty(take(f[cover]), AddressOrigin::Remote);
                  item.rating = take(f[rating]);
                  item.releaseDate = take(f[releaseDate]);
                  item.plot = take(f[plot]);

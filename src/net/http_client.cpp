@@ -1,7 +1,6 @@
 #include "net/http_client.h"
 
 #include "net/content_decoder.h"
-#include "net/secrets.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -53,13 +52,57 @@ QString tooLargeText(qint64 maxBytes) {
     return QStringLiteral("The answer is larger than %1").arg(byteSizeText(maxBytes));
 }
 
-// Qt's own error strings often quote the whole address, query included.
-QString scrubbed(QString text, const QUrl& url) {
-    for (const QString& form : {url.toString(), QString::fromUtf8(url.toEncoded()), url.toDisplayString()}) {
-        if (!form.isEmpty())
-            text.replace(form, redactUrl(url));
+QString statusText(QNetworkReply* reply, int status) {
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+    return QStringLiteral("the server answered %1 %2").arg(status).arg(reason).trimmed();
+}
+
+// What went wrong, in the words of someone who knows no network library: the reason is
+// shown in brackets after a fixed sentence. Qt's own texts are never passed on (they
+// quote whole addresses, query included, and name internal classes).
+QString plainFailure(QNetworkReply* reply) {
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.toInt();
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("the server refused the connection");
+    case QNetworkReply::RemoteHostClosedError:
+        // With a status line in, the answer had begun: its body was cut off.
+        return status != 0 ? QStringLiteral("the server's answer was cut off")
+                           : QStringLiteral("the server closed the connection without an answer");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("the server's name was not found");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("the connection timed out");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("the transfer was stopped");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("the secure connection could not be set up");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return QStringLiteral("the network is not available");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("too many redirects");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("the server redirected to an address that is not secure");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QStringLiteral("not an http or https address");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("the proxy could not be used");
+    default:
+        break;
     }
-    return text;
+    if (status != 0)
+        return statusText(reply, status);
+    if (reply->error() == QNetworkReply::ProtocolFailure)
+        return QStringLiteral("the server's answer could not be understood");
+    return QStringLiteral("the transfer failed");
 }
 
 } // namespace
@@ -103,6 +146,10 @@ HttpClient::HttpClient(HttpOptions options, QObject* parent) : QObject(parent), 
 }
 
 QNetworkReply* HttpClient::start(const QUrl& url, RequestOptions options) {
+    // Refused before any request: the network stack would otherwise read local files
+    // (file:, qrc:) or guess at what was meant.
+    if (const std::optional<QString> problem = addressProblem(url))
+        throw TransferError(*problem);
     QNetworkRequest request(url);
     for (const auto& [name, value] : _options.headers)
         request.setRawHeader(name, value);
@@ -166,25 +213,22 @@ std::optional<QString> HttpClient::failureOf(QNetworkReply* reply) {
     const QVariant ownReason = reply->property(failureProperty);
     if (ownReason.isValid())
         return ownReason.toString();
-    if (reply->error() != QNetworkReply::NoError) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 0) {
-            const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-            return QStringLiteral("HTTP %1 %2 from %3")
-                .arg(status)
-                .arg(reason, redactUrl(reply->url()))
-                .trimmed();
-        }
-        return scrubbed(reply->errorString(), reply->url());
-    }
+    if (reply->error() != QNetworkReply::NoError)
+        return plainFailure(reply);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        return QStringLiteral("HTTP %1 %2 from %3")
-            .arg(status.toInt())
-            .arg(reason, redactUrl(reply->url()))
-            .trimmed();
-    }
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        return statusText(reply, status.toInt());
+    return std::nullopt;
+}
+
+std::optional<QString> HttpClient::addressProblem(const QUrl& url) {
+    if (url.isEmpty())
+        return QStringLiteral("no address was given");
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral("not an http or https address");
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("the address is not valid");
     return std::nullopt;
 }
 
@@ -195,6 +239,19 @@ void HttpClient::throwFailure(QNetworkReply* reply) {
     if (reply->property(tooLargeProperty).toBool())
         throw BodyTooLargeError(*failure);
     throw TransferError(*failure);
+}
+
+void HttpClient::throwIfCutOff(QNetworkReply* reply, qint64 receivedBytes) {
+    // A reset in the middle of an answer may reach Qt as the end of the transfer: the
+    // declared length is what tells a whole answer from a cut one.
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && receivedBytes < declared.toLongLong())
+        throw TransferError(QStringLiteral("the server's answer was cut off"));
+}
+
+void HttpClient::stop(QNetworkReply* reply) {
+    if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        reply->abort();
 }
 
 QByteArray HttpClient::contentEncodingOf(QNetworkReply* reply) {
@@ -241,6 +298,7 @@ QCoro::Task<HttpPieces> HttpClient::getPieces(QUrl url, RequestOptions options) 
     // Only a finished reply wakes this coroutine: one that went with its client never does.
     throwFailure(raw);
     take();
+    throwIfCutOff(raw, *received);
     HttpPieces result;
     result.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();

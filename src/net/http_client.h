@@ -103,11 +103,22 @@ public:
     // contentEncodingOf(reply) and maxBytesOf(reply). The reply is a child of this
     // client's manager and dies with the client; the caller deletes it otherwise. After it
     // finishes, failureOf() tells whether it failed and why, and throwFailure() throws
-    // that as the matching TransferError.
+    // that as the matching TransferError. An address other than http or https throws
+    // TransferError at once, before any request.
     QNetworkReply* start(const QUrl& url, RequestOptions options = {});
+    // The reason, in plain words ("the server answered 404 Not Found", "too many
+    // redirects"), never the network library's own text nor the address.
     static std::optional<QString> failureOf(QNetworkReply* reply);
+    // Why the client will not fetch an address ("not an http or https address"), or none.
+    static std::optional<QString> addressProblem(const QUrl& url);
     static void throwFailure(QNetworkReply* reply);
+    // Throws TransferError when fewer bytes (as sent) arrived than the answer declared.
+    static void throwIfCutOff(QNetworkReply* reply, qint64 receivedBytes);
     static QByteArray contentEncodingOf(QNetworkReply* reply);
+    // Stops a transfer that is still under way. A reply that already has an error of its
+    // own is about to finish: aborting it on top makes Qt report a second error, with a
+    // warning about its own internals on the terminal.
+    static void stop(QNetworkReply* reply);
     static qint64 maxBytesOf(QNetworkReply* reply);
 
     // Ends every transfer still under way with an error, so that whoever waits on one

@@ -19,11 +19,14 @@ void readRegularFile(const QString& path, qint64 maxBytes,
                      const std::function<void(const char*, qsizetype)>& consume, qsizetype chunkBytes) {
     // Checked before opening: opening a pipe for reading waits for a writer.
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    if (!info.exists())
+        throw TransferError(QStringLiteral("the file does not exist"));
+    if (!info.isFile())
         throw TransferError(QStringLiteral("%1 is not a regular file").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw TransferError(file.errorString());
+        throw TransferError(info.isReadable() ? QStringLiteral("the file could not be opened")
+                                              : QStringLiteral("the file may not be read (no permission)"));
     if (file.isSequential())
         throw TransferError(QStringLiteral("%1 is not a regular file").arg(path));
     if (file.size() > maxBytes)
@@ -34,7 +37,7 @@ void readRegularFile(const QString& path, qint64 maxBytes,
     for (;;) {
         const qint64 read = file.read(chunk.data(), chunk.size());
         if (read < 0)
-            throw TransferError(file.errorString());
+            throw TransferError(QStringLiteral("the file could not be read to its end"));
         if (read == 0)
             break;
         // The file may grow while it is read.

@@ -1,9 +1,87 @@
 #include "net/secrets.h"
 
+#include <QRegularExpression>
+
 namespace kivo {
+
+namespace {
+
+const QString mask = QStringLiteral("•••");
+
+// Parameter names that carry account secrets in the addresses of IPTV providers, guide
+// services and subtitle services. The user name counts too: with the password it is the
+// account, and providers often use the same word for both.
+const QString credentialNames =
+    QStringLiteral("password|passwd|pass|pwd|token|access_token|auth|key|api_key|apikey|username|user|login");
+
+// name=value, where name is a whole parameter name (after ?, &, ; or the start of a
+// word) and value runs to the next separator.
+const QRegularExpression& credentialPair() {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"((^|[?&;\s"'(])(%1)=([^&#;\s"'<>)]*))").arg(credentialNames),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// scheme://user:password@host: the user info is everything between "//" and the last
+// "@" before the path.
+const QRegularExpression& userInfo() {
+    static const QRegularExpression pattern(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.-]*://)([^/?#\s]*)@)"));
+    return pattern;
+}
+
+// Xtream stream addresses carry the account in the path: /live/USER/PASS/ID.ext,
+// /movie/USER/PASS/ID.ext, /series/USER/PASS/ID.ext, /timeshift/USER/PASS/...
+const QRegularExpression& xtreamPath() {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"((/(?:live|movie|series|timeshift)/)([^/?#\s]+)/([^/?#\s]+)/(?=[^/?#\s]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// An address inside a free text: a scheme, "://" and everything up to white space or
+// a quote.
+const QRegularExpression& embeddedAddress() {
+    static const QRegularExpression pattern(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s"'<>]+)"));
+    return pattern;
+}
+
+QString maskPairs(QString text) {
+    text.replace(credentialPair(), QStringLiteral("\\1\\2=") + mask);
+    return text;
+}
+
+} // namespace
 
 QString redactUrl(const QUrl& url) {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+QString maskAddress(const QString& address) {
+    // Worked on as text rather than through QUrl: a QUrl rewrites (and may drop) what it
+    // finds malformed, and what is shown must be the address as typed, minus the secrets.
+    QString text = address;
+    text.replace(userInfo(), QStringLiteral("\\1") + mask + QLatin1Char('@'));
+    text.replace(xtreamPath(), QStringLiteral("\\1") + mask + QLatin1Char('/') + mask + QLatin1Char('/'));
+    return maskPairs(std::move(text));
+}
+
+QString maskAddress(const QUrl& url) {
+    return maskAddress(url.toString());
+}
+
+QString maskAddressesIn(QString text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (auto it = embeddedAddress().globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        out += maskAddress(match.captured());
+        from = match.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return maskPairs(std::move(out));
 }
 
 QString encodeUriComponent(const QString& text) {
@@ -11,12 +89,12 @@ QString encodeUriComponent(const QString& text) {
 }
 
 QString removeSecrets(QString text, const QStringList& secrets) {
-    static const QString mask = QStringLiteral("•••");
     for (const QString& secret : secrets) {
         const QString trimmed = secret.trimmed();
         if (trimmed.isEmpty())
             continue;
-        for (const QString& form : {trimmed, encodeUriComponent(trimmed), QString::fromLatin1(QUrl::toPercentEncoding(trimmed))}) {
+        for (const QString& form :
+             {trimmed, encodeUriComponent(trimmed), QString::fromLatin1(QUrl::toPercentEncoding(trimmed))}) {
             text.replace(form, mask);
         }
     }

@@ -1,5 +1,7 @@
 #include "player/desktop_player.h"
 
+#include "data/address_policy.h"
+
 #include <QHash>
 #include <cmath>
 
@@ -126,6 +128,14 @@ QCoro::Task<void> DesktopPlayer::open(QVariantMap arguments) {
         co_return;
 
     const QString url = *_url;
+    // mpv reads many kinds of address of its own (edl://, av://lavfi, fd://, memory://):
+    // only network streams and local files are played.
+    if (!isPlayableAddress(url, AddressOrigin::Local)) {
+        _url.reset();
+        _onEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("error")},
+                             {QStringLiteral("message"), QStringLiteral("This address cannot be played.")}});
+        co_return;
+    }
     const qint64 from = !_live && start >= 1 ? start : 0;
     co_await _load(url, from, generation);
 

@@ -48,8 +48,11 @@ namespace {
 
 constexpr const char* kNoHiddenReconnects = "reconnect=0,reconnect_streamed=0,reconnect_on_network_error=0";
 // A playlist that cannot be reloaded, or stays unchanged for five reloads, ends the stream.
-constexpr const char* kNoHiddenReconnectsHls =
-    "reconnect=0,reconnect_streamed=0,reconnect_on_network_error=0,max_reload=2,m3u8_hold_counters=5";
+// What a stream may pull in by itself (HLS segments and keys, DASH parts) is held to the
+// protocols a stream address may name: no subprocesses, no pipes, no other devices.
+constexpr const char* kDemuxerOptions =
+    "reconnect=0,reconnect_streamed=0,reconnect_on_network_error=0,max_reload=2,m3u8_hold_counters=5,"
+    "protocol_whitelist=[file,http,https,tcp,tls,crypto,httpproxy,rtmp,rtmps,rtsp,rtp,srtp,udp]";
 
 mpv_handle* createHandle(const MpvClient::Options& options) {
     // mpv refuses to start when the decimal separator of the locale is not '.'.
@@ -83,7 +86,7 @@ mpv_handle* createHandle(const MpvClient::Options& options) {
     // HLS playlist) while the screen stays black.
     option("network-timeout", "10");
     option("stream-lavf-o", kNoHiddenReconnects);
-    option("demuxer-lavf-o", kNoHiddenReconnectsHls);
+    option("demuxer-lavf-o", kDemuxerOptions);
     if (mpv().initialize(handle) < 0)
         qFatal("libmpv could not be initialised");
     return handle;

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace kivo {
 
@@ -156,23 +157,41 @@ int OpenSubtitlesService::_langPriority(const QString& code, const QString& want
 QCoro::Task<QList<OnlineSubtitleResult>> OpenSubtitlesService::searchSubtitles(QString lang, QString query) {
     QList<OnlineSubtitleResult> results;
     try {
-        const QString trimmed = query.trimmed();
-        if (trimmed.isEmpty())
-            co_return results;
-        QCoro::Task<QList<SubtitleSource>> fetching = fetchFreeOnlineSubtitlesForTitle(trimmed, lang);
-        const QList<SubtitleSource> found = co_await std::move(fetching);
-        for (const SubtitleSource& source : found) {
-            results.append(OnlineSubtitleResult{
-                .id = source.url, .title = source.title, .lang = source.lang, .downloadUrl = source.url});
-        }
+        QCoro::Task<QList<OnlineSubtitleResult>> finding = findSubtitles(std::move(lang), std::move(query));
+        results = co_await std::move(finding);
     } catch (...) {
         results.clear();
     }
     co_return results;
 }
 
+QCoro::Task<QList<OnlineSubtitleResult>> OpenSubtitlesService::findSubtitles(QString lang, QString query) {
+    QList<OnlineSubtitleResult> results;
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty())
+        co_return results;
+    QCoro::Task<QList<SubtitleSource>> fetching = _findForTitle(trimmed, lang);
+    const QList<SubtitleSource> found = co_await std::move(fetching);
+    for (const SubtitleSource& source : found) {
+        results.append(OnlineSubtitleResult{
+            .id = source.url, .title = source.title, .lang = source.lang, .downloadUrl = source.url});
+    }
+    co_return results;
+}
+
 QCoro::Task<QList<SubtitleSource>> OpenSubtitlesService::fetchFreeOnlineSubtitlesForTitle(QString title,
                                                                                           QString lang) {
+    QList<SubtitleSource> found;
+    try {
+        QCoro::Task<QList<SubtitleSource>> finding = _findForTitle(std::move(title), std::move(lang));
+        found = co_await std::move(finding);
+    } catch (...) {
+        found.clear();
+    }
+    co_return found;
+}
+
+QCoro::Task<QList<SubtitleSource>> OpenSubtitlesService::_findForTitle(QString title, QString lang) {
     const ParsedMediaTitle parsed = _parseXtreamMediaTitle(title);
     if (parsed.title.isEmpty())
         co_return QList<SubtitleSource>{};
@@ -180,16 +199,22 @@ QCoro::Task<QList<SubtitleSource>> OpenSubtitlesService::fetchFreeOnlineSubtitle
     const QStringList types = parsed.isSeries
                                   ? QStringList{QStringLiteral("series"), QStringLiteral("movie")}
                                   : QStringList{QStringLiteral("movie"), QStringLiteral("series")};
+    std::optional<QString> failure;
     for (const QString& type : types) {
-        // Any failure of one content type only means the next one is tried.
+        // A failure of one content type only means the next one is tried.
         try {
             QCoro::Task<QList<SubtitleSource>> searching = _searchContentType(type, parsed, lang);
             QList<SubtitleSource> found = co_await std::move(searching);
             if (!found.isEmpty())
                 co_return found;
-        } catch (...) {
+        } catch (const NothingHere&) {
+        } catch (const TransferError& transfer) {
+            failure = transfer.description();
         }
     }
+    // A type that could not be asked may have had subtitles: that is no "none found".
+    if (failure)
+        throw SubtitleSearchError(*failure);
     co_return QList<SubtitleSource>{};
 }
 
@@ -273,7 +298,7 @@ QCoro::Task<QJsonObject> OpenSubtitlesService::_getJsonObject(QUrl url) {
     const HttpResponse response = co_await std::move(download);
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
-        throw NothingHere{};
+        throw TransferError(QStringLiteral("the service's answer could not be read"));
     co_return document.object();
 }
 

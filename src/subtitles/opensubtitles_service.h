@@ -53,6 +53,9 @@ public:
     // --- Search ---------------------------------------------------------------------
     // Results in rank order; lang "" means any language.
     QCoro::Task<QList<OnlineSubtitleResult>> searchSubtitles(QString lang, QString query);
+    // The same search for callers that tell "nothing found" from "could not search":
+    // throws SubtitleSearchError when no service answered and none found anything.
+    QCoro::Task<QList<OnlineSubtitleResult>> findSubtitles(QString lang, QString query);
     QCoro::Task<QList<SubtitleSource>> fetchFreeOnlineSubtitlesForTitle(QString title, QString lang);
 
     static ParsedMediaTitle _parseXtreamMediaTitle(const QString& name);
@@ -67,14 +70,21 @@ public:
     QCoro::Task<QString> downloadSubtitleToLocalFile(OnlineSubtitleResult result);
     // "kivo_subtitles" in the user's temporary folder.
     static QString subtitleFolder();
-    // "sub_" + lang + "_" + id (at most 40 characters) + ".srt", every character outside
-    // [A-Za-z0-9_-] replaced by "_": never a path separator or "..".
+    // The folder, made or checked: a real folder (no link) of this user's, readable by
+    // nobody else (0700). When the shared temporary folder holds one of another user's
+    // under that name, this user's is "kivo_subtitles-" + the user's number beside it.
+    // Throws SubtitleDownloadError when neither can be had.
+    static QString ownSubtitleFolder();
+    // "sub_" + lang + "_" + 32 hexadecimal digits of the SHA-256 of the id + ".srt", the
+    // language's characters outside [A-Za-z0-9_-] replaced by "_": never a path separator
+    // or "..", and nothing of the address (whose query may hold a key) in the name.
     static QString subtitleFileName(const OnlineSubtitleResult& result);
 
     // A local subtitle file decoded the same way. Throws SubtitleDownloadError when it
     // cannot be read, is not a regular file or is larger than maxSubtitleBytes.
     static QString decodeSubtitleFile(const QString& path);
-    // Strict UTF-8 (without a leading byte-order mark), else Windows-1256.
+    // UTF-16 after its byte-order mark, else strict UTF-8 (without a leading byte-order
+    // mark), else Windows-1256.
     static QString decodeSubtitleBytesSmart(const QByteArray& bytes);
     static QString _decodeWindows1256(QByteArrayView bytes);
 
@@ -82,6 +92,8 @@ private:
     // One content type ("movie" or "series") of the search; throws on any failure.
     QCoro::Task<QList<SubtitleSource>> _searchContentType(QString type, ParsedMediaTitle parsed,
                                                           QString lang);
+    // Throws SubtitleSearchError when every content type failed to answer.
+    QCoro::Task<QList<SubtitleSource>> _findForTitle(QString title, QString lang);
     QCoro::Task<QJsonObject> _getJsonObject(QUrl url);
 
     SubtitleServiceLimits _limits;

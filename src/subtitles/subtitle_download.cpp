@@ -1,12 +1,17 @@
 #include "net/local_file.h"
 #include "subtitles/opensubtitles_service.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivo {
 
@@ -117,17 +122,50 @@ QString OpenSubtitlesService::subtitleFolder() {
     return QDir(QDir::tempPath()).filePath(QStringLiteral("kivo_subtitles"));
 }
 
+namespace {
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The folder at path, made when missing, when it is a real folder of this user's; then
+// closed to everyone else. The shared temporary folder is writable by all: another user
+// may have put a folder, a file or a link under our name first.
+bool claimFolder(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        // mkdir with 0700 from the start: no moment in which others may enter.
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
+            ::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+            return QFileInfo(path).isDir() && claimFolder(path); // made meanwhile by a twin
+    }
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::getuid())
+        return false;
+    return QFile::setPermissions(path, ownerOnly | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+QString OpenSubtitlesService::ownSubtitleFolder() {
+    const QString shared = subtitleFolder();
+    if (claimFolder(shared))
+        return shared;
+    const QString own = shared + QStringLiteral("-%1").arg(::getuid());
+    if (claimFolder(own))
+        return own;
+    throw SubtitleDownloadError(QStringLiteral("Could not create the subtitle folder %1.").arg(own));
+}
+
 QString OpenSubtitlesService::subtitleFileName(const OnlineSubtitleResult& result) {
-    // Only ASCII letters, digits, "_" and "-" survive, so neither part can hold a path
-    // separator, a drive colon or "..": the file always lands inside the folder.
+    // Only ASCII letters, digits, "_" and "-" survive in the language, and the identity is
+    // a hash: the file always lands inside the folder, and the address's query (which
+    // may hold a service key) is not written into a name that others may list.
+    const QByteArray digest =
+        QCryptographicHash::hash(result.id.toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("sub_") + sanitizedPart(result.lang) + QLatin1Char('_') +
-           sanitizedPart(result.id).left(40) + QStringLiteral(".srt");
+           QString::fromLatin1(digest.left(32)) + QStringLiteral(".srt");
 }
 
 QCoro::Task<QString> OpenSubtitlesService::downloadSubtitleToLocalFile(OnlineSubtitleResult result) {
-    const QString folder = subtitleFolder();
-    if (!QDir().mkpath(folder))
-        throw SubtitleDownloadError(QStringLiteral("Could not create the subtitle folder %1.").arg(folder));
+    const QString folder = ownSubtitleFolder();
     const QString path = QDir(folder).filePath(subtitleFileName(result));
 
     if (result.downloadUrl.isEmpty())
@@ -155,7 +193,8 @@ QCoro::Task<QString> OpenSubtitlesService::downloadSubtitleToLocalFile(OnlineSub
     // Written beside the target and renamed over it: the shared temporary folder may
     // hold a link planted in place of our file, which a rename replaces instead of following.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) ||
+        file.write(text) != text.size() || !file.commit())
         throw SubtitleDownloadError(
             QStringLiteral("Could not write the subtitle file %1: %2").arg(path, file.errorString()));
     co_return path;
@@ -176,6 +215,15 @@ QString OpenSubtitlesService::decodeSubtitleBytesSmart(const QByteArray& bytes) 
     if (bytes.isEmpty())
         return {};
     QByteArrayView body(bytes);
+    // Editors on Windows save "Unicode" text as UTF-16 with its byte-order mark; read
+    // byte by byte it would become every other letter and a NUL.
+    for (const auto& [mark, encoding] : {std::pair{QByteArrayView("\xFF\xFE"), QStringConverter::Utf16LE},
+                                         std::pair{QByteArrayView("\xFE\xFF"), QStringConverter::Utf16BE}}) {
+        if (body.startsWith(mark)) {
+            QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+            return decoder.decode(body.sliced(2));
+        }
+    }
     if (body.startsWith("\xEF\xBB\xBF"))
         body = body.sliced(3);
     if (std::optional<QString> text = decodeStrictUtf8(body))

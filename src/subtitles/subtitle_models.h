@@ -43,4 +43,12 @@ public:
     const QString& message() const { return description(); }
 };
 
+// A search that could not be made (the service refused, stalled or answered with an
+// error): unlike an empty list, it says nothing about whether subtitles exist. The
+// description is the reason alone, in plain words.
+class SubtitleSearchError : public DescribedError {
+public:
+    using DescribedError::DescribedError;
+};
+
 } // namespace kivo

@@ -53,7 +53,7 @@ private slots:
         const kivo::test::CliRun guide =
             runKivoCli({"guide", server.url("/xmltv.php?username=alice&password=s3cret"), "--json"});
         QCOMPARE(guide.exitCode, 1);
-        QVERIFY(guide.err.contains("HTTP 403"));
+        QVERIFY2(guide.err.contains("the server answered 403 Forbidden"), qPrintable(guide.err));
         QVERIFY(!guide.err.contains("alice") && !guide.err.contains("s3cret"));
         QVERIFY(guide.out.isEmpty());
     }

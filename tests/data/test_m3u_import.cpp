@@ -226,20 +226,132 @@ private slots:
         QCOMPARE(fromText.liveChannels, s.liveChannels);
     }
 
+    // The failure's own description is what the catalogue message quotes in brackets.
     void loadFailures_data() {
         QTest::addColumn<QString>("address");
-        QTest::newRow("missing file") << "/nonexistent/kivo/list.m3u";
-        QTest::newRow("error status") << "/404";
+        QTest::addColumn<QString>("description");
+        QTest::newRow("missing file") << "/nonexistent/kivo/list.m3u"
+                                      << "Could not read the playlist file: the file does not exist";
+        QTest::newRow("missing file: address") << "file:///nonexistent/kivo/list.m3u"
+                                               << "Could not read the playlist file: the file does not exist";
+        QTest::newRow("error status") << "/404"
+                                      << "the server answered 404 Not Found";
+        QTest::newRow("ftp address") << "ftp://127.0.0.1/list.m3u"
+                                     << "not an http or https address";
+        QTest::newRow("smb address") << "smb://nas/share/list.m3u"
+                                     << "not an http or https address";
     }
     void loadFailures() {
         QFETCH(QString, address);
+        QFETCH(QString, description);
         test::TestHttpServer server;
         server.route("/404", test::Reply{.status = 404});
         IptvClientService service;
-        const IptvProfile profile{
-            .type = PlaylistProfileType::m3u,
-            .m3uUrl = address.startsWith('/') && address != "/404" ? address : server.url(address)};
-        QVERIFY_THROWS_EXCEPTION(TransferError, test::runSync(service.loadProfileCatalog(profile)));
+        const IptvProfile profile{.type = PlaylistProfileType::m3u,
+                                  .m3uUrl = address == QLatin1String("/404") ? server.url(address) : address};
+        try {
+            test::runSync(service.loadProfileCatalog(profile));
+            QFAIL("expected a failure");
+        } catch (const TransferError& failure) {
+            QCOMPARE(failure.description(), description);
+        }
+        if (address != QLatin1String("/404"))
+            QCOMPARE(server.requests().size(), size_t(0));
+    }
+
+    // A file: address names a file like its path does, relative or absolute forms alike.
+    void fileAddressOpensTheFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("my list.m3u"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#EXTM3U\n#EXTINF:-1,One\nhttp://h/1\n");
+        file.close();
+        IptvClientService service;
+        for (const QString& address :
+             {QUrl::fromLocalFile(path).toString(), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}) {
+            const IptvProfile profile{.type = PlaylistProfileType::m3u, .m3uUrl = address};
+            const CatalogSnapshot s = test::runSync(service.loadProfileCatalog(profile));
+            QCOMPARE(s.liveChannels.size(), 1);
+        }
+    }
+
+    // Entries reach the engine only with addresses it may play for a playlist of that
+    // origin; pictures only as web addresses (or the viewer's own files, from a local list).
+    void entriesKeepOnlyPlayableAddresses_data() {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("fromWeb");
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("http") << QByteArray("http://h/1.ts") << true << true;
+        QTest::newRow("https") << QByteArray("HTTPS://h/1.m3u8") << true << true;
+        QTest::newRow("rtmp") << QByteArray("rtmp://h/live/1") << true << true;
+        QTest::newRow("rtsp") << QByteArray("rtsp://h/1") << true << true;
+        QTest::newRow("udp") << QByteArray("udp://@239.0.0.1:1234") << true << true;
+        QTest::newRow("rtp") << QByteArray("rtp://239.0.0.1:1234") << true << true;
+        QTest::newRow("file:") << QByteArray("file:///etc/passwd") << false << true;
+        QTest::newRow("absolute path") << QByteArray("/home/me/film.mkv") << false << true;
+        QTest::newRow("relative path") << QByteArray("film.mkv") << false << true;
+        QTest::newRow("javascript:") << QByteArray("javascript:alert(1)") << false << false;
+        QTest::newRow("data:") << QByteArray("data:video/mp4;base64,AAAA") << false << false;
+        QTest::newRow("smb:") << QByteArray("smb://nas/share/film.mkv") << false << false;
+        QTest::newRow("fd://0") << QByteArray("fd://0") << false << false;
+        QTest::newRow("edl://") << QByteArray("edl://%10%/etc/passwd,0,1") << false << false;
+        QTest::newRow("av://lavfi") << QByteArray("av://lavfi:testsrc") << false << false;
+        QTest::newRow("NUL inside") << QByteArray("http://h/1.ts\0/../x", 19) << false << false;
+    }
+    void entriesKeepOnlyPlayableAddresses() {
+        QFETCH(QByteArray, address);
+        QFETCH(bool, fromWeb);
+        QFETCH(bool, fromFile);
+        const QByteArray playlist = "#EXTM3U\n#EXTINF:-1,Kept\nhttp://h/kept\n#EXTINF:-1,Tested\n" + address +
+                                    "\n#EXTINF:-1,Last\nhttp://h/last\n";
+        test::TestHttpServer server;
+        server.route("/list.m3u", test::Reply{.body = playlist, .contentType = "application/octet-stream"});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.m3u"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(playlist);
+        file.close();
+        IptvClientService service;
+        for (const bool web : {true, false}) {
+            const IptvProfile profile{.type = PlaylistProfileType::m3u,
+                                      .m3uUrl = web ? server.url(QStringLiteral("/list.m3u")) : path};
+            const CatalogSnapshot s = test::runSync(service.loadProfileCatalog(profile));
+            QStringList names;
+            for (const LiveChannelItem& channel : s.liveChannels)
+                names << channel.name;
+            for (const VodMovieItem& movie : s.movies)
+                names << movie.name;
+            names.sort();
+            const bool kept = web ? fromWeb : fromFile;
+            QCOMPARE(names, kept ? QStringList({"Kept", "Last", "Tested"}) : QStringList({"Kept", "Last"}));
+        }
+    }
+
+    void picturesOnlyFromTheWeb_data() {
+        QTest::addColumn<QString>("logo");
+        QTest::addColumn<bool>("fromWeb");
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("https") << "https://h/logo.png" << true << true;
+        QTest::newRow("file:") << "file:///etc/passwd" << false << true;
+        QTest::newRow("absolute path") << "/etc/passwd" << false << true;
+        QTest::newRow("data:") << "data:image/png;base64,AAAA" << false << false;
+        QTest::newRow("smb:") << "smb://nas/logo.png" << false << false;
+    }
+    void picturesOnlyFromTheWeb() {
+        QFETCH(QString, logo);
+        QFETCH(bool, fromWeb);
+        QFETCH(bool, fromFile);
+        const QByteArray playlist =
+            "#EXTM3U\n#EXTINF:-1 tvg-logo=\"" + logo.toUtf8() + "\",One\nhttp://h/1\n";
+        for (const bool web : {true, false}) {
+            M3uParser parser(web ? AddressOrigin::Remote : AddressOrigin::Local);
+            parser.feed(playlist);
+            const CatalogSnapshot s = parser.finish();
+            QCOMPARE(s.liveChannels.size(), 1);
+            QCOMPARE(s.liveChannels.at(0).logoUrl, (web ? fromWeb : fromFile) ? logo : QString());
+        }
     }
 };
 

@@ -3,6 +3,8 @@
 #include "support/run_sync.h"
 #include "support/test_http_server.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace kivo;
@@ -26,8 +28,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("not found") << 404 << 0 << "HTTP 404";
-        QTest::newRow("server error") << 500 << 0 << "HTTP 500";
+        QTest::newRow("not found") << 404 << 0 << "answered 404";
+        QTest::newRow("server error") << 500 << 0 << "answered 500";
         QTest::newRow("silent server") << 200 << 1500 << "Timed out";
     }
     void failuresNeverQuoteTheQuery() {
@@ -44,6 +46,115 @@ private slots:
             QVERIFY2(error.description().contains(expected), qPrintable(error.description()));
             QVERIFY(!error.description().contains(QLatin1String("alice")));
             QVERIFY(!error.description().contains(QLatin1String("s3cret")));
+        }
+    }
+
+    // The description is what a person reads in brackets after the fixed sentence: what
+    // happened, in plain words, never the network library's own text.
+    void failuresSayWhatHappened_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("403") << "/403"
+                             << "the server answered 403 Forbidden";
+        QTest::newRow("404") << "/404"
+                             << "the server answered 404 Not Found";
+        QTest::newRow("500") << "/500"
+                             << "the server answered 500 Internal Server Error";
+        QTest::newRow("503") << "/503"
+                             << "the server answered 503 Service Unavailable";
+        QTest::newRow("dropped body") << "/cut"
+                                      << "the server's answer was cut off";
+        QTest::newRow("redirect loop") << "/loop"
+                                       << "too many redirects";
+        QTest::newRow("tls to a plain server") << "tls"
+                                               << "the secure connection could not be set up";
+        QTest::newRow("refused") << "refused"
+                                 << "the server refused the connection";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/list.m3u"
+                             << "not an http or https address";
+        QTest::newRow("no scheme") << "127.0.0.1/list.m3u"
+                                   << "not an http or https address";
+        QTest::newRow("empty") << ""
+                               << "no address was given";
+    }
+    void failuresSayWhatHappened() {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Internal problem")));
+        test::TestHttpServer server;
+        const auto status = [](int code) { return test::Reply{.status = code, .body = "<html>x</html>"}; };
+        server.route("/403", status(403));
+        server.route("/404", status(404));
+        server.route("/500", status(500));
+        server.route("/503", status(503));
+        server.route("/cut", test::Reply{.body = QByteArray(100000, 'a'), .cutAfterBytes = 1000});
+        server.route("/loop", test::Reply{.status = 302, .location = server.url("/loop").toUtf8()});
+        int freePort = 0;
+        {
+            test::TestHttpServer gone;
+            freePort = gone.port();
+        }
+        QString address = path;
+        if (path.startsWith(QLatin1Char('/')))
+            address = server.url(path + QStringLiteral("?username=alice&password=s3cret"));
+        else if (path == QLatin1String("tls"))
+            address = QStringLiteral("https://127.0.0.1:%1/x?password=s3cret").arg(server.port());
+        else if (path == QLatin1String("refused"))
+            address = QStringLiteral("http://127.0.0.1:%1/x?password=s3cret").arg(freePort);
+        HttpClient client(HttpOptions{});
+        for (const bool inPieces : {false, true}) {
+            try {
+                if (inPieces)
+                    test::runSync(client.getPieces(QUrl(address)));
+                else
+                    test::runSync(client.get(QUrl(address)));
+                QFAIL("expected a failure");
+            } catch (const TransferError& error) {
+                QCOMPARE(error.description(), expected);
+            }
+        }
+        // An address the client does not speak is refused before any request.
+        if (!path.startsWith(QLatin1Char('/')) && path != QLatin1String("tls"))
+            QCOMPARE(server.requests().size(), size_t(0));
+    }
+
+    // A server that resets the connection in the middle of its answer (a TCP reset, not a
+    // close): Qt may report the transfer as finished without an error. An answer shorter
+    // than its declared length is cut off, however the connection ended. (An answer of
+    // undeclared length ends where the connection ends; a reset cannot be told apart.)
+    void resetInTheMiddleOfTheAnswer_data() {
+        QTest::addColumn<bool>("inPieces");
+        QTest::newRow("whole") << false;
+        QTest::newRow("in pieces") << true;
+    }
+    void resetInTheMiddleOfTheAnswer() {
+        QFETCH(bool, inPieces);
+        const bool declaredLength = true;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Internal problem")));
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, declaredLength] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, declaredLength] {
+                // The request is left unread: closing with unread bytes resets the connection.
+                QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+                head += declaredLength ? "Content-Length: 1000000\r\n\r\n" : "Connection: close\r\n\r\n";
+                socket->write(head + QByteArray(300000, 'a'));
+                socket->flush();
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                QTimer::singleShot(0, socket, [socket] { socket->abort(); });
+            });
+        });
+        HttpClient client(HttpOptions{.maxBytes = 8 << 20});
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/list?password=s3cret").arg(server.serverPort()));
+        try {
+            if (inPieces)
+                test::runSync(client.getPieces(url));
+            else
+                test::runSync(client.get(url));
+            QFAIL("a cut-off answer was taken for a whole one");
+        } catch (const TransferError& error) {
+            QCOMPARE(error.description(), QStringLiteral("the server's answer was cut off"));
         }
     }
 

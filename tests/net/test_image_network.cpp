@@ -31,10 +31,26 @@ private slots:
                                    << true;
         QTest::newRow("fine") << test::Reply{.body = QByteArray(1000, 'p'), .contentType = "image/png"}
                               << false;
+        // Compressed many times over its size: what counts is the picture, not the wire.
+        const QByteArray bomb = test::gzipped(QByteArray(64 << 20, '\0'));
+        QTest::newRow("compressed bomb")
+            << test::Reply{.body = bomb, .contentType = "image/png", .contentEncoding = "gzip"} << true;
+        QTest::newRow("compressed bomb, cut off") << test::Reply{.body = bomb,
+                                                                 .contentType = "image/png",
+                                                                 .contentEncoding = "gzip",
+                                                                 .cutAfterBytes = bomb.size() / 2}
+                                                  << true;
+        QTest::newRow("compressed bomb, trickling") << test::Reply{.body = bomb,
+                                                                   .contentType = "image/png",
+                                                                   .contentEncoding = "gzip",
+                                                                   .trickleMs = 20,
+                                                                   .trickleBytes = 4096}
+                                                    << true;
     }
     void picturesEndByTheirLimits() {
         QFETCH(test::Reply, reply);
         QFETCH(bool, fails);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Internal problem")));
         test::TestHttpServer server;
         server.route("/poster.png", reply);
         QTemporaryDir cache;
@@ -56,7 +72,8 @@ private slots:
         server.route("/poster.png", test::Reply{.body = QByteArray(1000, 'p'), .contentType = "image/png"});
         QTemporaryDir cache;
         const auto load = [&](QNetworkAccessManager* manager) {
-            std::unique_ptr<QNetworkReply> loading(manager->get(QNetworkRequest(QUrl(server.url("/poster.png")))));
+            std::unique_ptr<QNetworkReply> loading(
+                manager->get(QNetworkRequest(QUrl(server.url("/poster.png")))));
             QSignalSpy finished(loading.get(), &QNetworkReply::finished);
             return finished.wait(10000) && loading->error() == QNetworkReply::NoError &&
                    loading->readAll() == QByteArray(1000, 'p');

@@ -128,6 +128,32 @@ private slots:
         QCOMPARE(count(harness, "error"), 0);
     }
 
+    // mpv reads addresses of its own that are no stream: a generated picture, a
+    // descriptor, an edit list reading any file. The engine plays none of them, live or not.
+    void addressesThatAreNoStreamAreRefused_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("lavfi") << "av://lavfi:testsrc=duration=30" << false;
+        QTest::newRow("lavfi, live") << "av://lavfi:testsrc=duration=30" << true;
+        QTest::newRow("edit list") << "edl://" + PlayerMedia::get().film() + ",0,2" << false;
+        QTest::newRow("descriptor") << "fd://0" << false;
+        QTest::newRow("memory") << "memory://#EXTM3U" << false;
+        QTest::newRow("data") << "data:video/mp4;base64,AAAA" << false;
+        QTest::newRow("smb") << "smb://nas/share/film.mkv" << false;
+    }
+    void addressesThatAreNoStreamAreRefused() {
+        QFETCH(QString, url);
+        QFETCH(bool, live);
+        EngineHarness harness(50ms);
+        runSync(harness.engine->open(openArgs(url, live)));
+        QVERIFY(harness.waitFor("error", [](const QVariantMap&) { return true; }));
+        QCOMPARE(harness.last("error").value("message").toString(),
+                 QString("This address cannot be played."));
+        QCOMPARE(count(harness, "reconnecting"), 0);
+        for (const QVariantMap& state : harness.ofType("state"))
+            QVERIFY(!state.value("playing").toBool());
+    }
+
     // A live item never reports a length or an end; its end is a reason to reconnect.
     void liveStateHasNoDurationAndNoEnd() {
         EngineHarness harness(50ms);

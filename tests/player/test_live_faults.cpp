@@ -156,9 +156,11 @@ private slots:
     }
 
     // mpv took the limits on its own retries (an option it does not know is dropped
-    // without a word): one blocked read gives up after 10 s, not 60.
+    // without a word): one blocked read gives up after 10 s, not 60. They hold once an
+    // item is open, beside the list of protocols a stream may pull in.
     void mpvTakesTheRetryLimits() {
         EngineHarness harness;
+        runSync(harness.engine->open(liveArgs(PlayerMedia::get().film())));
         QCOMPARE(harness.engine->propertyValue("network-timeout").toDouble(), 10.0);
         const QVariantMap stream = harness.engine->propertyValue("stream-lavf-o").toMap();
         QCOMPARE(stream.value("reconnect").toString(), "0");
@@ -166,6 +168,8 @@ private slots:
         const QVariantMap demuxer = harness.engine->propertyValue("demuxer-lavf-o").toMap();
         QCOMPARE(demuxer.value("reconnect").toString(), "0");
         QCOMPARE(demuxer.value("m3u8_hold_counters").toString(), "5");
+        QVERIFY(demuxer.value("protocol_whitelist").toString().startsWith("file,http,https,"));
+        runSync(harness.engine->stop());
     }
 
     // A live stream the user paused stands still on purpose: it is not a stall.

@@ -384,7 +384,8 @@ private slots:
             {"textOn", true}});
         QCOMPARE(screen->subtitlesChipText(), QString("Subtitles · Persian"));
         QCOMPARE(screen->audioChipText(), QString("Audio · Auto"));
-        QAbstractItemModelTester tester(screen->panels(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(screen->panels(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         screen->activateControl(kivo::playback::subtitles);
         PlayerPanels& panels = *screen->panels();
         QStringList rows = panels.rowTexts();
@@ -568,6 +569,34 @@ private slots:
         QVERIFY(screen->back()); // Back returns to the subtitles panel
         QCOMPARE(panels.panel(), PlayerPanels::Panel::Subtitles);
         QCOMPARE(panels.focusedRow(), 0);
+    }
+
+    // Services that could not be asked say nothing about the title: the panel does not
+    // claim that nothing exists.
+    void aSearchThatCannotBeMadeSaysSo_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << QByteArray("busy");
+        QTest::newRow("not an answer") << 200 << QByteArray("<html>sign in</html>");
+    }
+    void aSearchThatCannotBeMadeSaysSo() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        kivo::test::TestHttpServer server;
+        qputenv("KIVO_CATALOGUE_ADDON_BASE", server.url("/catalogue").toUtf8());
+        qputenv("KIVO_SUBTITLES_ADDON_BASE", server.url("/subs").toUtf8());
+        server.fallback([status, body](const httplib::Request&) {
+            return kivo::test::Reply{.status = status, .body = body, .contentType = "text/html"};
+        });
+        PlayRequest request;
+        request.item = movie();
+        auto screen = openScreen(request);
+        screen->activateControl(kivo::playback::subtitles);
+        PlayerPanels& panels = *screen->panels();
+        panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));
+        QTRY_VERIFY(!panels.searching());
+        QCOMPARE(panels.message(), QString("Could not search online subtitles."));
+        QCOMPARE(panels.rowTexts(), QStringList({"Back"}));
     }
 };
 

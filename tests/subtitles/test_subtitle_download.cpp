@@ -4,6 +4,7 @@
 
 #include <QtTest>
 #include <iconv.h>
+#include <unistd.h>
 
 using namespace kivo;
 
@@ -79,8 +80,12 @@ private slots:
             << QByteArray("Hi \xD9\x8A\xE9") << QStringLiteral("Hi \u0638\u0679\u00E9");
         QTest::newRow("the three own readings")
             << bytes({0xAC, 0xAA, 0xC0, 0xA1}) << QStringLiteral("\u060C\u00AA\u00C0\u060C");
-        QTest::newRow("UTF-16 goes byte by byte")
-            << bytes({0xFF, 0xFE, 'a', 0}) << QString(QStringLiteral("\u06D2\u200Fa") + QChar(0));
+        // Saved as "Unicode" by Windows editors: decoded after the mark, never byte by byte.
+        QTest::newRow("UTF-16 little-endian")
+            << bytes({0xFF, 0xFE, 'a', 0, 0x2F, 0x06, '\n', 0}) << QStringLiteral("a\u062F\n");
+        QTest::newRow("UTF-16 big-endian")
+            << bytes({0xFE, 0xFF, 0, 'a', 0x06, 0xAF}) << QStringLiteral("a\u06AF");
+        QTest::newRow("UTF-16 mark alone") << bytes({0xFF, 0xFE}) << QString();
     }
     void decodesUtf8ElseWindows1256() {
         QFETCH(QByteArray, input);
@@ -158,33 +163,71 @@ private slots:
         iconv_close(converter);
     }
 
+    // The identity part is a hash of the address: its query (which may hold a service's
+    // key) never shows in a folder listing, and no part can leave the folder.
     void namesStayInsideTheFolder_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("name");
-        const QString address = QStringLiteral("https://subs.example/download/file/1234567890/name.srt?x=1");
-        QTest::newRow("long address cut to 40")
-            << "en" << address << "sub_en_https___subs_example_download_file_12345.srt";
+        QTest::addColumn<QString>("langPart");
+        QTest::newRow("address with a key") << "en"
+                                            << "https://subs.example/dl/1.srt?apikey=SECRET"
+                                            << "en";
         QTest::newRow("parent folders") << "../.."
                                         << "..\\..\\evil"
-                                        << "sub_____________evil.srt";
+                                        << "_____";
         QTest::newRow("drive and separators") << "fa"
                                               << "C:/Windows/x"
-                                              << "sub_fa_C__Windows_x.srt";
-        QTest::newRow("non-ASCII letters")
-            << "per" << QStringLiteral("\u0632\u06CC\u0631") << "sub_per____.srt";
+                                              << "fa";
+        QTest::newRow("non-ASCII letters") << "per" << QStringLiteral("\u0632\u06CC\u0631") << "per";
         QTest::newRow("empty parts") << ""
                                      << ""
-                                     << "sub__.srt";
+                                     << "";
     }
     void namesStayInsideTheFolder() {
         QFETCH(QString, lang);
         QFETCH(QString, id);
-        QFETCH(QString, name);
+        QFETCH(QString, langPart);
         const QString made =
             OpenSubtitlesService::subtitleFileName(OnlineSubtitleResult{.id = id, .lang = lang});
-        QCOMPARE(made, name);
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^sub_%1_[0-9a-f]{32}\\.srt$").arg(QRegularExpression::escape(langPart)))
+                     .match(made)
+                     .hasMatch(),
+                 qPrintable(made));
+        QVERIFY(!made.contains(QLatin1String("SECRET")) && !made.contains(QLatin1String("subs")));
         QCOMPARE(QFileInfo(QDir(folder()).filePath(made)).absolutePath(), folder());
+        QCOMPARE(OpenSubtitlesService::subtitleFileName(OnlineSubtitleResult{.id = id, .lang = lang}), made);
+    }
+
+    // The shared temporary folder is open to every user: the subtitle folder and its files
+    // are the viewer's alone, and a folder someone else put there first is not used.
+    void folderAndFilesAreTheUsersOwn() {
+        test::TestHttpServer& files = *_files;
+        files.route("/a.srt", test::Reply{.body = "text"});
+        QDir(folder()).removeRecursively();
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(QFile::setPermissions(folder(), QFileDevice::Permissions(0x7777))); // as if world-writable
+        const QString path = test::runSync(
+            _service.downloadSubtitleToLocalFile({.id = QStringLiteral("a"),
+                                                  .lang = QStringLiteral("en"),
+                                                  .downloadUrl = files.url(QStringLiteral("/a.srt"))}));
+        QCOMPARE(QFileInfo(path).absolutePath(), folder());
+        QCOMPARE(QFileInfo(folder()).permissions() & QFileDevice::Permissions(0x0077),
+                 QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(path).permissions() & QFileDevice::Permissions(0x0077),
+                 QFileDevice::Permissions());
+
+        // A link planted under the folder's name is not followed.
+        QTemporaryDir elsewhere;
+        QDir(folder()).removeRecursively();
+        QVERIFY(QFile::link(elsewhere.path(), folder()));
+        const QString second = test::runSync(
+            _service.downloadSubtitleToLocalFile({.id = QStringLiteral("b"),
+                                                  .lang = QStringLiteral("en"),
+                                                  .downloadUrl = files.url(QStringLiteral("/a.srt"))}));
+        QCOMPARE(QFileInfo(second).absolutePath(), folder() + QStringLiteral("-%1").arg(::getuid()));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        QFile::remove(folder());
     }
 
     void writesTheDecodedTextAsUtf8_data() {
@@ -205,7 +248,7 @@ private slots:
         const QString address = files.url(QStringLiteral("/dl/1.srt"));
         const OnlineSubtitleResult result{
             .id = QStringLiteral("id-1"), .lang = QStringLiteral("fa"), .downloadUrl = address};
-        const QString path = QDir(folder()).filePath(QStringLiteral("sub_fa_id-1.srt"));
+        const QString path = QDir(folder()).filePath(OpenSubtitlesService::subtitleFileName(result));
         QDir().mkpath(folder());
         writeFile(path, QByteArray(500, 'x')); // an earlier, longer file of the same name
 
@@ -214,7 +257,8 @@ private slots:
         QCOMPARE(files.requests().at(0).userAgent, std::string("KivoPlayer v1.0.0"));
     }
 
-    void idsAlikeInTheirFirst40CharactersShareAFile() {
+    // Two addresses alike in their first 40 characters are two subtitles.
+    void idsAlikeInTheirFirst40CharactersKeepTheirOwnFiles() {
         test::TestHttpServer& files = *_files;
         files.route("/a", test::Reply{.body = "first"});
         files.route("/b", test::Reply{.body = "second"});
@@ -227,9 +271,9 @@ private slots:
             _service.downloadSubtitleToLocalFile({.id = common + QStringLiteral("B"),
                                                   .lang = QStringLiteral("en"),
                                                   .downloadUrl = files.url(QStringLiteral("/b"))}));
-        QCOMPARE(second, first);
-        QCOMPARE(QFileInfo(first).fileName().size(), 51);
-        QCOMPARE(readAll(first), QByteArray("second"));
+        QVERIFY(second != first);
+        QCOMPARE(readAll(first), QByteArray("first"));
+        QCOMPARE(readAll(second), QByteArray("second"));
     }
 
     void failuresLeaveTheEarlierFile_data() {
@@ -240,8 +284,8 @@ private slots:
         QTest::newRow("no download address")
             << "" << 200 << qint64(1)
             << "Add your free OpenSubtitles API key in Settings to download this subtitle.";
-        QTest::newRow("error status") << "/x" << 500 << qint64(1) << "HTTP 500";
-        QTest::newRow("not found") << "/x" << 404 << qint64(1) << "HTTP 404";
+        QTest::newRow("error status") << "/x" << 500 << qint64(1) << "the server answered 500";
+        QTest::newRow("not found") << "/x" << 404 << qint64(1) << "the server answered 404";
         QTest::newRow("larger than 20 MB")
             << "/x" << 200 << OpenSubtitlesService::maxSubtitleBytes + 1 << "larger than";
         QTest::newRow("local file address")
@@ -266,7 +310,7 @@ private slots:
         }
         const OnlineSubtitleResult result{
             .id = QStringLiteral("same"), .lang = QStringLiteral("en"), .downloadUrl = address};
-        const QString path = QDir(folder()).filePath(QStringLiteral("sub_en_same.srt"));
+        const QString path = QDir(folder()).filePath(OpenSubtitlesService::subtitleFileName(result));
         QDir().mkpath(folder());
         writeFile(path, "earlier");
 
@@ -284,6 +328,8 @@ private slots:
     void folderThatCannotBeMadeFails() {
         QTemporaryDir blocked;
         writeFile(blocked.filePath(QStringLiteral("kivo_subtitles")), "a file in the folder's place");
+        writeFile(blocked.filePath(QStringLiteral("kivo_subtitles-%1").arg(::getuid())),
+                  "and in the other's");
         qputenv("TMPDIR", blocked.path().toUtf8());
         test::TestHttpServer& files = *_files;
         files.route("/a", test::Reply{.body = "text"});

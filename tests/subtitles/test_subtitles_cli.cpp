@@ -1,7 +1,9 @@
+#include "subtitles/opensubtitles_service.h"
 #include "support/kivo_cli.h"
 #include "support/test_http_server.h"
 
 #include <QtTest>
+#include <httplib.h>
 
 using namespace kivo;
 
@@ -46,15 +48,18 @@ private slots:
         const test::CliRun get = cli({"subtitles", "get", file, "--lang", "fa", "--id", "tt5/1"});
         QCOMPARE(get.exitCode, 0);
         const QString path = QString::fromUtf8(get.out).trimmed();
-        QCOMPARE(path, QDir(_temp.path()).filePath(QStringLiteral("kivo_subtitles/sub_fa_tt5_1.srt")));
+        QCOMPARE(path, QDir(_temp.path())
+                           .filePath(QStringLiteral("kivo_subtitles/") +
+                                     OpenSubtitlesService::subtitleFileName({.id = "tt5/1", .lang = "fa"})));
         QFile stored(path);
         QVERIFY(stored.open(QIODevice::ReadOnly));
         const QByteArray expected = QStringLiteral("\u06AF\u06CC\n").toUtf8();
         QCOMPARE(stored.readAll(), expected);
 
-        const test::CliRun failed = cli({"subtitles", "get", _server.url(QStringLiteral("/files/broken.srt"))});
+        const test::CliRun failed =
+            cli({"subtitles", "get", _server.url(QStringLiteral("/files/broken.srt"))});
         QCOMPARE(failed.exitCode, 1);
-        QVERIFY2(failed.err.contains("HTTP 500"), qPrintable(failed.err));
+        QVERIFY2(failed.err.contains("the server answered 500"), qPrintable(failed.err));
         QVERIFY(failed.out.isEmpty());
 
         const QString raw = _temp.filePath(QStringLiteral("raw.srt"));
@@ -65,6 +70,51 @@ private slots:
         const test::CliRun decode = cli({"subtitles", "decode", raw});
         QCOMPARE(decode.exitCode, 0);
         QCOMPARE(decode.out, expected);
+    }
+
+    // A search that could not be made is no "nothing found": it fails with its reason.
+    void searchThatCannotBeMadeFails_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server error") << 500 << false << "the server answered 500";
+        QTest::newRow("not json") << 200 << false << "the service's answer could not be read";
+        QTest::newRow("refused") << 0 << true << "the server refused the connection";
+    }
+    void searchThatCannotBeMadeFails() {
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        QFETCH(QString, reason);
+        test::TestHttpServer addons;
+        addons.fallback([status](const httplib::Request&) {
+            return test::Reply{.status = status, .body = "<html>busy</html>", .contentType = "text/html"};
+        });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QString base = addons.url(QStringLiteral("/a"));
+        if (refused) {
+            int freePort = 0;
+            {
+                test::TestHttpServer gone;
+                freePort = gone.port();
+            }
+            base = QStringLiteral("http://127.0.0.1:%1/a").arg(freePort);
+        }
+        environment.insert(QStringLiteral("KIVO_CATALOGUE_ADDON_BASE"), base);
+        environment.insert(QStringLiteral("KIVO_SUBTITLES_ADDON_BASE"), base);
+        environment.insert(QStringLiteral("TMPDIR"), _temp.path());
+        const test::CliRun search = test::runKivoCli({"subtitles", "search", "Movie Title"}, environment);
+        QCOMPARE(search.exitCode, 1);
+        QVERIFY2(search.err.contains("Could not search online subtitles."), qPrintable(search.err));
+        QVERIFY2(search.err.contains(reason), qPrintable(search.err));
+        QVERIFY(search.out.isEmpty());
+
+        // Nothing found is still an empty list and success.
+        addons.fallback([](const httplib::Request&) { return test::Reply{.body = R"({"metas":[]})"}; });
+        if (!refused) {
+            const test::CliRun none = test::runKivoCli({"subtitles", "search", "Movie Title"}, environment);
+            QCOMPARE(none.exitCode, 0);
+            QCOMPARE(QJsonDocument::fromJson(none.out).array().size(), 0);
+        }
     }
 
     // A device never ends: it is refused, not read for ever.

@@ -117,6 +117,8 @@ void TestHttpServer::handle(const httplib::Request& request, httplib::Response& 
     response.status = reply.status;
     if (!reply.contentEncoding.isEmpty())
         response.set_header("Content-Encoding", reply.contentEncoding.toStdString());
+    if (!reply.location.isEmpty())
+        response.set_header("Location", reply.location.toStdString());
     if (reply.cutAfterBytes >= 0) {
         auto body = std::make_shared<const std::string>(reply.body.toStdString());
         const auto cut = std::min(static_cast<size_t>(reply.cutAfterBytes), body->size());

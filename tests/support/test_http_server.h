@@ -42,6 +42,8 @@ struct Reply {
     bool dropConnection = false; // close the socket without an answer
     // Sent as the Content-Encoding header; the body is given already encoded.
     QByteArray contentEncoding;
+    // Sent as the Location header (redirects).
+    QByteArray location;
     // Sends the body in pieces of trickleBytes, one every trickleMs, without a declared
     // length (a server that keeps the connection busy without ever finishing soon).
     int trickleMs = 0;

@@ -1,5 +1,7 @@
 #include "catalog_json.h"
 
+#include "net/secrets.h"
+
 namespace kivo::cli {
 
 namespace {
@@ -34,27 +36,27 @@ QJsonObject toJson(const StreamCategory& category) {
 QJsonObject toJson(const LiveChannelItem& channel) {
     return {{QStringLiteral("streamId"), channel.streamId},
             {QStringLiteral("name"), channel.name},
-            {QStringLiteral("logoUrl"), channel.logoUrl},
+            {QStringLiteral("logoUrl"), maskAddress(channel.logoUrl)},
             {QStringLiteral("categoryId"), channel.categoryId},
             {QStringLiteral("categoryName"), channel.categoryName},
-            {QStringLiteral("streamUrl"), channel.streamUrl},
+            {QStringLiteral("streamUrl"), maskAddress(channel.streamUrl)},
             {QStringLiteral("epgChannelId"), channel.epgChannelId}};
 }
 
 QJsonObject toJson(const VodMovieItem& movie) {
     return {{QStringLiteral("streamId"), movie.streamId},
             {QStringLiteral("name"), movie.name},
-            {QStringLiteral("posterUrl"), movie.posterUrl},
+            {QStringLiteral("posterUrl"), maskAddress(movie.posterUrl)},
             {QStringLiteral("categoryId"), movie.categoryId},
             {QStringLiteral("categoryName"), movie.categoryName},
-            {QStringLiteral("streamUrl"), movie.streamUrl},
+            {QStringLiteral("streamUrl"), maskAddress(movie.streamUrl)},
             {QStringLiteral("rating"), movie.rating},
             {QStringLiteral("year"), movie.year},
             {QStringLiteral("plot"), movie.plot}};
 }
 
 QJsonObject toJson(const SubtitleSource& source) {
-    return {{QStringLiteral("url"), source.url},
+    return {{QStringLiteral("url"), maskAddress(source.url)},
             {QStringLiteral("title"), source.title},
             {QStringLiteral("lang"), source.lang}};
 }
@@ -64,7 +66,7 @@ QJsonObject toJson(const SeriesEpisodeItem& episode) {
             {QStringLiteral("season"), episode.season},
             {QStringLiteral("episodeNum"), episode.episodeNum},
             {QStringLiteral("title"), episode.title},
-            {QStringLiteral("streamUrl"), episode.streamUrl},
+            {QStringLiteral("streamUrl"), maskAddress(episode.streamUrl)},
             {QStringLiteral("duration"), episode.duration},
             {QStringLiteral("subtitleSources"), toJson(episode.subtitleSources)}};
 }
@@ -77,7 +79,7 @@ QJsonObject toJson(const SeriesItem& series) {
     }
     return {{QStringLiteral("seriesId"), series.seriesId},
             {QStringLiteral("name"), series.name},
-            {QStringLiteral("coverUrl"), series.coverUrl},
+            {QStringLiteral("coverUrl"), maskAddress(series.coverUrl)},
             {QStringLiteral("categoryId"), series.categoryId},
             {QStringLiteral("categoryName"), series.categoryName},
             {QStringLiteral("rating"), series.rating},

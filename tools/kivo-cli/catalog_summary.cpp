@@ -58,11 +58,12 @@ QString userFacingFailure(const std::exception& failure, const QStringList& secr
     if (const auto* transfer = dynamic_cast<const TransferError*>(&failure))
         description = transfer->description();
     else if (const auto* guide = dynamic_cast<const XmltvError*>(&failure))
-        description = guide->description();
+        return QStringLiteral("Could not read the guide.\n(") +
+               removeSecrets(maskAddressesIn(guide->description()), secrets) + QLatin1Char(')');
     else
         description = QString::fromUtf8(failure.what());
     return QStringLiteral("Could not reach the server. Check the internet connection and try again.\n(") +
-           removeSecrets(description, secrets) + QLatin1Char(')');
+           removeSecrets(maskAddressesIn(description), secrets) + QLatin1Char(')');
 }
 
 } // namespace kivo::cli

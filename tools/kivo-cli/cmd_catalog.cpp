@@ -1,8 +1,8 @@
 #include "catalog_json.h"
 #include "catalog_summary.h"
 #include "cli.h"
-#include "exit_now.h"
 #include "data/iptv_client_service.h"
+#include "exit_now.h"
 #include "net/secrets.h"
 
 #include <QElapsedTimer>
@@ -36,12 +36,6 @@ QCoro::Task<int> loadAndPrint(IptvProfile profile, bool json) {
     exitNow();
 }
 
-// Addresses are shown without their query or user info, where accounts keep secrets.
-QString shown(const QString& address) {
-    const QUrl url(address);
-    return url.scheme().isEmpty() ? address : redactUrl(url);
-}
-
 QCoro::Task<int> runXtream(Arguments arguments) {
     if (arguments.positionals.size() != 3)
         throw CliFailure(
@@ -53,7 +47,8 @@ QCoro::Task<int> runXtream(Arguments arguments) {
     profile.username = arguments.positionals[1];
     profile.password = arguments.positionals[2];
     profile.epgUrl = arguments.value(QStringLiteral("epg")).value_or(QString());
-    printError(QStringLiteral("Loading the Xtream catalogue of %1 ...").arg(profile.normalizedBaseUrl()));
+    printError(QStringLiteral("Loading the Xtream catalogue of %1 ...")
+                   .arg(maskAddress(profile.normalizedBaseUrl())));
     QCoro::Task<int> loading = loadAndPrint(profile, arguments.json());
     const int status = co_await std::move(loading);
     co_return status;
@@ -67,7 +62,7 @@ QCoro::Task<int> runM3u(Arguments arguments) {
     profile.type = PlaylistProfileType::m3u;
     profile.m3uUrl = arguments.positionals[0];
     profile.epgUrl = arguments.value(QStringLiteral("epg")).value_or(QString());
-    printError(QStringLiteral("Loading the playlist %1 ...").arg(shown(profile.m3uUrl.trimmed())));
+    printError(QStringLiteral("Loading the playlist %1 ...").arg(maskAddress(profile.m3uUrl.trimmed())));
     QCoro::Task<int> loading = loadAndPrint(profile, arguments.json());
     const int status = co_await std::move(loading);
     co_return status;

@@ -1,12 +1,14 @@
 // kivo-cli profile ...: set up and choose accounts from a terminal, through the same
 // AppState and database the player uses.
 #include "cli.h"
+#include "net/secrets.h"
 #include "screens/account/account_check.h"
 #include "state/app_state.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTextStream>
 #include <qcoro/qcorotimer.h>
 
 namespace kivo::cli {
@@ -15,8 +17,14 @@ namespace {
 
 QJsonObject shownProfile(const IptvProfile& profile, bool active) {
     QJsonObject object = profile.toJson();
-    // Shown in a terminal and maybe pasted elsewhere: never the password itself.
+    // Shown in a terminal and maybe pasted elsewhere: never the password itself, nor an
+    // address that carries it (user info, a playlist's or guide's query).
     object.insert(QStringLiteral("password"), profile.password.isEmpty() ? QString() : QStringLiteral("•••"));
+    for (const QString& key :
+         {QStringLiteral("serverUrl"), QStringLiteral("m3uUrl"), QStringLiteral("epgUrl")}) {
+        if (object.contains(key))
+            object.insert(key, removeSecrets(maskAddress(object.value(key).toString()), {profile.password}));
+    }
     object.insert(QStringLiteral("active"), active);
     return object;
 }
@@ -77,15 +85,33 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
     co_return 0;
 }
 
-QCoro::Task<int> addXtream(Arguments args) {
-    constexpr const char* usage = "profile add xtream NAME SERVER USERNAME PASSWORD [--json]";
+// The password of "profile add xtream": an argument is visible to every user of the
+// machine in the process list, so it may also come on standard input (--password-stdin,
+// its first line) or in KIVO_PASSWORD.
+QString passwordFrom(Arguments& args, const char* usage) {
+    const bool fromStdin = args.has(QStringLiteral("password-stdin"));
+    const QString fromEnvironment = qEnvironmentVariable("KIVO_PASSWORD");
+    if (fromStdin) {
+        requirePositionals(args, 3, usage);
+        QTextStream input(stdin);
+        return input.readLine();
+    }
+    if (args.positionals.size() == 3 && qEnvironmentVariableIsSet("KIVO_PASSWORD"))
+        return fromEnvironment;
     requirePositionals(args, 4, usage);
+    return args.positionals.takeLast();
+}
+
+QCoro::Task<int> addXtream(Arguments args) {
+    constexpr const char* usage =
+        "profile add xtream NAME SERVER USERNAME [PASSWORD | --password-stdin] [--json]";
+    const QString password = passwordFrom(args, usage);
     IptvProfile profile{.id = account::newProfileId(),
                         .name = args.positionals[0],
                         .type = PlaylistProfileType::xtream,
                         .serverUrl = args.positionals[1],
                         .username = args.positionals[2],
-                        .password = args.positionals[3]};
+                        .password = password};
     co_return co_await addProfile(std::move(profile), args.json());
 }
 
@@ -156,7 +182,8 @@ QCoro::Task<int> remove(Arguments args) {
 
 const bool registered = [] {
     registerCommand({{"profile", "add", "xtream"},
-                     "profile add xtream NAME SERVER USERNAME PASSWORD [--json]",
+                     "profile add xtream NAME SERVER USERNAME [PASSWORD | --password-stdin] [--json]\n"
+                     "      (without either, the password is read from KIVO_PASSWORD)",
                      {},
                      addXtream});
     registerCommand({{"profile", "add", "m3u"},

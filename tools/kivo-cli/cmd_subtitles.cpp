@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "net/secrets.h"
 #include "subtitles/opensubtitles_service.h"
 
 #include <QJsonArray>
@@ -15,8 +16,15 @@ QCoro::Task<int> searchCommand(Arguments arguments) {
     const QString lang = arguments.value(QStringLiteral("lang")).value_or(QString());
     const QString query = arguments.positionals.join(QLatin1Char(' '));
     OpenSubtitlesService service;
-    QCoro::Task<QList<OnlineSubtitleResult>> searching = service.searchSubtitles(lang, query);
-    const QList<OnlineSubtitleResult> results = co_await std::move(searching);
+    QList<OnlineSubtitleResult> results;
+    try {
+        // A search that could not be made is no "nothing found": it fails with its reason.
+        QCoro::Task<QList<OnlineSubtitleResult>> searching = service.findSubtitles(lang, query);
+        results = co_await std::move(searching);
+    } catch (const SubtitleSearchError& failure) {
+        throw CliFailure(QStringLiteral("Could not search online subtitles.\n(") +
+                         maskAddressesIn(failure.description()) + QLatin1Char(')'));
+    }
     QJsonArray list;
     for (const OnlineSubtitleResult& result : results) {
         list.append(QJsonObject{{QStringLiteral("id"), result.id},

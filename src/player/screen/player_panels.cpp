@@ -49,7 +49,8 @@ QString PlayerPanels::heading() const {
 
 QString PlayerPanels::message() const {
     if (_panel == Panel::OnlineResults && !_searching && _results.isEmpty())
-        return QStringLiteral("Nothing found for this title.");
+        return _searchFailed ? QStringLiteral("Could not search online subtitles.")
+                             : QStringLiteral("Nothing found for this title.");
     return {};
 }
 
@@ -289,6 +290,7 @@ QCoro::Task<void> PlayerPanels::searchOnline() {
         co_return;
     const quint64 generation = ++_generation;
     _searching = true;
+    _searchFailed = false;
     _results.clear();
     openPanel(Panel::OnlineResults);
 
@@ -296,15 +298,25 @@ QCoro::Task<void> PlayerPanels::searchOnline() {
     QPointer<AppState> state(app);
     const QString query = _query();
     QList<OnlineSubtitleResult> found;
+    bool failed = false;
     for (const QString& language : searchLanguages(app->subtitleLang())) {
         if (!state)
             co_return;
-        QList<OnlineSubtitleResult> results = co_await state->subtitles().searchSubtitles(language, query);
+        QList<OnlineSubtitleResult> results;
+        try {
+            QCoro::Task<QList<OnlineSubtitleResult>> finding =
+                state->subtitles().findSubtitles(language, query);
+            results = co_await std::move(finding);
+        } catch (const SubtitleSearchError&) {
+            // The services could not be asked: that says nothing about this title.
+            failed = true;
+        }
         if (!self || generation != _generation)
             co_return;
         found << results;
     }
     _results = found.mid(0, maxResults);
+    _searchFailed = failed && _results.isEmpty();
     _searching = false;
     rebuild();
     _focusFirst();

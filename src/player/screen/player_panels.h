@@ -107,6 +107,7 @@ private:
     QList<Row> _rows;
     int _focusedRow = -1;
     bool _searching = false;
+    bool _searchFailed = false; // no results because no service could be asked
     QList<OnlineSubtitleResult> _results;
     int _offsetMs = 0;
     std::unique_ptr<ClockTimer> _offsetTimer;
