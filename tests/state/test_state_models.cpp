@@ -209,9 +209,9 @@ private slots:
         QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(column(*channels, "nowTitle"), QStringList({"Late", "Match", ""}));
 
-        // A new catalogue resets, once.
+        // A new catalogue with the same rows and no guide: no reset, but now and next go.
         f.catalog()->setCatalog(catalogue());
-        QCOMPARE(spy.resets.size(), 1);
+        QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(column(*channels, "nowTitle"), QStringList({"", "", ""}));
     }
 

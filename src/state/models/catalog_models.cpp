@@ -66,13 +66,7 @@ QHash<int, QByteArray> ChannelListModel::roleNames() const {
 }
 
 void ChannelListModel::setChannels(const QList<LiveChannelItem>& channels) {
-    const bool countChanges = channels.size() != _channels.size();
-    beginResetModel();
-    _channels = channels;
-    forgetRowIndex();
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
+    replaceRows(_channels, channels);
 }
 
 void ChannelListModel::guideChanged() {
@@ -132,13 +126,7 @@ QHash<int, QByteArray> MovieListModel::roleNames() const {
 }
 
 void MovieListModel::setMovies(const QList<VodMovieItem>& movies) {
-    const bool countChanges = movies.size() != _movies.size();
-    beginResetModel();
-    _movies = movies;
-    forgetRowIndex();
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
+    replaceRows(_movies, movies);
 }
 
 QString MovieListModel::rawKeyAt(int row) const {
@@ -191,13 +179,7 @@ QHash<int, QByteArray> SeriesListModel::roleNames() const {
 }
 
 void SeriesListModel::setSeries(const QList<SeriesItem>& series) {
-    const bool countChanges = series.size() != _series.size();
-    beginResetModel();
-    _series = series;
-    forgetRowIndex();
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
+    replaceRows(_series, series);
 }
 
 QString SeriesListModel::rawKeyAt(int row) const {
