@@ -6,9 +6,11 @@ namespace kivo {
 
 namespace {
 
+// Views (and the model tester, around an insertion at the first row) may ask for an
+// invalid index: that is no mistake, so no warning either.
 bool valid(const QAbstractItemModel& model, const QModelIndex& index) {
-    return model.checkIndex(index, QAbstractItemModel::CheckIndexOption::IndexIsValid |
-                                       QAbstractItemModel::CheckIndexOption::ParentIsInvalid);
+    return index.isValid() && index.model() == &model && index.column() == 0 &&
+           index.row() < model.rowCount();
 }
 
 QString titleOf(const std::optional<EpgProgramItem>& programme) {

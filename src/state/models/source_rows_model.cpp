@@ -31,7 +31,7 @@ int SourceRowsModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant SourceRowsModel::data(const QModelIndex& index, int role) const {
-    if (!_source || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!_source || !index.isValid() || index.model() != this || index.row() >= _rows.size())
         return {};
     return _source->data(_source->index(_rows.at(index.row()), 0), role);
 }
