@@ -24,11 +24,11 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
+#include <malloc.h>
 #include <cstdio>
 
 using namespace kivo;
@@ -75,32 +75,11 @@ CatalogSnapshot decode(const Answers& answers) {
                            .series = std::move(series.items)};
 }
 
-// The bytes of distinct string buffers the records point at (shared texts count once).
-double textMegabytes(const CatalogSnapshot& c) {
-    QSet<const void*> seen;
-    qsizetype bytes = 0;
-    const auto count = [&](const QString& text) {
-        if (text.isEmpty() || seen.contains(text.constData()))
-            return;
-        seen.insert(text.constData());
-        bytes += 2 * text.capacity() + 16; // characters and the buffer's header
-    };
-    for (const auto& item : c.liveChannels) {
-        for (const QString* t : {&item.streamId, &item.name, &item.logoUrl, &item.categoryId, &item.categoryName,
-                                 &item.streamUrl, &item.epgChannelId})
-            count(*t);
-    }
-    for (const auto& item : c.movies) {
-        for (const QString* t : {&item.streamId, &item.name, &item.posterUrl, &item.categoryId, &item.categoryName,
-                                 &item.streamUrl, &item.rating, &item.year, &item.plot})
-            count(*t);
-    }
-    for (const auto& item : c.series) {
-        for (const QString* t : {&item.seriesId, &item.name, &item.coverUrl, &item.categoryId, &item.categoryName,
-                                 &item.rating, &item.releaseDate, &item.plot})
-            count(*t);
-    }
-    return bytes / 1e6;
+// Bytes the heap hands out now (small blocks and large mapped ones): measured before and
+// after building a catalogue, the memory that catalogue takes, records and texts.
+double heapMegabytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return (info.uordblks + info.hblkhd) / 1e6;
 }
 
 double median(QList<double> values) {
@@ -114,29 +93,45 @@ int decodeBench(const QString& dir, int reps) {
     const kept::KeptStore store(folder.filePath(QStringLiteral("kept")));
     QList<double> fromJson, fromKept, writes;
     CatalogSnapshot reference;
-    double jsonText = 0, keptText = 0;
+    double jsonText = 0, keptText = 0, frameMs = 0;
     for (int rep = 0; rep < reps; ++rep) {
         QElapsedTimer clock;
+        double heapBefore = heapMegabytes();
         clock.start();
         CatalogSnapshot decoded = decode(answers);
         fromJson.append(clock.nsecsElapsed() / 1e6);
         if (rep == 0) {
-            jsonText = textMegabytes(decoded);
+            jsonText = heapMegabytes() - heapBefore;
             clock.start();
             if (!store.saveCatalog(benchProfile.id, decoded, QDateTime::currentDateTime()))
                 return 1;
             writes.append(clock.nsecsElapsed() / 1e6);
             reference = decoded;
         }
+        if (rep == 0) {
+            // The frame's share: mapping the file and checking its checksum.
+            QFile file(store.pathOf(benchProfile.id, kept::Kind::catalog));
+            file.open(QIODevice::ReadOnly);
+            clock.start();
+            const uchar* mapped = file.map(0, file.size());
+            const bool framed = kept::unframe(QByteArrayView(reinterpret_cast<const char*>(mapped), file.size()),
+                                              kept::Kind::catalog, benchProfile.id)
+                                    .has_value();
+            frameMs = clock.nsecsElapsed() / 1e6;
+            if (!framed)
+                return 1;
+        }
+        heapBefore = heapMegabytes();
         clock.start();
         const auto kept = store.loadCatalog(benchProfile.id);
         fromKept.append(clock.nsecsElapsed() / 1e6);
+        const double keptHeap = heapMegabytes() - heapBefore;
         if (!kept || !(kept->catalog == reference)) {
             std::fprintf(stderr, "the kept catalogue differs from the decoded one\n");
             return 1;
         }
         if (rep == 0)
-            keptText = textMegabytes(kept->catalog);
+            keptText = keptHeap;
     }
     const qint64 fileBytes = QFile(store.pathOf(benchProfile.id, kept::Kind::catalog)).size();
     std::printf("{\"channels\": %lld, \"movies\": %lld, \"series\": %lld, \"reps\": %d, \"file_mb\": %.1f}\n",
@@ -146,13 +141,15 @@ int decodeBench(const QString& dir, int reps) {
                 "\"median\": %.0f}, \"kept_write_ms\": %.0f, \"ratio_median\": %.1f, \"ratio_first\": %.1f}\n",
                 fromJson.first(), median(fromJson), fromKept.first(), median(fromKept), writes.first(),
                 median(fromJson) / median(fromKept), fromJson.first() / fromKept.first());
-    std::printf("{\"text_mb_decoded\": %.1f, \"text_mb_kept\": %.1f}\n", jsonText, keptText);
+    std::printf("{\"heap_mb_decoded\": %.1f, \"heap_mb_kept\": %.1f, \"map_and_checksum_ms\": %.0f}\n", jsonText,
+                keptText, frameMs);
     return 0;
 }
 
 // One start of the player's own path (database, preferences, kept catalogue, the QML
-// shell) in this process; prints the milliseconds to the shell's first frame.
-int firstFrame(int argc, char** argv) {
+// shell) in this process; prints the milliseconds to the shell's first frame, or with
+// `rows` to its first frame with the kept channels in the models.
+int firstFrame(int argc, char** argv, bool withRows) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kivo Player"));
@@ -168,11 +165,15 @@ int firstFrame(int argc, char** argv) {
     if (!window)
         return 1;
     int rows = -1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&state, &rows] {
-        if (state.rootScreen() != AppState::RootScreen::Shell || rows >= 0)
+    double readyMs = 0;
+    QObject::connect(&state, &AppState::readyChanged, &app,
+                     [&readyMs] { readyMs = sinceStart.nsecsElapsed() / 1e6; });
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&state, &rows, &readyMs, withRows] {
+        if (state.rootScreen() != AppState::RootScreen::Shell || rows >= 0 ||
+            (withRows && state.catalogState()->liveChannelCount() == 0))
             return;
         rows = state.catalogState()->liveChannelCount();
-        std::printf("%.1f %d\n", sinceStart.nsecsElapsed() / 1e6, rows);
+        std::printf("%.1f %d %.1f\n", sinceStart.nsecsElapsed() / 1e6, rows, readyMs);
         std::fflush(stdout);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     });
@@ -203,7 +204,7 @@ int startBench(int argc, char** argv, const QString& dir, int reps) {
     const CatalogSnapshot catalogue = decode(readAnswers(dir));
     prepareHome(emptyHome.path(), nullptr);
     prepareHome(keptHome.path(), &catalogue);
-    QList<double> empty, kept;
+    QList<double> empty, kept, emptyReady, keptReady;
     int keptRows = 0;
     for (int rep = 0; rep < 2 * reps + 2; ++rep) {
         const bool withKept = rep % 2 == 1;
@@ -214,7 +215,8 @@ int startBench(int argc, char** argv, const QString& dir, int reps) {
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
         QProcess child;
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-frame")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--first-frame"), withKept ? QStringLiteral("rows") : QStringLiteral("shell")});
         if (!child.waitForFinished(90000) || child.exitCode() != 0) {
             std::fprintf(stderr, "a start failed: %s\n", child.readAllStandardError().constData());
             return 1;
@@ -223,12 +225,14 @@ int startBench(int argc, char** argv, const QString& dir, int reps) {
         if (rep < 2)
             continue; // the first pair warms the page cache and the QML disk cache
         (withKept ? kept : empty).append(fields.value(0).toDouble());
+        (withKept ? keptReady : emptyReady).append(fields.value(2).toDouble());
         if (withKept)
             keptRows = fields.value(1).toInt();
     }
     std::printf("{\"reps\": %d, \"empty_shell_ms\": %.0f, \"kept_shell_ms\": %.0f, \"kept_rows\": %d, "
-                "\"ratio\": %.2f}\n",
-                reps, median(empty), median(kept), keptRows, median(kept) / median(empty));
+                "\"ratio\": %.2f, \"empty_ready_ms\": %.0f, \"kept_ready_ms\": %.0f}\n",
+                reps, median(empty), median(kept), keptRows, median(kept) / median(empty), median(emptyReady),
+                median(keptReady));
     return 0;
 }
 
@@ -236,8 +240,8 @@ int startBench(int argc, char** argv, const QString& dir, int reps) {
 
 int main(int argc, char** argv) {
     sinceStart.start();
-    if (argc == 2 && qstrcmp(argv[1], "--first-frame") == 0)
-        return firstFrame(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--first-frame") == 0)
+        return firstFrame(argc, argv, qstrcmp(argv[2], "rows") == 0);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_kept_load DIR decode|start [--reps N]\n");
         return 2;

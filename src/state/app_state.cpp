@@ -122,7 +122,18 @@ QCoro::Task<void> AppState::_pickActive() {
 QCoro::Task<void> AppState::init() {
     const QPointer<AppState> self(this);
     const bool becameReady = co_await _startStorage(true);
-    if (self && becameReady && active())
+    if (!self || !becameReady)
+        co_return;
+    if (_keptRead) {
+        QCoro::Task<bool> keptRead = std::move(*_keptRead);
+        _keptRead.reset();
+        const bool shown = co_await std::move(keptRead);
+        if (!self)
+            co_return;
+        if (shown)
+            notify();
+    }
+    if (active())
         co_await loadCatalog();
 }
 
@@ -146,21 +157,14 @@ QCoro::Task<bool> AppState::_startStorage(bool refreshRemote) {
     co_await _pickActive();
     if (!self)
         co_return false;
-    // The kept catalogue is read while the favourites and history are, so that the
-    // first frames of the shell show both (the player's start; tools load nothing).
-    std::optional<QCoro::Task<void>> keptRead;
+    // The kept catalogue is read on its own thread while the favourites and history are
+    // read and the shell is built (the player's start; tools load nothing): init shows it
+    // as soon as it is in, usually in the shell's first frames.
     if (refreshRemote && active())
-        keptRead.emplace(_readKept(active()->id));
+        _keptRead.emplace(_readKept(active()->id));
     // Favourites and history show while the catalogue is still loading.
     co_await _reloadUserData();
-    if (!self)
-        co_return false;
-    if (keptRead) {
-        co_await std::move(*keptRead);
-        if (!self)
-            co_return false;
-    }
-    if (_ready)
+    if (!self || _ready)
         co_return false;
     _ready = _readyPending = true;
     notify();
@@ -267,33 +271,34 @@ bool AppState::_guideIsStale() const {
     return !fetched.isValid() || fetched.secsTo(_catalogState->now()) >= CatalogKeeper::guideFreshSecs;
 }
 
-QCoro::Task<void> AppState::_readKept(QString profileId) {
+QCoro::Task<bool> AppState::_readKept(QString profileId) {
     const QPointer<AppState> self(this);
     CatalogKeeper::Kept kept = co_await _keeper->read(profileId, _catalogState->now());
-    if (self)
-        _showKept(profileId, std::move(kept));
+    co_return self && _showKept(profileId, std::move(kept));
 }
 
-void AppState::_showKept(const QString& profileId, CatalogKeeper::Kept kept) {
+bool AppState::_showKept(const QString& profileId, CatalogKeeper::Kept kept) {
     // A guide without its catalogue is of no use: the load fetches a new one.
     if (_profileState->activeId() != profileId || !kept.catalog)
-        return;
+        return false;
     CatalogSnapshot snapshot = std::move(kept.catalog->catalog);
     if (kept.guide)
         snapshot.guide = std::move(kept.guide->guide);
     _catalogState->setCatalog(std::move(snapshot));
     _catalogState->setCatalogKeptAt(kept.catalog->savedAt);
     _catalogState->setGuideFetchedAt(kept.guide ? kept.guide->savedAt : QDateTime());
+    return true;
 }
 
-QCoro::Task<void> AppState::_openActive() {
+QCoro::Task<void> AppState::_openActive(bool announce) {
     if (!active())
         co_return;
     const QPointer<AppState> self(this);
-    co_await _readKept(active()->id);
+    const bool shown = co_await _readKept(active()->id);
     if (!self)
         co_return;
-    notify();
+    if (announce || shown)
+        notify();
     co_await loadCatalog();
 }
 
@@ -402,7 +407,7 @@ void AppState::_clearCatalog() {
 QCoro::Task<void> AppState::switchProfile(IptvProfile profile) {
     _setActive(profile);
     _clearCatalog();
-    co_await _openActive();
+    co_await _openActive(true); // the switch's one notification before loading
 }
 
 void AppState::deleteProfile(const IptvProfile& profile) {
@@ -417,7 +422,7 @@ void AppState::deleteProfile(const IptvProfile& profile) {
             _profileState->setActive(std::nullopt);
         } else {
             _setActive(profiles().first());
-            startDetached(_openActive());
+            startDetached(_openActive(false)); // the deletion notifies below
         }
     }
     notify();

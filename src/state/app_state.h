@@ -232,10 +232,11 @@ private:
     QCoro::Task<void> _pickActive();  // stored profiles and the active one
     void forwardSignals();
     // Shows the profile's kept catalogue and guide, if it is still the active one.
-    void _showKept(const QString& profileId, CatalogKeeper::Kept kept);
-    QCoro::Task<void> _readKept(QString profileId);
-    // The kept catalogue of the newly active profile, then its load.
-    QCoro::Task<void> _openActive();
+    bool _showKept(const QString& profileId, CatalogKeeper::Kept kept);
+    QCoro::Task<bool> _readKept(QString profileId); // true when it showed something
+    // The kept catalogue of the newly active profile, then its load; notifies between
+    // them when announce is set or something kept was shown.
+    QCoro::Task<void> _openActive(bool announce);
     QCoro::Task<void> _keepCatalog(QString profileId, CatalogSnapshot catalog);
     QCoro::Task<void> _keepGuide(QString profileId, EpgGuide guide);
     bool _guideIsStale() const;
@@ -252,6 +253,7 @@ private:
     RemoteState* _remoteState;
     bool _ready = false;
     bool _readyPending = false;
+    std::optional<QCoro::Task<bool>> _keptRead; // started by the start-up, awaited by init
     int _catalogLoadsRunning = 0;
     int _epgLoadsRunning = 0;
     RootScreen _notifiedRoot = RootScreen::Splash;

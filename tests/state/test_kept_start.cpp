@@ -139,6 +139,10 @@ public:
     bool waitReady() {
         return QTest::qWaitFor([this] { return ready(); }, 10000);
     }
+    // The kept catalogue comes in on its own thread, in the shell's first frames.
+    bool waitKeptShown() {
+        return waitReady() && QTest::qWaitFor([this] { return !catalog().liveChannels.isEmpty(); }, 10000);
+    }
 };
 
 QString nowTitle(const AppState& state) {
@@ -162,8 +166,8 @@ private slots:
         QVERIFY(files.saveCatalog("A", keptCatalogue(provider), savedAt()));
 
         Started state;
-        QVERIFY(state.waitReady());
-        // Ready with the kept rows, while the provider still holds its answer.
+        QVERIFY(state.waitKeptShown());
+        // The kept rows, while the provider still holds its answer.
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
         QCOMPARE(state.catalog().liveChannels, keptCatalogue(provider).liveChannels);
         QCOMPARE(state.catalogState()->channels()->rowCount(), 2);
@@ -280,7 +284,7 @@ private slots:
         QVERIFY(files.saveGuide("A", keptGuide(from, to), now.addSecs(-hoursAgo * 3600)));
 
         Started state;
-        QVERIFY(state.waitReady());
+        QVERIFY(state.waitKeptShown());
         QCOMPARE(nowTitle(state), shown ? QString("Kept show") : QString());
         provider.gate->open();
         QVERIFY(test::settle(state));

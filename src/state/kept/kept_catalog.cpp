@@ -49,15 +49,15 @@ QList<StreamCategory> readCategories(PayloadReader& in) {
 void writeEpisodes(PayloadWriter& out, const QList<SeriesEpisodeItem>& episodes) {
     out.count(episodes.size());
     for (const SeriesEpisodeItem& episode : episodes) {
-        out.text(episode.id);
+        out.uniqueText(episode.id);
         out.number<qint64>(episode.season);
         out.number<qint64>(episode.episodeNum);
-        out.text(episode.title);
-        out.text(episode.streamUrl);
+        out.uniqueText(episode.title);
+        out.uniqueText(episode.streamUrl);
         out.text(episode.duration);
         out.count(episode.subtitleSources.size());
         for (const SubtitleSource& source : episode.subtitleSources) {
-            out.text(source.url);
+            out.uniqueText(source.url);
             out.text(source.title);
             out.text(source.lang);
         }
@@ -102,36 +102,36 @@ QByteArray encodeCatalog(const QString& profileId, const CatalogSnapshot& catalo
     writeCategories(out, catalog.seriesCategories);
     out.count(catalog.liveChannels.size());
     for (const LiveChannelItem& channel : catalog.liveChannels) {
-        out.text(channel.streamId);
-        out.text(channel.name);
-        out.text(channel.logoUrl);
+        out.uniqueText(channel.streamId);
+        out.uniqueText(channel.name);
+        out.uniqueText(channel.logoUrl);
         out.text(channel.categoryId);
         out.text(channel.categoryName);
-        out.text(channel.streamUrl);
+        out.uniqueText(channel.streamUrl);
         out.text(channel.epgChannelId);
     }
     out.count(catalog.movies.size());
     for (const VodMovieItem& movie : catalog.movies) {
-        out.text(movie.streamId);
-        out.text(movie.name);
-        out.text(movie.posterUrl);
+        out.uniqueText(movie.streamId);
+        out.uniqueText(movie.name);
+        out.uniqueText(movie.posterUrl);
         out.text(movie.categoryId);
         out.text(movie.categoryName);
-        out.text(movie.streamUrl);
+        out.uniqueText(movie.streamUrl);
         out.text(movie.rating);
         out.text(movie.year);
-        out.text(movie.plot);
+        out.uniqueText(movie.plot);
     }
     out.count(catalog.series.size());
     for (const SeriesItem& series : catalog.series) {
-        out.text(series.seriesId);
-        out.text(series.name);
-        out.text(series.coverUrl);
+        out.uniqueText(series.seriesId);
+        out.uniqueText(series.name);
+        out.uniqueText(series.coverUrl);
         out.text(series.categoryId);
         out.text(series.categoryName);
         out.text(series.rating);
         out.text(series.releaseDate);
-        out.text(series.plot);
+        out.uniqueText(series.plot);
         out.count(series.seasons.size());
         for (const SeriesSeason& season : series.seasons.seasons()) {
             out.number<qint64>(season.season);

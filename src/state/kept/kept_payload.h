@@ -8,17 +8,19 @@
 #include <QtEndian>
 #include <cstring>
 
-// The payload of a kept file: a table of the distinct texts, then the records as
-// numbers, where a text is its index in the table. A catalogue repeats most of its
-// texts (category ids and names, ratings, years), so each distinct text is read into
-// memory once and the records share it; the table's characters lie in one block and
-// every text is made with one copy. Reading is one pass over the bytes.
+// The payload of a kept file: a table of the texts, then the records as numbers, where
+// a text is its index in the table. Texts that repeat (category ids and names, ratings,
+// years) are in the table once and the records share them. Reading is one pass over
+// the bytes: the texts are copied into a few large blocks, each text a QString that
+// points into its block and holds a reference to it, instead of one allocation per text
+// (a catalogue of 100 000 rows has about 400 000 of them).
 namespace kivo::kept {
 
 class PayloadWriter {
 public:
     PayloadWriter() { _index.insert(QString(), 0); }
 
+    // A text that may repeat: written once, referred to by every record that has it.
     void text(const QString& value) {
         const auto found = _index.constFind(value);
         if (found != _index.cend()) {
@@ -29,6 +31,15 @@ public:
         _index.insert(value, index);
         _texts.append(value);
         number<quint32>(index);
+    }
+    // A text that rarely repeats (names, addresses, plots): not looked up.
+    void uniqueText(const QString& value) {
+        if (value.isEmpty()) {
+            number<quint32>(0);
+            return;
+        }
+        _texts.append(value);
+        number<quint32>(static_cast<quint32>(_texts.size()));
     }
     template <typename T> void number(T value) {
         const T little = qToLittleEndian(value);
