@@ -131,6 +131,37 @@ private slots:
         QCOMPARE(groupOrOthers(files.folder()), 0);
     }
 
+    // Texts read back share blocks of memory, yet behave as values: changing one leaves
+    // its neighbours alone, one kept after its catalogue stays readable, and each ends
+    // in a 0 for code that reads it as a C string.
+    void textsReadBackAreValues() {
+        const KeptStore files = store();
+        QVERIFY(files.saveCatalog("A", fullCatalogue(50), savedAt));
+        QString kept;
+        QString grown;
+        {
+            auto catalogue = files.loadCatalog("A");
+            QVERIFY(catalogue);
+            kept = catalogue->catalog.movies.at(7).name;
+            grown = catalogue->catalog.movies.at(3).name;
+            grown.append(" and more");
+            grown.prepend("Before ");
+            catalogue->catalog.movies[4].name[0] = u'X';
+            QCOMPARE(catalogue->catalog.movies.at(3).name, QString("Film « 3 »"));
+            QCOMPARE(catalogue->catalog.movies.at(5).name, QString("Film « 5 »"));
+            QCOMPARE(catalogue->catalog.movies.at(4).name, QString("Xilm « 4 »"));
+            for (const VodMovieItem& movie : catalogue->catalog.movies) {
+                const ushort* units = movie.name.utf16();
+                QCOMPARE(units[movie.name.size()], ushort(0));
+            }
+        }
+        QCOMPARE(kept, QString("Film « 7 »"));
+        QCOMPARE(grown, QString("Before Film « 3 » and more"));
+        kept.append(QString(2'000'000, u'x')); // the last user of its block may grow it
+        QCOMPARE(kept.size(), 10 + 2'000'000);
+        QVERIFY(kept.startsWith("Film « 7 »x"));
+    }
+
     // Ids are the profile's own text: none reaches outside the folder or meets another's file.
     void everyIdHasAFileOfItsOwn() {
         const KeptStore files = store();
