@@ -28,8 +28,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
-#include <malloc.h>
 #include <cstdio>
+#include <malloc.h>
 
 using namespace kivo;
 
@@ -51,8 +51,8 @@ struct Answers {
 };
 
 Answers readAnswers(const QString& dir) {
-    return {readFile(dir, "get_live_categories.json"), readFile(dir, "get_live_streams.json"),
-            readFile(dir, "get_vod_categories.json"),  readFile(dir, "get_vod_streams.json"),
+    return {readFile(dir, "get_live_categories.json"),   readFile(dir, "get_live_streams.json"),
+            readFile(dir, "get_vod_categories.json"),    readFile(dir, "get_vod_streams.json"),
             readFile(dir, "get_series_categories.json"), readFile(dir, "get_series.json")};
 }
 
@@ -114,9 +114,10 @@ int decodeBench(const QString& dir, int reps) {
             file.open(QIODevice::ReadOnly);
             clock.start();
             const uchar* mapped = file.map(0, file.size());
-            const bool framed = kept::unframe(QByteArrayView(reinterpret_cast<const char*>(mapped), file.size()),
-                                              kept::Kind::catalog, benchProfile.id)
-                                    .has_value();
+            const bool framed =
+                kept::unframe(QByteArrayView(reinterpret_cast<const char*>(mapped), file.size()),
+                              kept::Kind::catalog, benchProfile.id)
+                    .has_value();
             frameMs = clock.nsecsElapsed() / 1e6;
             if (!framed)
                 return 1;
@@ -137,12 +138,13 @@ int decodeBench(const QString& dir, int reps) {
     std::printf("{\"channels\": %lld, \"movies\": %lld, \"series\": %lld, \"reps\": %d, \"file_mb\": %.1f}\n",
                 qlonglong(reference.liveChannels.size()), qlonglong(reference.movies.size()),
                 qlonglong(reference.series.size()), reps, fileBytes / 1e6);
-    std::printf("{\"json_decode_ms\": {\"first\": %.0f, \"median\": %.0f}, \"kept_load_ms\": {\"first\": %.0f, "
-                "\"median\": %.0f}, \"kept_write_ms\": %.0f, \"ratio_median\": %.1f, \"ratio_first\": %.1f}\n",
-                fromJson.first(), median(fromJson), fromKept.first(), median(fromKept), writes.first(),
-                median(fromJson) / median(fromKept), fromJson.first() / fromKept.first());
-    std::printf("{\"heap_mb_decoded\": %.1f, \"heap_mb_kept\": %.1f, \"map_and_checksum_ms\": %.0f}\n", jsonText,
-                keptText, frameMs);
+    std::printf(
+        "{\"json_decode_ms\": {\"first\": %.0f, \"median\": %.0f}, \"kept_load_ms\": {\"first\": %.0f, "
+        "\"median\": %.0f}, \"kept_write_ms\": %.0f, \"ratio_median\": %.1f, \"ratio_first\": %.1f}\n",
+        fromJson.first(), median(fromJson), fromKept.first(), median(fromKept), writes.first(),
+        median(fromJson) / median(fromKept), fromJson.first() / fromKept.first());
+    std::printf("{\"heap_mb_decoded\": %.1f, \"heap_mb_kept\": %.1f, \"map_and_checksum_ms\": %.0f}\n",
+                jsonText, keptText, frameMs);
     return 0;
 }
 
@@ -161,7 +163,8 @@ int firstFrame(int argc, char** argv, bool withRows) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     QTimer::singleShot(0, &state, &AppState::start);
     engine.load(QUrl(QStringLiteral("qrc:/Kivo/app/Main.qml")));
-    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    auto* window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window)
         return 1;
     int rows = -1;
@@ -215,8 +218,9 @@ int startBench(int argc, char** argv, const QString& dir, int reps) {
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
         QProcess child;
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--first-frame"), withKept ? QStringLiteral("rows") : QStringLiteral("shell")});
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--first-frame"), withKept ? QStringLiteral("rows") : QStringLiteral("shell")});
         if (!child.waitForFinished(90000) || child.exitCode() != 0) {
             std::fprintf(stderr, "a start failed: %s\n", child.readAllStandardError().constData());
             return 1;

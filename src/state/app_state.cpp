@@ -34,9 +34,10 @@ template <typename T> void forget(const QFuture<T>&) {}
 
 AppState::AppState(QObject* parent)
     : QObject(parent), _database(new DatabaseWriter(this)), _client(new IptvClientService(this)),
-      _subtitles(new OpenSubtitlesService(this)), _keeper(new CatalogKeeper(this)), _profileState(new ProfileState(this)),
-      _catalogState(new CatalogState(this)), _library(new UserLibrary(this)),
-      _preferences(new PreferenceState(this)), _remoteState(new RemoteState(this)) {
+      _subtitles(new OpenSubtitlesService(this)), _keeper(new CatalogKeeper(this)),
+      _profileState(new ProfileState(this)), _catalogState(new CatalogState(this)),
+      _library(new UserLibrary(this)), _preferences(new PreferenceState(this)),
+      _remoteState(new RemoteState(this)) {
     forwardSignals();
     const auto lookup = [this](const QString& rawKey) { return isFavorite(rawKey); };
     _catalogState->channels()->setFavoriteLookup(lookup);
@@ -122,7 +123,7 @@ QCoro::Task<void> AppState::_pickActive() {
 QCoro::Task<void> AppState::init() {
     const QPointer<AppState> self(this);
     const bool becameReady = co_await _startStorage(true);
-    if (!self || !becameReady)
+    if (!self)
         co_return;
     if (_keptRead) {
         QCoro::Task<bool> keptRead = std::move(*_keptRead);
@@ -132,8 +133,9 @@ QCoro::Task<void> AppState::init() {
             co_return;
         if (shown)
             notify();
+        _endLoading(); // the load takes over at once: no notification in between
     }
-    if (active())
+    if (becameReady && active())
         co_await loadCatalog();
 }
 
@@ -160,8 +162,10 @@ QCoro::Task<bool> AppState::_startStorage(bool refreshRemote) {
     // The kept catalogue is read on its own thread while the favourites and history are
     // read and the shell is built (the player's start; tools load nothing): init shows it
     // as soon as it is in, usually in the shell's first frames.
-    if (refreshRemote && active())
+    if (refreshRemote && active()) {
+        _beginLoading();
         _keptRead.emplace(_readKept(active()->id));
+    }
     // Favourites and history show while the catalogue is still loading.
     co_await _reloadUserData();
     if (!self || _ready)
@@ -200,11 +204,11 @@ QString AppState::catalogFailureMessage(std::exception_ptr failure, const IptvPr
 
 QString AppState::keptNoticeText(std::exception_ptr failure, const QDateTime& savedAt, const QDateTime& now) {
     const QString clock = savedAt.toString(QStringLiteral("HH:mm"));
-    const QString when = savedAt.date() == now.date()
-                             ? QStringLiteral("at ") + clock
-                             : QStringLiteral("on %1 at %2")
-                                   .arg(QLocale(QLocale::English).toString(savedAt.date(), QStringLiteral("d MMM")),
-                                        clock);
+    const QString when =
+        savedAt.date() == now.date()
+            ? QStringLiteral("at ") + clock
+            : QStringLiteral("on %1 at %2")
+                  .arg(QLocale(QLocale::English).toString(savedAt.date(), QStringLiteral("d MMM")), clock);
     QString reason = QStringLiteral("The provider could not be reached.");
     try {
         std::rethrow_exception(failure);
@@ -266,6 +270,16 @@ void AppState::reloadCatalog() {
     startDetached(loadCatalog(true));
 }
 
+void AppState::_beginLoading() {
+    ++_catalogLoadsRunning;
+    _catalogState->setLoading(true);
+}
+
+void AppState::_endLoading() {
+    --_catalogLoadsRunning;
+    _catalogState->setLoading(_catalogLoadsRunning > 0);
+}
+
 bool AppState::_guideIsStale() const {
     const QDateTime& fetched = _catalogState->guideFetchedAt();
     return !fetched.isValid() || fetched.secsTo(_catalogState->now()) >= CatalogKeeper::guideFreshSecs;
@@ -274,7 +288,9 @@ bool AppState::_guideIsStale() const {
 QCoro::Task<bool> AppState::_readKept(QString profileId) {
     const QPointer<AppState> self(this);
     CatalogKeeper::Kept kept = co_await _keeper->read(profileId, _catalogState->now());
-    co_return self && _showKept(profileId, std::move(kept));
+    if (!self)
+        co_return false;
+    co_return _showKept(profileId, std::move(kept));
 }
 
 bool AppState::_showKept(const QString& profileId, CatalogKeeper::Kept kept) {
@@ -294,11 +310,13 @@ QCoro::Task<void> AppState::_openActive(bool announce) {
     if (!active())
         co_return;
     const QPointer<AppState> self(this);
+    _beginLoading();
     const bool shown = co_await _readKept(active()->id);
     if (!self)
         co_return;
     if (announce || shown)
         notify();
+    _endLoading(); // the load takes over at once: no notification in between
     co_await loadCatalog();
 }
 
@@ -308,8 +326,8 @@ QCoro::Task<void> AppState::_keepCatalog(QString profileId, CatalogSnapshot kept
     const bool saved = co_await _keeper->keepCatalog(profileId, kept, savedAt);
     // Only while the same lists still show: a newer load keeps its own.
     if (self && saved && _profileState->activeId() == profileId &&
-        catalog().liveChannels.isSharedWith(kept.liveChannels) && catalog().movies.isSharedWith(kept.movies) &&
-        catalog().series.isSharedWith(kept.series))
+        catalog().liveChannels.isSharedWith(kept.liveChannels) &&
+        catalog().movies.isSharedWith(kept.movies) && catalog().series.isSharedWith(kept.series))
         _catalogState->setCatalogKeptAt(savedAt);
 }
 

@@ -240,6 +240,9 @@ private:
     QCoro::Task<void> _keepCatalog(QString profileId, CatalogSnapshot catalog);
     QCoro::Task<void> _keepGuide(QString profileId, EpgGuide guide);
     bool _guideIsStale() const;
+    // A load counts as running from the moment its kept catalogue is being read.
+    void _beginLoading();
+    void _endLoading();
     void _clearCatalog(); // the empty snapshot, nothing kept shown
 
     DatabaseWriter* _database; // child; runs what is queued before it goes

@@ -106,8 +106,13 @@ signals:
     void guideChanged();
 
 private:
-    enum Change : quint32 { LoadingChange = 1, ErrorChange = 2, EpgLoadingChange = 4, CatalogChange = 8,
-                          KeptNoticeChange = 16 };
+    enum Change : quint32 {
+        LoadingChange = 1,
+        ErrorChange = 2,
+        EpgLoadingChange = 4,
+        CatalogChange = 8,
+        KeptNoticeChange = 16
+    };
 
     CatalogSnapshot _catalog;
     bool _loading = false;

@@ -13,8 +13,8 @@
 #include <zlib.h>
 
 using namespace kivo;
-using kivo::kept::Kind;
 using kivo::kept::KeptStore;
+using kivo::kept::Kind;
 using kivo::kept::Refusal;
 
 namespace {
@@ -30,15 +30,18 @@ CatalogSnapshot fullCatalogue(int scale = 1) {
     c.seriesCategories = {{"20", "", StreamContentKind::series}};
     for (int i = 0; i < 3 * scale; ++i) {
         const QString id = QString::number(i);
-        c.liveChannels.append({id, "Channel " + id, "http://127.0.0.1:9/logo/" + id + ".png", i % 2 ? "2" : "1",
-                               i % 2 ? "Спорт ⚽" : "News", "http://127.0.0.1:9/live/u/p/" + id + ".ts",
+        c.liveChannels.append({id, "Channel " + id, "http://127.0.0.1:9/logo/" + id + ".png",
+                               i % 2 ? "2" : "1", i % 2 ? "Спорт ⚽" : "News",
+                               "http://127.0.0.1:9/live/u/p/" + id + ".ts",
                                i == 0 ? QString() : "ch" + id + ".tv"});
         c.movies.append({id, "Film « " + id + " »", "http://127.0.0.1:9/p/" + id, "10", "Drama",
-                         "http://127.0.0.1:9/movie/u/p/" + id + ".mkv", "7.5", "2019", i % 2 ? "" : "A plot."});
+                         "http://127.0.0.1:9/movie/u/p/" + id + ".mkv", "7.5", "2019",
+                         i % 2 ? "" : "A plot."});
     }
     SeriesItem series{"s1", "Show", "http://127.0.0.1:9/c/s1", "20", "", "8", "2020-01-02", "Plot", {}};
     SeriesEpisodeItem one{"e1", 1, 1, "Pilot", "http://127.0.0.1:9/series/u/p/e1.mp4", "00:42:00", {}};
-    one.subtitleSources = {{"http://127.0.0.1:9/sub/e1.srt", "English", "en"}, {"http://127.0.0.1:9/s.vtt", "", "und"}};
+    one.subtitleSources = {{"http://127.0.0.1:9/sub/e1.srt", "English", "en"},
+                           {"http://127.0.0.1:9/s.vtt", "", "und"}};
     SeriesEpisodeItem two{"e2", 1, 2, "Second", "http://127.0.0.1:9/series/u/p/e2.mp4", "", {}};
     series.seasons.insert(1, {one, two});
     series.seasons.insert(0, {});
@@ -51,8 +54,8 @@ EpgGuide fullGuide() {
     const QDateTime start = QDateTime(QDate(2026, 12, 15), QTime(18, 0));
     for (const QString& channel : {QStringLiteral("ch1.tv"), QStringLiteral("ch2.tv"), QString()}) {
         for (int i = 0; i < 4; ++i)
-            guide.programmesFor(channel).append(
-                {"Show " + QString::number(i) + " — " + channel, start.addSecs(i * 1800), start.addSecs((i + 1) * 1800)});
+            guide.programmesFor(channel).append({"Show " + QString::number(i) + " — " + channel,
+                                                 start.addSecs(i * 1800), start.addSecs((i + 1) * 1800)});
     }
     return guide;
 }
@@ -122,11 +125,13 @@ private slots:
         QCOMPARE(guide->guide.find("ch1.tv")->first().start.timeSpec(), Qt::LocalTime);
 
         // Stream addresses can carry the account's password: owner-only, folder too.
-        const auto groupOrOthers = [](const QString& path) { return int(QFile::permissions(path).toInt() & 0x77); };
+        const auto groupOrOthers = [](const QString& path) {
+            return int(QFile::permissions(path).toInt() & 0x77);
+        };
         for (const Kind kind : {Kind::catalog, Kind::guide}) {
             QCOMPARE(groupOrOthers(files.pathOf("A", kind)), 0);
-            QVERIFY(QFile::permissions(files.pathOf("A", kind)).testFlags(QFileDevice::ReadOwner |
-                                                                           QFileDevice::WriteOwner));
+            QVERIFY(QFile::permissions(files.pathOf("A", kind))
+                        .testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         }
         QCOMPARE(groupOrOthers(files.folder()), 0);
     }
@@ -169,7 +174,8 @@ private slots:
         for (const QString& id : ids) {
             const QString path = files.pathOf(id, Kind::catalog);
             QCOMPARE(QFileInfo(path).absolutePath(), QDir(files.folder()).absolutePath());
-            QVERIFY(files.saveCatalog(id, CatalogSnapshot{.liveCategories = {{id, id, StreamContentKind::live}}}, savedAt));
+            QVERIFY(files.saveCatalog(
+                id, CatalogSnapshot{.liveCategories = {{id, id, StreamContentKind::live}}}, savedAt));
         }
         for (const QString& id : ids)
             QCOMPARE(files.loadCatalog(id)->catalog.liveCategories.first().categoryId, id);
@@ -208,7 +214,7 @@ private slots:
         if (damage == "cut") {
             bytes.truncate(bytes.size() * at / 10);
         } else if (damage == "flip") {
-            const qsizetype offset = at == -1 ? bytes.size() - 2
+            const qsizetype offset = at == -1   ? bytes.size() - 2
                                      : at == -2 ? bytes.size() - 40
                                      : at == -3 ? payloadStart + 30
                                                 : at;

@@ -39,8 +39,11 @@ public:
     ~Provider() { gate->open(); }
 
     IptvProfile profile(const QString& id) const {
-        return IptvProfile{
-            .id = id, .name = "TV " + id, .serverUrl = _server.url(), .username = "alice", .password = "s3cret"};
+        return IptvProfile{.id = id,
+                           .name = "TV " + id,
+                           .serverUrl = _server.url(),
+                           .username = "alice",
+                           .password = "s3cret"};
     }
     int requests(const std::string& path, bool account = false) const {
         int count = 0;
@@ -86,10 +89,11 @@ private:
         if (action == "get_live_streams") {
             QByteArray body = "[";
             for (const auto& [id, name] : names) {
-                body += (body.size() > 1 ? "," : "") + QStringLiteral(R"({"stream_id":%1,"name":"%2",)"
-                                                                      R"("category_id":"1","epg_channel_id":"one.tv"})")
-                                                           .arg(id, name)
-                                                           .toUtf8();
+                body += (body.size() > 1 ? "," : "") +
+                        QStringLiteral(R"({"stream_id":%1,"name":"%2",)"
+                                       R"("category_id":"1","epg_channel_id":"one.tv"})")
+                            .arg(id, name)
+                            .toUtf8();
             }
             return test::Reply{.body = body + "]"};
         }
@@ -120,7 +124,8 @@ QDateTime savedAt(int daysAgo = 0) {
 struct ModelSpy {
     explicit ModelSpy(QAbstractItemModel* model)
         : resets(model, &QAbstractItemModel::modelReset), changes(model, &QAbstractItemModel::dataChanged),
-          inserts(model, &QAbstractItemModel::rowsInserted), removals(model, &QAbstractItemModel::rowsRemoved) {}
+          inserts(model, &QAbstractItemModel::rowsInserted),
+          removals(model, &QAbstractItemModel::rowsRemoved) {}
     QSignalSpy resets, changes, inserts, removals;
 };
 
@@ -204,9 +209,10 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::newRow("unreachable") << 500 << false << 0
                                      << "Showing the list saved at 18:40. The provider could not be reached.";
-        QTest::newRow("saved yesterday") << 500 << false << 1
-                                         << "Showing the list saved on 14 Dec at 18:40. The provider could not "
-                                            "be reached.";
+        QTest::newRow("saved yesterday")
+            << 500 << false << 1
+            << "Showing the list saved on 14 Dec at 18:40. The provider could not "
+               "be reached.";
         QTest::newRow("refused") << 200 << true << 0
                                  << "Showing the list saved at 18:40. Login failed: check the username and "
                                     "password.";
@@ -330,6 +336,8 @@ private slots:
 
         provider.hold = true;
         QVERIFY(state.switchProfileById("B"));
+        // Loading from the moment of the switch, while the kept list is still being read.
+        QVERIFY(state.loading());
         QVERIFY(QTest::qWaitFor([&] { return state.catalog().liveChannels == other.liveChannels; }));
         QVERIFY(state.loading());
         provider.gate->open();

@@ -239,11 +239,11 @@ private slots:
         QTest::newRow("the same rows") << before << "" << QStringList{"C", "E"};
         QTest::newRow("one renamed") << QStringList{"A", "B", "C", "D*", "E"} << "changed 3-3"
                                      << QStringList{"C", "E"};
-        QTest::newRow("one added in the middle") << QStringList{"A", "B", "X", "C", "D", "E"} << "inserted 2-2"
-                                                 << QStringList{"C", "E"};
+        QTest::newRow("one added in the middle")
+            << QStringList{"A", "B", "X", "C", "D", "E"} << "inserted 2-2" << QStringList{"C", "E"};
         QTest::newRow("one gone") << QStringList{"A", "B", "D", "E"} << "removed 2-2" << QStringList{"E"};
-        QTest::newRow("added at the end") << QStringList{"A", "B", "C", "D", "E", "F"} << "inserted 5-5"
-                                          << QStringList{"C", "E"};
+        QTest::newRow("added at the end")
+            << QStringList{"A", "B", "C", "D", "E", "F"} << "inserted 5-5" << QStringList{"C", "E"};
         QTest::newRow("two renamed apart, one added at the end")
             << QStringList{"A", "B*", "C", "D*", "E", "F"} << "inserted 5-5; changed 1-1; changed 3-3"
             << QStringList{"C", "E"};
@@ -280,9 +280,10 @@ private slots:
         };
         connect(channels, &QAbstractItemModel::rowsInserted, this, record("inserted"));
         connect(channels, &QAbstractItemModel::rowsRemoved, this, record("removed"));
-        connect(channels, &QAbstractItemModel::dataChanged, this, [&seen](const QModelIndex& a, const QModelIndex& b) {
-            seen.append(QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row()));
-        });
+        connect(channels, &QAbstractItemModel::dataChanged, this,
+                [&seen](const QModelIndex& a, const QModelIndex& b) {
+                    seen.append(QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row()));
+                });
         QSignalSpy resets(channels, &QAbstractItemModel::modelReset);
         snapshot.liveChannels = channelsOf(names);
         f.catalog()->setCatalog(snapshot);

@@ -47,11 +47,12 @@ QJsonValue catalogJson(const std::optional<kept::KeptCatalog>& kept) {
 QJsonValue guideJson(const std::optional<kept::KeptGuide>& kept) {
     if (!kept)
         return QJsonValue();
-    return QJsonObject{{QStringLiteral("savedAt"), stamp(kept->savedAt)},
-                       {QStringLiteral("ageSeconds"), ageSeconds(kept->savedAt)},
-                       {QStringLiteral("windowEnd"), kept->windowEnd.isValid() ? stamp(kept->windowEnd) : QString()},
-                       {QStringLiteral("channels"), kept->guide.channelCount()},
-                       {QStringLiteral("programmes"), kept->guide.programmeCount()}};
+    return QJsonObject{
+        {QStringLiteral("savedAt"), stamp(kept->savedAt)},
+        {QStringLiteral("ageSeconds"), ageSeconds(kept->savedAt)},
+        {QStringLiteral("windowEnd"), kept->windowEnd.isValid() ? stamp(kept->windowEnd) : QString()},
+        {QStringLiteral("channels"), kept->guide.channelCount()},
+        {QStringLiteral("programmes"), kept->guide.programmeCount()}};
 }
 
 QCoro::Task<int> show(Arguments args) {
@@ -72,8 +73,9 @@ QCoro::Task<int> show(Arguments args) {
         QJsonObject object = QJsonObject::fromVariantMap(ProfileState::publicMapOf(*profile));
         object.insert(QStringLiteral("active"), active);
         if (withKept) {
-            object.insert(QStringLiteral("kept"), QJsonObject{{QStringLiteral("catalog"), catalogJson(catalog)},
-                                                              {QStringLiteral("guide"), guideJson(guide)}});
+            object.insert(QStringLiteral("kept"),
+                          QJsonObject{{QStringLiteral("catalog"), catalogJson(catalog)},
+                                      {QStringLiteral("guide"), guideJson(guide)}});
         }
         printJson(object);
         co_return 0;
@@ -84,11 +86,12 @@ QCoro::Task<int> show(Arguments args) {
     if (!withKept)
         co_return 0;
     if (catalog) {
-        printLine(QStringLiteral("Kept catalogue: %1 live channels, %2 movies, %3 series, saved %4 (%5)")
-                      .arg(catalog->catalog.liveChannels.size())
-                      .arg(catalog->catalog.movies.size())
-                      .arg(catalog->catalog.series.size())
-                      .arg(catalog->savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), age(catalog->savedAt)));
+        printLine(
+            QStringLiteral("Kept catalogue: %1 live channels, %2 movies, %3 series, saved %4 (%5)")
+                .arg(catalog->catalog.liveChannels.size())
+                .arg(catalog->catalog.movies.size())
+                .arg(catalog->catalog.series.size())
+                .arg(catalog->savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), age(catalog->savedAt)));
     } else {
         printLine(QStringLiteral("Kept catalogue: none"));
     }

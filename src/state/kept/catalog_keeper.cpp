@@ -60,8 +60,8 @@ QCoro::Task<bool> CatalogKeeper::keepGuide(QString profileId, EpgGuide guide, QD
 
 void CatalogKeeper::forget(const QString& profileId) {
     // Nobody waits for it: a later read on the same thread already sees it done.
-    [[maybe_unused]] const QFuture<void> removing =
-        QtConcurrent::run(&_thread, [](kept::KeptStore store, QString id) { store.remove(id); }, _store, profileId);
+    [[maybe_unused]] const QFuture<void> removing = QtConcurrent::run(
+        &_thread, [](kept::KeptStore store, QString id) { store.remove(id); }, _store, profileId);
 }
 
 QCoro::Task<void> CatalogKeeper::flushed() {

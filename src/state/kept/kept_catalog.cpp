@@ -138,8 +138,9 @@ QByteArray encodeCatalog(const QString& profileId, const CatalogSnapshot& catalo
             writeEpisodes(out, season.episodes);
         }
     }
-    return frame(Header{.kind = Kind::catalog, .savedAtMs = savedAt.toMSecsSinceEpoch(), .profileId = profileId},
-                 out.finish());
+    return frame(
+        Header{.kind = Kind::catalog, .savedAtMs = savedAt.toMSecsSinceEpoch(), .profileId = profileId},
+        out.finish());
 }
 
 std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& profileId, Refusal* refusal) {
@@ -223,8 +224,9 @@ QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QD
         }
     }
     out.number<qint64>(windowEndMs);
-    return frame(Header{.kind = Kind::guide, .savedAtMs = savedAt.toMSecsSinceEpoch(), .profileId = profileId},
-                 out.finish());
+    return frame(
+        Header{.kind = Kind::guide, .savedAtMs = savedAt.toMSecsSinceEpoch(), .profileId = profileId},
+        out.finish());
 }
 
 std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId, Refusal* refusal) {

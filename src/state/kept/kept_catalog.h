@@ -27,6 +27,7 @@ std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& pr
                                          Refusal* refusal = nullptr);
 
 QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QDateTime& savedAt);
-std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId, Refusal* refusal = nullptr);
+std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId,
+                                     Refusal* refusal = nullptr);
 
 } // namespace kivo::kept

@@ -60,17 +60,15 @@ bool KeptStore::saveGuide(const QString& profileId, const EpgGuide& guide, const
 }
 
 std::optional<KeptCatalog> KeptStore::loadCatalog(const QString& profileId, Refusal* refusal) const {
-    return readFile<KeptCatalog>(pathOf(profileId, Kind::catalog), refusal,
-                                 [&profileId](QByteArrayView bytes, Refusal* why) {
-                                     return decodeCatalog(bytes, profileId, why);
-                                 });
+    return readFile<KeptCatalog>(
+        pathOf(profileId, Kind::catalog), refusal,
+        [&profileId](QByteArrayView bytes, Refusal* why) { return decodeCatalog(bytes, profileId, why); });
 }
 
 std::optional<KeptGuide> KeptStore::loadGuide(const QString& profileId, Refusal* refusal) const {
-    return readFile<KeptGuide>(pathOf(profileId, Kind::guide), refusal,
-                               [&profileId](QByteArrayView bytes, Refusal* why) {
-                                   return decodeGuide(bytes, profileId, why);
-                               });
+    return readFile<KeptGuide>(
+        pathOf(profileId, Kind::guide), refusal,
+        [&profileId](QByteArrayView bytes, Refusal* why) { return decodeGuide(bytes, profileId, why); });
 }
 
 void KeptStore::remove(const QString& profileId) const {

@@ -26,7 +26,8 @@ public:
     const QString& folder() const { return _folder; }
     QString pathOf(const QString& profileId, Kind kind) const;
 
-    bool saveCatalog(const QString& profileId, const CatalogSnapshot& catalog, const QDateTime& savedAt) const;
+    bool saveCatalog(const QString& profileId, const CatalogSnapshot& catalog,
+                     const QDateTime& savedAt) const;
     bool saveGuide(const QString& profileId, const EpgGuide& guide, const QDateTime& savedAt) const;
     std::optional<KeptCatalog> loadCatalog(const QString& profileId, Refusal* refusal = nullptr) const;
     std::optional<KeptGuide> loadGuide(const QString& profileId, Refusal* refusal = nullptr) const;
