@@ -5,6 +5,7 @@
 #include "net/secrets.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QPointer>
 
 namespace kivo {
@@ -33,9 +34,10 @@ template <typename T> void forget(const QFuture<T>&) {}
 
 AppState::AppState(QObject* parent)
     : QObject(parent), _database(new DatabaseWriter(this)), _client(new IptvClientService(this)),
-      _subtitles(new OpenSubtitlesService(this)), _profileState(new ProfileState(this)),
-      _catalogState(new CatalogState(this)), _library(new UserLibrary(this)),
-      _preferences(new PreferenceState(this)), _remoteState(new RemoteState(this)) {
+      _subtitles(new OpenSubtitlesService(this)), _keeper(new CatalogKeeper(this)),
+      _profileState(new ProfileState(this)), _catalogState(new CatalogState(this)),
+      _library(new UserLibrary(this)), _preferences(new PreferenceState(this)),
+      _remoteState(new RemoteState(this)) {
     forwardSignals();
     const auto lookup = [this](const QString& rawKey) { return isFavorite(rawKey); };
     _catalogState->channels()->setFavoriteLookup(lookup);
@@ -121,7 +123,19 @@ QCoro::Task<void> AppState::_pickActive() {
 QCoro::Task<void> AppState::init() {
     const QPointer<AppState> self(this);
     const bool becameReady = co_await _startStorage(true);
-    if (self && becameReady && active())
+    if (!self)
+        co_return;
+    if (_keptRead) {
+        QCoro::Task<bool> keptRead = std::move(*_keptRead);
+        _keptRead.reset();
+        const bool shown = co_await std::move(keptRead);
+        if (!self)
+            co_return;
+        if (shown)
+            notify();
+        _endLoading(); // the load takes over at once: no notification in between
+    }
+    if (becameReady && active())
         co_await loadCatalog();
 }
 
@@ -145,6 +159,13 @@ QCoro::Task<bool> AppState::_startStorage(bool refreshRemote) {
     co_await _pickActive();
     if (!self)
         co_return false;
+    // The kept catalogue is read on its own thread while the favourites and history are
+    // read and the shell is built (the player's start; tools load nothing): init shows it
+    // as soon as it is in, usually in the shell's first frames.
+    if (refreshRemote && active()) {
+        _beginLoading();
+        _keptRead.emplace(_readKept(active()->id));
+    }
     // Favourites and history show while the catalogue is still loading.
     co_await _reloadUserData();
     if (!self || _ready)
@@ -181,7 +202,24 @@ QString AppState::catalogFailureMessage(std::exception_ptr failure, const IptvPr
            description + QLatin1Char(')');
 }
 
-QCoro::Task<void> AppState::loadCatalog() {
+QString AppState::keptNoticeText(std::exception_ptr failure, const QDateTime& savedAt, const QDateTime& now) {
+    const QString clock = savedAt.toString(QStringLiteral("HH:mm"));
+    const QString when =
+        savedAt.date() == now.date()
+            ? QStringLiteral("at ") + clock
+            : QStringLiteral("on %1 at %2")
+                  .arg(QLocale(QLocale::English).toString(savedAt.date(), QStringLiteral("d MMM")), clock);
+    QString reason = QStringLiteral("The provider could not be reached.");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const IptvLoginException& refusal) {
+        reason = refusal.message();
+    } catch (...) {
+    }
+    return QStringLiteral("Showing the list saved %1. ").arg(when) + reason;
+}
+
+QCoro::Task<void> AppState::loadCatalog(bool forceGuide) {
     if (!active())
         co_return;
     const IptvProfile profile = *active();
@@ -192,11 +230,11 @@ QCoro::Task<void> AppState::loadCatalog() {
     notify();
 
     std::optional<CatalogSnapshot> loaded;
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         loaded = co_await _client->loadProfileCatalog(profile);
     } catch (...) {
-        failure = catalogFailureMessage(std::current_exception(), profile);
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
@@ -204,10 +242,18 @@ QCoro::Task<void> AppState::loadCatalog() {
     // the profile that is active now may replace the catalogue or set the error.
     bool current = _profileState->activeId() == profile.id;
     if (current) {
-        if (loaded)
+        if (loaded) {
+            // The guide shown is this profile's and stays until a new one comes.
+            loaded->guide = catalog().guide;
             _catalogState->setCatalog(std::move(*loaded));
-        else
-            _catalogState->setError(failure);
+            _catalogState->setCatalogKeptAt({});
+            _catalogState->setKeptNotice({});
+            startDetached(_keepCatalog(profile.id, catalog()));
+        } else if (const QDateTime keptAt = _catalogState->catalogKeptAt(); keptAt.isValid()) {
+            _catalogState->setKeptNotice(keptNoticeText(failure, keptAt, _catalogState->now()));
+        } else {
+            _catalogState->setError(catalogFailureMessage(failure, profile));
+        }
     }
     co_await _reloadUserData();
     if (!self)
@@ -216,12 +262,77 @@ QCoro::Task<void> AppState::loadCatalog() {
     _catalogState->setLoading(_catalogLoadsRunning > 0);
     notify();
     current = _profileState->activeId() == profile.id;
-    if (current && loaded)
+    if (current && loaded && (forceGuide || _guideIsStale()))
         startDetached(_loadEpg());
 }
 
 void AppState::reloadCatalog() {
-    startDetached(loadCatalog());
+    startDetached(loadCatalog(true));
+}
+
+void AppState::_beginLoading() {
+    ++_catalogLoadsRunning;
+    _catalogState->setLoading(true);
+}
+
+void AppState::_endLoading() {
+    --_catalogLoadsRunning;
+    _catalogState->setLoading(_catalogLoadsRunning > 0);
+}
+
+bool AppState::_guideIsStale() const {
+    const QDateTime& fetched = _catalogState->guideFetchedAt();
+    return !fetched.isValid() || fetched.secsTo(_catalogState->now()) >= CatalogKeeper::guideFreshSecs;
+}
+
+QCoro::Task<bool> AppState::_readKept(QString profileId) {
+    const QPointer<AppState> self(this);
+    CatalogKeeper::Kept kept = co_await _keeper->read(profileId, _catalogState->now());
+    if (!self)
+        co_return false;
+    co_return _showKept(profileId, std::move(kept));
+}
+
+bool AppState::_showKept(const QString& profileId, CatalogKeeper::Kept kept) {
+    // A guide without its catalogue is of no use: the load fetches a new one.
+    if (_profileState->activeId() != profileId || !kept.catalog)
+        return false;
+    CatalogSnapshot snapshot = std::move(kept.catalog->catalog);
+    if (kept.guide)
+        snapshot.guide = std::move(kept.guide->guide);
+    _catalogState->setCatalog(std::move(snapshot));
+    _catalogState->setCatalogKeptAt(kept.catalog->savedAt);
+    _catalogState->setGuideFetchedAt(kept.guide ? kept.guide->savedAt : QDateTime());
+    return true;
+}
+
+QCoro::Task<void> AppState::_openActive(bool announce) {
+    if (!active())
+        co_return;
+    const QPointer<AppState> self(this);
+    _beginLoading();
+    const bool shown = co_await _readKept(active()->id);
+    if (!self)
+        co_return;
+    if (announce || shown)
+        notify();
+    _endLoading(); // the load takes over at once: no notification in between
+    co_await loadCatalog();
+}
+
+QCoro::Task<void> AppState::_keepCatalog(QString profileId, CatalogSnapshot kept) {
+    const QPointer<AppState> self(this);
+    const QDateTime savedAt = QDateTime::currentDateTime();
+    const bool saved = co_await _keeper->keepCatalog(profileId, kept, savedAt);
+    // Only while the same lists still show: a newer load keeps its own.
+    if (self && saved && _profileState->activeId() == profileId &&
+        catalog().liveChannels.isSharedWith(kept.liveChannels) &&
+        catalog().movies.isSharedWith(kept.movies) && catalog().series.isSharedWith(kept.series))
+        _catalogState->setCatalogKeptAt(savedAt);
+}
+
+QCoro::Task<void> AppState::_keepGuide(QString profileId, EpgGuide guide) {
+    co_await _keeper->keepGuide(std::move(profileId), std::move(guide), QDateTime::currentDateTime());
 }
 
 std::optional<QString> AppState::_epgUrl() const {
@@ -254,8 +365,11 @@ QCoro::Task<void> AppState::_loadEpg() {
     if (!self)
         co_return;
     --_epgLoadsRunning;
-    if (guide && _profileState->activeId() == profileId)
+    if (guide && _profileState->activeId() == profileId) {
         _catalogState->setCatalog(catalog().withGuide(std::move(*guide)));
+        _catalogState->setGuideFetchedAt(_catalogState->now());
+        startDetached(_keepGuide(*profileId, catalog().guide));
+    }
     _catalogState->setEpgLoading(_epgLoadsRunning > 0);
     notify();
 }
@@ -289,6 +403,10 @@ QCoro::Task<IptvProfile> AppState::addProfile(IptvProfile profile) {
     _setActive(stored.first);
     _catalogState->setCatalog(std::move(loaded));
     _catalogState->setError(std::nullopt);
+    _catalogState->setKeptNotice({});
+    _catalogState->setCatalogKeptAt({});
+    _catalogState->setGuideFetchedAt({});
+    startDetached(_keepCatalog(stored.first.id, catalog()));
     co_await _reloadUserData();
     if (!self)
         co_return stored.first;
@@ -297,25 +415,32 @@ QCoro::Task<IptvProfile> AppState::addProfile(IptvProfile profile) {
     co_return stored.first;
 }
 
+void AppState::_clearCatalog() {
+    _catalogState->setCatalog(CatalogSnapshot{});
+    _catalogState->setCatalogKeptAt({});
+    _catalogState->setGuideFetchedAt({});
+    _catalogState->setKeptNotice({});
+}
+
 QCoro::Task<void> AppState::switchProfile(IptvProfile profile) {
     _setActive(profile);
-    _catalogState->setCatalog(CatalogSnapshot{});
-    notify();
-    co_await loadCatalog();
+    _clearCatalog();
+    co_await _openActive(true); // the switch's one notification before loading
 }
 
 void AppState::deleteProfile(const IptvProfile& profile) {
     forget(_database->run([id = profile.id](LocalCacheDb& db) { db.deleteProfile(id); }));
+    _keeper->forget(profile.id);
     QList<IptvProfile> left = profiles();
     left.removeIf([&profile](const IptvProfile& stored) { return stored.id == profile.id; });
     _profileState->setProfiles(std::move(left));
     if (active() && active()->id == profile.id) {
-        _catalogState->setCatalog(CatalogSnapshot{});
+        _clearCatalog();
         if (profiles().isEmpty()) {
             _profileState->setActive(std::nullopt);
         } else {
             _setActive(profiles().first());
-            startDetached(loadCatalog());
+            startDetached(_openActive(false)); // the deletion notifies below
         }
     }
     notify();

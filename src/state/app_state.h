@@ -4,6 +4,7 @@
 #include "data/iptv_models.h"
 #include "state/catalog_state.h"
 #include "state/database_writer.h"
+#include "state/kept/catalog_keeper.h"
 #include "state/preference_state.h"
 #include "state/profile_state.h"
 #include "state/remote_state.h"
@@ -91,6 +92,7 @@ public:
     DatabaseWriter& database() { return *_database; }
     IptvClientService& client() { return *_client; }
     OpenSubtitlesService& subtitles() { return *_subtitles; }
+    CatalogKeeper& keeper() { return *_keeper; }
 
     // --- Fields -------------------------------------------------------------------------
     bool ready() const { return _ready; }
@@ -124,8 +126,14 @@ public:
     QCoro::Task<void> flushed();
 
     // --- Catalogue ----------------------------------------------------------------------
-    QCoro::Task<void> loadCatalog();
-    Q_INVOKABLE void reloadCatalog(); // loadCatalog without waiting ("Try again")
+    // Loads the active profile's catalogue from the provider while the one kept from
+    // the last load (if any) shows. A success replaces the rows that changed and is
+    // kept on disk; a failure leaves a kept catalogue showing with keptNotice, and sets
+    // the error only when nothing is kept. The guide is fetched after a success when
+    // forceGuide is set or the guide shown is missing or older than 12 hours.
+    QCoro::Task<void> loadCatalog(bool forceGuide = false);
+    // Both loads without waiting ("Try again", "Reload channels and guide").
+    Q_INVOKABLE void reloadCatalog();
     QCoro::Task<void> _loadEpg();
     std::optional<QString> _epgUrl() const;
     QList<EpgProgramItem> guideFor(const LiveChannelItem& channel) const;
@@ -143,6 +151,8 @@ public:
     // anything else after the fixed "Could not reach the server" wording, with the
     // profile's user name and password removed from the description.
     static QString catalogFailureMessage(std::exception_ptr failure, const IptvProfile& profile);
+    // The quiet line shown over a kept catalogue after a failed load.
+    static QString keptNoticeText(std::exception_ptr failure, const QDateTime& savedAt, const QDateTime& now);
 
     // --- Profiles -----------------------------------------------------------------------
     // Loads the catalogue (its failure reaches the caller, nothing is stored), stores
@@ -221,10 +231,24 @@ private:
     QCoro::Task<void> _openStorage(); // database, preferences, cached remote configuration
     QCoro::Task<void> _pickActive();  // stored profiles and the active one
     void forwardSignals();
+    // Shows the profile's kept catalogue and guide, if it is still the active one.
+    bool _showKept(const QString& profileId, CatalogKeeper::Kept kept);
+    QCoro::Task<bool> _readKept(QString profileId); // true when it showed something
+    // The kept catalogue of the newly active profile, then its load; notifies between
+    // them when announce is set or something kept was shown.
+    QCoro::Task<void> _openActive(bool announce);
+    QCoro::Task<void> _keepCatalog(QString profileId, CatalogSnapshot catalog);
+    QCoro::Task<void> _keepGuide(QString profileId, EpgGuide guide);
+    bool _guideIsStale() const;
+    // A load counts as running from the moment its kept catalogue is being read.
+    void _beginLoading();
+    void _endLoading();
+    void _clearCatalog(); // the empty snapshot, nothing kept shown
 
     DatabaseWriter* _database; // child; runs what is queued before it goes
     IptvClientService* _client;
     OpenSubtitlesService* _subtitles;
+    CatalogKeeper* _keeper;
     ProfileState* _profileState;
     CatalogState* _catalogState;
     UserLibrary* _library;
@@ -232,6 +256,7 @@ private:
     RemoteState* _remoteState;
     bool _ready = false;
     bool _readyPending = false;
+    std::optional<QCoro::Task<bool>> _keptRead; // started by the start-up, awaited by init
     int _catalogLoadsRunning = 0;
     int _epgLoadsRunning = 0;
     RootScreen _notifiedRoot = RootScreen::Splash;

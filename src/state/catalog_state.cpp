@@ -49,8 +49,7 @@ void CatalogState::setCatalog(CatalogSnapshot catalog) {
     // The models hold their own references now; the old lists go away off this thread.
     QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = CatalogSnapshot{}; });
     if (newGuide) {
-        if (sameChannels)
-            _channels->guideChanged();
+        _channels->guideChanged();
         emit guideChanged();
     }
     _pending |= CatalogChange;
@@ -73,6 +72,13 @@ void CatalogState::setEpgLoading(bool loading) {
         _pending |= EpgLoadingChange;
 }
 
+void CatalogState::setKeptNotice(QString notice) {
+    if (notice == _keptNotice)
+        return;
+    _keptNotice = std::move(notice);
+    _pending |= KeptNoticeChange;
+}
+
 void CatalogState::flush() {
     const quint32 pending = std::exchange(_pending, 0);
     if (pending & LoadingChange)
@@ -81,6 +87,8 @@ void CatalogState::flush() {
         emit errorChanged();
     if (pending & EpgLoadingChange)
         emit epgLoadingChanged();
+    if (pending & KeptNoticeChange)
+        emit keptNoticeChanged();
     if (pending & CatalogChange)
         emit catalogChanged();
 }

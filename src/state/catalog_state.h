@@ -15,7 +15,7 @@ namespace kivo {
 // The active profile's catalogue and guide, the state of their loading, and the
 // shared list models of its channels, movies and series. Changed only by AppState's
 // operations; its property signals fire when AppState notifies, the models change
-// at once (a new catalogue resets them, a new guide changes the now/next roles).
+// at once (a new catalogue changes the rows that differ, a new guide the now/next roles).
 class CatalogState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,6 +24,9 @@ class CatalogState : public QObject {
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
     Q_PROPERTY(bool epgLoading READ epgLoading NOTIFY epgLoadingChanged)
+    // A quiet line while the catalogue shown is the one kept from an earlier load and the
+    // provider could not give a new one; empty otherwise.
+    Q_PROPERTY(QString keptNotice READ keptNotice NOTIFY keptNoticeChanged)
     // The pages show the loading view only while there is nothing to show yet.
     Q_PROPERTY(bool hasChannelsOrMovies READ hasChannelsOrMovies NOTIFY catalogChanged)
     Q_PROPERTY(int liveChannelCount READ liveChannelCount NOTIFY catalogChanged)
@@ -50,11 +53,18 @@ public:
     bool epgLoading() const { return _epgLoading; }
 
     // A snapshot whose lists are those shown (a guide added with withGuide) only
-    // changes the now/next roles; any other resets the models.
+    // changes the now/next roles; any other changes the rows that differ.
     void setCatalog(CatalogSnapshot catalog);
     void setLoading(bool loading);
     void setError(std::optional<QString> error);
     void setEpgLoading(bool loading);
+    void setKeptNotice(QString notice);
+    // When the catalogue shown was kept on disk (invalid while it is not), and when
+    // the guide shown was fetched (invalid without a guide).
+    const QDateTime& catalogKeptAt() const { return _catalogKeptAt; }
+    void setCatalogKeptAt(QDateTime at) { _catalogKeptAt = std::move(at); }
+    const QDateTime& guideFetchedAt() const { return _guideFetchedAt; }
+    void setGuideFetchedAt(QDateTime at) { _guideFetchedAt = std::move(at); }
     // Emits the signals of the changes made since the last call.
     void flush();
 
@@ -70,6 +80,7 @@ public:
                                           const QDateTime& now);
     static NowNext nowNext(const EpgGuide& guide, const LiveChannelItem& channel, const QDateTime& now);
 
+    QString keptNotice() const { return _keptNotice; }
     QString errorText() const { return _error.value_or(QString()); }
     bool hasError() const { return _error.has_value(); }
     bool hasChannelsOrMovies() const {
@@ -89,17 +100,27 @@ signals:
     void loadingChanged();
     void errorChanged();
     void epgLoadingChanged();
+    void keptNoticeChanged();
     void catalogChanged();
     // At once, whenever the guide or the present moment changed.
     void guideChanged();
 
 private:
-    enum Change : quint32 { LoadingChange = 1, ErrorChange = 2, EpgLoadingChange = 4, CatalogChange = 8 };
+    enum Change : quint32 {
+        LoadingChange = 1,
+        ErrorChange = 2,
+        EpgLoadingChange = 4,
+        CatalogChange = 8,
+        KeptNoticeChange = 16
+    };
 
     CatalogSnapshot _catalog;
     bool _loading = false;
     std::optional<QString> _error;
     bool _epgLoading = false;
+    QString _keptNotice;
+    QDateTime _catalogKeptAt;
+    QDateTime _guideFetchedAt;
     quint32 _pending = 0;
     Clock _clock;
     ChannelListModel* _channels; // children

@@ -184,6 +184,34 @@ private slots:
         QCOMPARE(home.updateNotice(), notice);
     }
 
+    // Over a kept list that the provider could not refresh, a quiet line under the
+    // notice says so, inside the page's margins; the next good load takes it away.
+    void aQuietLineOverAKeptList() {
+        start();
+        setCatalogue(test::catalogueOf(3, 5, 2));
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_VERIFY(view.find("homePage"));
+        QQuickItem* line = view.find("keptNotice");
+        QVERIFY(line);
+        QVERIFY(!line->isVisible());
+
+        const QString notice = "Showing the list saved at 18:40. The provider could not be reached.";
+        _app->catalogState()->setKeptNotice(notice);
+        _app->catalogState()->flush();
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->property("text").toString(), notice);
+        QCOMPARE(view.find("homePage")->property("controller").value<HomeController*>()->keptNotice(), notice);
+        const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+        QVERIFY2(box.left() > 56 && box.right() <= 1280 - 56, qPrintable(QString::number(box.right())));
+        QVERIFY(!line->property("truncated").toBool());
+
+        _app->catalogState()->setKeptNotice({});
+        _app->catalogState()->flush();
+        QVERIFY(!line->isVisible());
+    }
+
     // Favourites of channels the catalogue no longer lists wait for a catalogue that does.
     void favouriteChannelsFollowTheCatalogue() {
         start();

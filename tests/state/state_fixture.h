@@ -14,13 +14,14 @@
 
 namespace kivo::test {
 
-// Fresh per-user folders for one test, and a remote configuration address that
+// Fresh per-user folders (data, preferences, kept catalogues) for one test, and a remote configuration address that
 // answers nothing unless the test points it at its own server.
 class StateFixture {
 public:
     StateFixture() {
         qputenv("XDG_DATA_HOME", _home.filePath("data").toUtf8());
         qputenv("XDG_CONFIG_HOME", _home.filePath("config").toUtf8());
+        qputenv("XDG_CACHE_HOME", _home.filePath("cache").toUtf8());
         qputenv("KIVO_REMOTE_CONFIG_URL", "http://127.0.0.1:9/kivo-player/config.json");
     }
     const QTemporaryDir& home() const { return _home; }

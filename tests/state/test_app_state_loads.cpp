@@ -125,14 +125,13 @@ private slots:
         test::StateFixture fixture;
         XtreamServer server;
         test::StateFixture::storeProfiles({server.profile("A")});
+        // Nothing kept from an earlier load: the failure is the error (over a kept
+        // catalogue it is a quiet line instead, see test_kept_start).
+        server.status = status;
+        server.refuse = refuse;
         test::TestState state;
         test::runSync(state.init());
         QVERIFY(test::settle(state));
-        const qsizetype loaded = state.catalog().liveChannels.size();
-        QCOMPARE(loaded, 1);
-
-        server.status = status;
-        server.refuse = refuse;
         QSignalSpy changed(&state, &AppState::changed);
         test::runSync(state.loadCatalog());
         QCOMPARE(changed.size(), 2);
@@ -145,7 +144,7 @@ private slots:
             QVERIFY(!error.contains("s3cret") && !error.contains("alice"));
         }
         QCOMPARE(state.property("error").toString(), error);
-        QCOMPARE(state.catalog().liveChannels.size(), loaded); // the previous catalogue stays
+        QVERIFY(state.catalog().liveChannels.isEmpty());
 
         server.status = 200;
         server.refuse = false;

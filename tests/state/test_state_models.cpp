@@ -2,6 +2,7 @@
 // row-by-row changes that keep a view's focus and scroll position.
 #include "state/models/category_filter_model.h"
 #include "state/models/guide_rows_model.h"
+#include "state/models/source_rows_model.h"
 #include "state_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -92,7 +93,11 @@ private slots:
         CategoryFilterModel favourites;
         favourites.setSourceModel(f.catalog()->movies());
         favourites.setFavoritesOnly(true);
+        SourceRowsModel chosen;
+        chosen.setSourceModel(f.catalog()->channels());
+        chosen.setSourceRows({2, 0});
         const QList<QAbstractItemModel*> models = {f.catalog()->channels(),
+                                                   &chosen,
                                                    f.catalog()->movies(),
                                                    f.catalog()->series(),
                                                    f.state.library()->favoritesModel(),
@@ -116,6 +121,15 @@ private slots:
         f.catalog()->refreshNowNext();
         news.setCategoryId("sport");
         guideRows.setEpgChannelId("two.tv");
+        // Reloads that add, drop and change rows in one go.
+        CatalogSnapshot reloaded = catalogue();
+        reloaded.liveChannels.insert(1, {.streamId = "9", .name = "Nine"});
+        reloaded.liveChannels[3].name = "Three again";
+        reloaded.movies.removeFirst();
+        f.catalog()->setCatalog(reloaded);
+        reloaded.liveChannels.remove(0, 2);
+        reloaded.liveChannels.first().name = "Two again";
+        f.catalog()->setCatalog(reloaded);
         test::runSync(f.state.switchProfile(*f.state.profileById("B")));
         f.catalog()->setCatalog(catalogue());
         f.catalog()->setCatalog(CatalogSnapshot{});
@@ -209,10 +223,79 @@ private slots:
         QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(column(*channels, "nowTitle"), QStringList({"Late", "Match", ""}));
 
-        // A new catalogue resets, once.
+        // A new catalogue with the same rows and no guide: no reset, but now and next go.
         f.catalog()->setCatalog(catalogue());
-        QCOMPARE(spy.resets.size(), 1);
+        QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(column(*channels, "nowTitle"), QStringList({"", "", ""}));
+    }
+
+    // A reload brings its list in row by row: rows before and after the changed stretch
+    // are left alone, and a selection of rows (search matches) follows its items.
+    void aNewCatalogueChangesOnlyTheRowsThatDiffer_data() {
+        QTest::addColumn<QStringList>("names"); // the reloaded channels; ids follow the names
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("chosen"); // of the selection of "C" and "E"
+        const QStringList before = {"A", "B", "C", "D", "E"};
+        QTest::newRow("the same rows") << before << "" << QStringList{"C", "E"};
+        QTest::newRow("one renamed") << QStringList{"A", "B", "C", "D*", "E"} << "changed 3-3"
+                                     << QStringList{"C", "E"};
+        QTest::newRow("one added in the middle")
+            << QStringList{"A", "B", "X", "C", "D", "E"} << "inserted 2-2" << QStringList{"C", "E"};
+        QTest::newRow("one gone") << QStringList{"A", "B", "D", "E"} << "removed 2-2" << QStringList{"E"};
+        QTest::newRow("added at the end")
+            << QStringList{"A", "B", "C", "D", "E", "F"} << "inserted 5-5" << QStringList{"C", "E"};
+        QTest::newRow("two renamed apart, one added at the end")
+            << QStringList{"A", "B*", "C", "D*", "E", "F"} << "inserted 5-5; changed 1-1; changed 3-3"
+            << QStringList{"C", "E"};
+        QTest::newRow("all gone") << QStringList{} << "removed 0-4" << QStringList{};
+    }
+    void aNewCatalogueChangesOnlyTheRowsThatDiffer() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, told);
+        QFETCH(QStringList, chosen);
+        const auto channelsOf = [](const QStringList& list) {
+            QList<LiveChannelItem> channels;
+            for (const QString& name : list)
+                channels.append({.streamId = name.left(1), .name = name, .categoryId = "news"});
+            return channels;
+        };
+        ModelFixture f;
+        CatalogSnapshot snapshot;
+        snapshot.liveChannels = channelsOf({"A", "B", "C", "D", "E"});
+        f.catalog()->setCatalog(snapshot);
+        ChannelListModel* channels = f.catalog()->channels();
+        QAbstractItemModelTester tester(channels, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        SourceRowsModel selection;
+        selection.setSourceModel(channels);
+        selection.setSourceRows({2, 4});
+        CategoryFilterModel news;
+        news.setSourceModel(channels);
+        news.setCategoryId("news");
+
+        QStringList seen;
+        const auto record = [&seen](const char* what) {
+            return [&seen, what](const QModelIndex&, int first, int last) {
+                seen.append(QStringLiteral("%1 %2-%3").arg(QLatin1String(what)).arg(first).arg(last));
+            };
+        };
+        connect(channels, &QAbstractItemModel::rowsInserted, this, record("inserted"));
+        connect(channels, &QAbstractItemModel::rowsRemoved, this, record("removed"));
+        connect(channels, &QAbstractItemModel::dataChanged, this,
+                [&seen](const QModelIndex& a, const QModelIndex& b) {
+                    seen.append(QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row()));
+                });
+        QSignalSpy resets(channels, &QAbstractItemModel::modelReset);
+        snapshot.liveChannels = channelsOf(names);
+        f.catalog()->setCatalog(snapshot);
+
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(seen.join("; "), told);
+        QCOMPARE(column(*channels, "title"), names);
+        QCOMPARE(column(news, "title"), names);
+        QStringList stillChosen;
+        for (const QString& title : column(selection, "title"))
+            stillChosen.append(title.left(1));
+        QCOMPARE(stillChosen, chosen);
     }
 
     // Progress saved again moves its row to the top; a quiet save waits for the next

@@ -1,7 +1,7 @@
 import QtQuick
 import Kivo
 
-// "Home": the update notice, the hero, then rows of what to watch: "Continue watching",
+// "Home": the update notice, the line over a kept list the provider could not refresh, the hero, then rows of what to watch: "Continue watching",
 // "Favorite channels" and samples of the catalogue. One vertical list; OK on a tile
 // resumes, plays or opens it. The tiles here have no hold action.
 FocusScope {
@@ -59,6 +59,33 @@ FocusScope {
                             color: Theme.text
                             font.pixelSize: 16
                             wrapMode: Text.Wrap
+                        }
+                    }
+                }
+
+                // Quiet: the list still works, it may just be a little old.
+                Item {
+                    visible: controller.keptNotice !== ""
+                    width: parent.width
+                    height: visible ? keptLine.implicitHeight + 20 : 0
+                    Row {
+                        x: 56
+                        y: 16
+                        spacing: 10
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "cloudOff"
+                            size: 18
+                            color: Theme.muted
+                        }
+                        Text {
+                            id: keptLine
+                            objectName: "keptNotice"
+                            width: column.width - 140
+                            text: controller.keptNotice
+                            color: Theme.muted
+                            font.pixelSize: 15
+                            elide: Text.ElideRight
                         }
                     }
                 }

@@ -50,6 +50,8 @@ void HomeController::setState(AppState* state) {
         connect(_state, &AppState::catalogChanged, this, &HomeController::_catalogChanged);
         connect(_state, &AppState::activeChanged, this, &HomeController::_refreshHero);
         connect(_state, &AppState::remoteChanged, this, &HomeController::updateNoticeChanged);
+        connect(_state->catalogState(), &CatalogState::keptNoticeChanged, this,
+                &HomeController::keptNoticeChanged);
         connect(_state->catalogState(), &CatalogState::guideChanged, this, [this] {
             _favoriteChannels->guideChanged();
             _channelSample->guideChanged();
@@ -58,6 +60,7 @@ void HomeController::setState(AppState* state) {
     _catalogChanged(); // also the favourites and the hero
     _historyChanged();
     emit updateNoticeChanged();
+    emit keptNoticeChanged();
     emit stateChanged();
 }
 
@@ -67,6 +70,10 @@ bool HomeController::hasUpdateNotice() const {
 
 QString HomeController::updateNotice() const {
     return hasUpdateNotice() ? _state->updateNotice() : QString();
+}
+
+QString HomeController::keptNotice() const {
+    return _state ? _state->catalogState()->keptNotice() : QString();
 }
 
 QList<WatchHistoryEntry> HomeController::continueList(const QList<WatchHistoryEntry>& history) {

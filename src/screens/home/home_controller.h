@@ -24,6 +24,8 @@ class HomeController : public QObject {
     Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(bool hasUpdateNotice READ hasUpdateNotice NOTIFY updateNoticeChanged)
     Q_PROPERTY(QString updateNotice READ updateNotice NOTIFY updateNoticeChanged)
+    // When the list shown is the kept one because the provider could not give a new one.
+    Q_PROPERTY(QString keptNotice READ keptNotice NOTIFY keptNoticeChanged)
     // With a hero entry: "CONTINUE WATCHING", the title's first part, the rest of it with
     // where it stopped, its poster. Without: "Welcome", the profile, the catalogue's size.
     Q_PROPERTY(bool hasHeroEntry READ hasHeroEntry NOTIFY heroChanged)
@@ -54,6 +56,7 @@ public:
 
     bool hasUpdateNotice() const;
     QString updateNotice() const;
+    QString keptNotice() const;
     bool hasHeroEntry() const { return _hero.has_value(); }
     std::optional<WatchHistoryEntry> heroEntry() const { return _hero; }
     QString heroKicker() const { return _heroTexts.kicker; }
@@ -87,6 +90,7 @@ public:
 signals:
     void stateChanged();
     void updateNoticeChanged();
+    void keptNoticeChanged();
     void heroChanged();
     void totalsChanged();
 

@@ -6,9 +6,11 @@ namespace kivo {
 
 namespace {
 
+// Views (and the model tester, around an insertion at the first row) may ask for an
+// invalid index: that is no mistake, so no warning either.
 bool valid(const QAbstractItemModel& model, const QModelIndex& index) {
-    return model.checkIndex(index, QAbstractItemModel::CheckIndexOption::IndexIsValid |
-                                       QAbstractItemModel::CheckIndexOption::ParentIsInvalid);
+    return index.isValid() && index.model() == &model && index.column() == 0 &&
+           index.row() < model.rowCount();
 }
 
 QString titleOf(const std::optional<EpgProgramItem>& programme) {
@@ -66,13 +68,7 @@ QHash<int, QByteArray> ChannelListModel::roleNames() const {
 }
 
 void ChannelListModel::setChannels(const QList<LiveChannelItem>& channels) {
-    const bool countChanges = channels.size() != _channels.size();
-    beginResetModel();
-    _channels = channels;
-    forgetRowIndex();
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
+    replaceRows(_channels, channels);
 }
 
 void ChannelListModel::guideChanged() {
@@ -132,13 +128,7 @@ QHash<int, QByteArray> MovieListModel::roleNames() const {
 }
 
 void MovieListModel::setMovies(const QList<VodMovieItem>& movies) {
-    const bool countChanges = movies.size() != _movies.size();
-    beginResetModel();
-    _movies = movies;
-    forgetRowIndex();
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
+    replaceRows(_movies, movies);
 }
 
 QString MovieListModel::rawKeyAt(int row) const {
@@ -191,13 +181,7 @@ QHash<int, QByteArray> SeriesListModel::roleNames() const {
 }
 
 void SeriesListModel::setSeries(const QList<SeriesItem>& series) {
-    const bool countChanges = series.size() != _series.size();
-    beginResetModel();
-    _series = series;
-    forgetRowIndex();
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
+    replaceRows(_series, series);
 }
 
 QString SeriesListModel::rawKeyAt(int row) const {

@@ -17,8 +17,8 @@ void SourceRowsModel::setSourceModel(QAbstractItemModel* source) {
     connect(_source, &QAbstractItemModel::dataChanged, this, &SourceRowsModel::_sourceDataChanged);
     connect(_source, &QAbstractItemModel::modelReset, this, &SourceRowsModel::_sourceShapeChanged);
     connect(_source, &QAbstractItemModel::layoutChanged, this, &SourceRowsModel::_sourceShapeChanged);
-    connect(_source, &QAbstractItemModel::rowsInserted, this, &SourceRowsModel::_sourceShapeChanged);
-    connect(_source, &QAbstractItemModel::rowsRemoved, this, &SourceRowsModel::_sourceShapeChanged);
+    connect(_source, &QAbstractItemModel::rowsInserted, this, &SourceRowsModel::_sourceRowsInserted);
+    connect(_source, &QAbstractItemModel::rowsRemoved, this, &SourceRowsModel::_sourceRowsRemoved);
     connect(_source, &QAbstractItemModel::rowsMoved, this, &SourceRowsModel::_sourceShapeChanged);
 }
 
@@ -31,7 +31,7 @@ int SourceRowsModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant SourceRowsModel::data(const QModelIndex& index, int role) const {
-    if (!_source || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!_source || !index.isValid() || index.model() != this || index.row() >= _rows.size())
         return {};
     return _source->data(_source->index(_rows.at(index.row()), 0), role);
 }
@@ -57,6 +57,38 @@ void SourceRowsModel::_sourceShapeChanged() {
         endResetModel();
         emit countChanged();
     }
+    emit sourceShapeChanged();
+}
+
+void SourceRowsModel::_sourceRowsInserted(const QModelIndex& parent, int first, int last) {
+    if (parent.isValid())
+        return;
+    const int added = last - first + 1;
+    for (int& row : _rows) {
+        if (row >= first)
+            row += added;
+    }
+    emit sourceShapeChanged();
+}
+
+void SourceRowsModel::_sourceRowsRemoved(const QModelIndex& parent, int first, int last) {
+    if (parent.isValid())
+        return;
+    const int removed = last - first + 1;
+    const qsizetype before = _rows.size();
+    for (int row = static_cast<int>(_rows.size()) - 1; row >= 0; --row) {
+        if (_rows.at(row) < first)
+            continue;
+        if (_rows.at(row) > last) {
+            _rows[row] -= removed;
+            continue;
+        }
+        beginRemoveRows({}, row, row);
+        _rows.removeAt(row);
+        endRemoveRows();
+    }
+    if (_rows.size() != before)
+        emit countChanged();
     emit sourceShapeChanged();
 }
 

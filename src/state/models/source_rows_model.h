@@ -10,8 +10,10 @@ namespace kivo {
 // A short, chosen selection of another model's rows (search matches, the first rows of
 // a catalogue), in the order given. Its roles are the source's, read through, so a
 // favourite mark or a now-playing title that changes in the source changes here too.
-// A new selection comes in row by row; a change in the source's shape clears it and
-// tells the owner to choose again (sourceShapeChanged).
+// A new selection comes in row by row. Rows inserted into or removed from the source
+// (a catalogue reload that added or dropped items) move the selection along with them,
+// dropping only the rows that went; a reset or a reordering of the source clears it.
+// Either way the owner is told to choose again (sourceShapeChanged).
 class SourceRowsModel : public RowListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -31,12 +33,14 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
-    // The source was reset or gained, lost or moved rows: the selection is gone.
+    // The source was reset or gained, lost or moved rows.
     void sourceShapeChanged();
 
 private:
     void _sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     void _sourceShapeChanged();
+    void _sourceRowsInserted(const QModelIndex& parent, int first, int last);
+    void _sourceRowsRemoved(const QModelIndex& parent, int first, int last);
 
     QPointer<QAbstractItemModel> _source;
     QList<int> _rows;

@@ -1,0 +1,271 @@
+#include "state/kept/kept_catalog.h"
+
+#include "state/kept/kept_payload.h"
+
+#include <QHash>
+
+namespace kivo::kept {
+
+namespace {
+
+// The smallest number of bytes one element of each list takes in the payload, so
+// that a damaged count cannot make the reader reserve more than the file could hold.
+constexpr qsizetype categoryBytes = 3 * 4;
+constexpr qsizetype channelBytes = 7 * 4;
+constexpr qsizetype movieBytes = 9 * 4;
+constexpr qsizetype seriesBytes = 8 * 4 + 4;
+constexpr qsizetype seasonBytes = 8 + 4;
+constexpr qsizetype episodeBytes = 4 + 8 + 8 + 3 * 4 + 4;
+constexpr qsizetype subtitleBytes = 3 * 4;
+constexpr qsizetype guideChannelBytes = 4 + 4;
+constexpr qsizetype programmeBytes = 4 + 8 + 8;
+
+void writeCategories(PayloadWriter& out, const QList<StreamCategory>& categories) {
+    out.count(categories.size());
+    for (const StreamCategory& category : categories) {
+        out.text(category.categoryId);
+        out.text(category.categoryName);
+        out.number<quint32>(static_cast<quint32>(category.kind));
+    }
+}
+
+QList<StreamCategory> readCategories(PayloadReader& in) {
+    QList<StreamCategory> categories;
+    const qsizetype count = in.count(categoryBytes);
+    categories.reserve(count);
+    for (qsizetype i = 0; i < count && in.ok(); ++i) {
+        StreamCategory category;
+        category.categoryId = in.text();
+        category.categoryName = in.text();
+        const auto kind = in.number<quint32>();
+        if (kind > static_cast<quint32>(StreamContentKind::series))
+            return {};
+        category.kind = static_cast<StreamContentKind>(kind);
+        categories.append(std::move(category));
+    }
+    return categories;
+}
+
+void writeEpisodes(PayloadWriter& out, const QList<SeriesEpisodeItem>& episodes) {
+    out.count(episodes.size());
+    for (const SeriesEpisodeItem& episode : episodes) {
+        out.uniqueText(episode.id);
+        out.number<qint64>(episode.season);
+        out.number<qint64>(episode.episodeNum);
+        out.uniqueText(episode.title);
+        out.uniqueText(episode.streamUrl);
+        out.text(episode.duration);
+        out.count(episode.subtitleSources.size());
+        for (const SubtitleSource& source : episode.subtitleSources) {
+            out.uniqueText(source.url);
+            out.text(source.title);
+            out.text(source.lang);
+        }
+    }
+}
+
+QList<SeriesEpisodeItem> readEpisodes(PayloadReader& in) {
+    QList<SeriesEpisodeItem> episodes;
+    const qsizetype count = in.count(episodeBytes);
+    episodes.reserve(count);
+    for (qsizetype i = 0; i < count && in.ok(); ++i) {
+        SeriesEpisodeItem episode;
+        episode.id = in.text();
+        episode.season = in.number<qint64>();
+        episode.episodeNum = in.number<qint64>();
+        episode.title = in.text();
+        episode.streamUrl = in.text();
+        episode.duration = in.text();
+        const qsizetype sources = in.count(subtitleBytes);
+        for (qsizetype s = 0; s < sources && in.ok(); ++s) {
+            SubtitleSource source;
+            source.url = in.text();
+            source.title = in.text();
+            source.lang = in.text();
+            episode.subtitleSources.append(std::move(source));
+        }
+        episodes.append(std::move(episode));
+    }
+    return episodes;
+}
+
+QDateTime localTime(qint64 utcMs) {
+    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+}
+
+} // namespace
+
+QByteArray encodeCatalog(const QString& profileId, const CatalogSnapshot& catalog, const QDateTime& savedAt) {
+    PayloadWriter out;
+    writeCategories(out, catalog.liveCategories);
+    writeCategories(out, catalog.movieCategories);
+    writeCategories(out, catalog.seriesCategories);
+    out.count(catalog.liveChannels.size());
+    for (const LiveChannelItem& channel : catalog.liveChannels) {
+        out.uniqueText(channel.streamId);
+        out.uniqueText(channel.name);
+        out.uniqueText(channel.logoUrl);
+        out.text(channel.categoryId);
+        out.text(channel.categoryName);
+        out.uniqueText(channel.streamUrl);
+        out.text(channel.epgChannelId);
+    }
+    out.count(catalog.movies.size());
+    for (const VodMovieItem& movie : catalog.movies) {
+        out.uniqueText(movie.streamId);
+        out.uniqueText(movie.name);
+        out.uniqueText(movie.posterUrl);
+        out.text(movie.categoryId);
+        out.text(movie.categoryName);
+        out.uniqueText(movie.streamUrl);
+        out.text(movie.rating);
+        out.text(movie.year);
+        out.uniqueText(movie.plot);
+    }
+    out.count(catalog.series.size());
+    for (const SeriesItem& series : catalog.series) {
+        out.uniqueText(series.seriesId);
+        out.uniqueText(series.name);
+        out.uniqueText(series.coverUrl);
+        out.text(series.categoryId);
+        out.text(series.categoryName);
+        out.text(series.rating);
+        out.text(series.releaseDate);
+        out.uniqueText(series.plot);
+        out.count(series.seasons.size());
+        for (const SeriesSeason& season : series.seasons.seasons()) {
+            out.number<qint64>(season.season);
+            writeEpisodes(out, season.episodes);
+        }
+    }
+    return frame(
+        Header{.kind = Kind::catalog, .savedAtMs = savedAt.toMSecsSinceEpoch(), .profileId = profileId},
+        out.finish());
+}
+
+std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& profileId, Refusal* refusal) {
+    const std::optional<Unframed> framed = unframe(bytes, Kind::catalog, profileId, refusal);
+    if (!framed)
+        return std::nullopt;
+    PayloadReader in(framed->payload);
+    KeptCatalog kept;
+    kept.savedAt = localTime(framed->header.savedAtMs);
+    CatalogSnapshot& catalog = kept.catalog;
+    catalog.liveCategories = readCategories(in);
+    catalog.movieCategories = readCategories(in);
+    catalog.seriesCategories = readCategories(in);
+
+    qsizetype count = in.count(channelBytes);
+    catalog.liveChannels.reserve(count);
+    for (qsizetype i = 0; i < count && in.ok(); ++i) {
+        LiveChannelItem& channel = catalog.liveChannels.emplace_back();
+        channel.streamId = in.text();
+        channel.name = in.text();
+        channel.logoUrl = in.text();
+        channel.categoryId = in.text();
+        channel.categoryName = in.text();
+        channel.streamUrl = in.text();
+        channel.epgChannelId = in.text();
+    }
+    count = in.count(movieBytes);
+    catalog.movies.reserve(count);
+    for (qsizetype i = 0; i < count && in.ok(); ++i) {
+        VodMovieItem& movie = catalog.movies.emplace_back();
+        movie.streamId = in.text();
+        movie.name = in.text();
+        movie.posterUrl = in.text();
+        movie.categoryId = in.text();
+        movie.categoryName = in.text();
+        movie.streamUrl = in.text();
+        movie.rating = in.text();
+        movie.year = in.text();
+        movie.plot = in.text();
+    }
+    count = in.count(seriesBytes);
+    catalog.series.reserve(count);
+    for (qsizetype i = 0; i < count && in.ok(); ++i) {
+        SeriesItem& series = catalog.series.emplace_back();
+        series.seriesId = in.text();
+        series.name = in.text();
+        series.coverUrl = in.text();
+        series.categoryId = in.text();
+        series.categoryName = in.text();
+        series.rating = in.text();
+        series.releaseDate = in.text();
+        series.plot = in.text();
+        const qsizetype seasons = in.count(seasonBytes);
+        for (qsizetype s = 0; s < seasons && in.ok(); ++s) {
+            const auto number = in.number<qint64>();
+            series.seasons.insert(number, readEpisodes(in));
+        }
+    }
+    if (!in.ok() || !in.atEnd()) {
+        if (refusal)
+            *refusal = Refusal::damaged;
+        return std::nullopt;
+    }
+    return kept;
+}
+
+QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QDateTime& savedAt) {
+    PayloadWriter out;
+    qint64 windowEndMs = 0;
+    out.count(guide.channelCount());
+    for (const QString& channelId : guide.channelIds()) {
+        const QList<EpgProgramItem>& programmes = *guide.find(channelId);
+        out.text(channelId);
+        out.count(programmes.size());
+        for (const EpgProgramItem& programme : programmes) {
+            const qint64 stopMs = programme.stop.toMSecsSinceEpoch();
+            out.text(programme.title);
+            out.number<qint64>(programme.start.toMSecsSinceEpoch());
+            out.number<qint64>(stopMs);
+            windowEndMs = std::max(windowEndMs, stopMs);
+        }
+    }
+    out.number<qint64>(windowEndMs);
+    return frame(
+        Header{.kind = Kind::guide, .savedAtMs = savedAt.toMSecsSinceEpoch(), .profileId = profileId},
+        out.finish());
+}
+
+std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId, Refusal* refusal) {
+    const std::optional<Unframed> framed = unframe(bytes, Kind::guide, profileId, refusal);
+    if (!framed)
+        return std::nullopt;
+    PayloadReader in(framed->payload);
+    KeptGuide kept;
+    kept.savedAt = localTime(framed->header.savedAtMs);
+    // Programmes of one guide share a few thousand distinct times; a local time is
+    // worked out once for each.
+    QHash<qint64, QDateTime> times;
+    const auto timeOf = [&times](qint64 utcMs) {
+        auto found = times.constFind(utcMs);
+        if (found == times.cend())
+            found = times.insert(utcMs, localTime(utcMs));
+        return *found;
+    };
+    const qsizetype channels = in.count(guideChannelBytes);
+    for (qsizetype c = 0; c < channels && in.ok(); ++c) {
+        QList<EpgProgramItem>& programmes = kept.guide.programmesFor(in.text());
+        const qsizetype count = in.count(programmeBytes);
+        programmes.reserve(programmes.size() + count);
+        for (qsizetype i = 0; i < count && in.ok(); ++i) {
+            EpgProgramItem& programme = programmes.emplace_back();
+            programme.title = in.text();
+            programme.start = timeOf(in.number<qint64>());
+            programme.stop = timeOf(in.number<qint64>());
+        }
+    }
+    const auto windowEndMs = in.number<qint64>();
+    if (!in.ok() || !in.atEnd()) {
+        if (refusal)
+            *refusal = Refusal::damaged;
+        return std::nullopt;
+    }
+    if (windowEndMs > 0)
+        kept.windowEnd = localTime(windowEndMs);
+    return kept;
+}
+
+} // namespace kivo::kept

@@ -1,0 +1,121 @@
+#include "state/kept/kept_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+#include <cstring>
+#include <zlib.h>
+
+namespace kivo::kept {
+
+namespace {
+
+// magic, version, kind, saved at, profile id length, payload length; then the profile
+// id (UTF-8), the payload and a CRC-32 of everything before it.
+constexpr char magic[8] = {'K', 'I', 'V', 'O', 'K', 'E', 'P', 'T'};
+constexpr qsizetype fixedBytes = 8 + 4 + 4 + 8 + 4 + 8;
+constexpr qsizetype trailerBytes = 4;
+
+template <typename T> void put(QByteArray& out, T value) {
+    const T little = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char*>(&little), sizeof(T));
+}
+
+template <typename T> T take(const char* at) {
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    return qFromLittleEndian(value);
+}
+
+quint32 checksum(QByteArrayView bytes) {
+    // zlib takes a 32-bit length: large files go through in pieces.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const char* at = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const auto piece = static_cast<uInt>(std::min<qsizetype>(left, qsizetype(1) << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(at), piece);
+        at += piece;
+        left -= piece;
+    }
+    return static_cast<quint32>(crc);
+}
+
+std::optional<Unframed> refuse(Refusal* refusal, Refusal why) {
+    if (refusal)
+        *refusal = why;
+    return std::nullopt;
+}
+
+} // namespace
+
+QByteArray frame(const Header& header, QByteArrayView payload) {
+    const QByteArray id = header.profileId.toUtf8();
+    QByteArray out;
+    out.reserve(fixedBytes + id.size() + payload.size() + trailerBytes);
+    out.append(magic, sizeof magic);
+    put<quint32>(out, formatVersion);
+    put<quint32>(out, static_cast<quint32>(header.kind));
+    put<qint64>(out, header.savedAtMs);
+    put<quint32>(out, static_cast<quint32>(id.size()));
+    put<quint64>(out, static_cast<quint64>(payload.size()));
+    out.append(id);
+    out.append(payload.data(), payload.size());
+    put<quint32>(out, checksum(out));
+    return out;
+}
+
+std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& profileId, Refusal* refusal) {
+    if (bytes.size() < fixedBytes + trailerBytes || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
+        return refuse(refusal, Refusal::damaged);
+    const char* at = bytes.data() + sizeof magic;
+    if (take<quint32>(at) != formatVersion)
+        return refuse(refusal, Refusal::otherVersion);
+    const auto storedKind = take<quint32>(at + 4);
+    const auto savedAtMs = take<qint64>(at + 8);
+    const auto idBytes = take<quint32>(at + 16);
+    const auto payloadBytes = take<quint64>(at + 20);
+    const auto body = static_cast<quint64>(bytes.size() - fixedBytes - trailerBytes);
+    if (idBytes > body || payloadBytes != body - idBytes)
+        return refuse(refusal, Refusal::damaged);
+    const qsizetype checked = bytes.size() - trailerBytes;
+    if (checksum(bytes.first(checked)) != take<quint32>(bytes.data() + checked))
+        return refuse(refusal, Refusal::damaged);
+    if (storedKind != static_cast<quint32>(kind))
+        return refuse(refusal, Refusal::otherKind);
+    const QString storedId = QString::fromUtf8(bytes.sliced(fixedBytes, idBytes));
+    if (storedId != profileId)
+        return refuse(refusal, Refusal::otherProfile);
+    if (refusal)
+        *refusal = Refusal::none;
+    return Unframed{Header{.kind = kind, .savedAtMs = savedAtMs, .profileId = storedId},
+                    bytes.sliced(fixedBytes + idBytes, static_cast<qsizetype>(payloadBytes))};
+}
+
+FileWriter::FileWriter(const QString& path) : _file(path) {}
+
+bool FileWriter::open() {
+    if (!_file.open(QIODevice::WriteOnly))
+        return false;
+    // Before the first byte: stream addresses may carry the account's password.
+    return _file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool FileWriter::write(QByteArrayView bytes) {
+    return _file.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+bool FileWriter::commit() {
+    return _file.commit();
+}
+
+bool writeFile(const QString& path, QByteArrayView bytes) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FileWriter writer(path);
+    return writer.open() && writer.write(bytes) && writer.commit();
+}
+
+} // namespace kivo::kept

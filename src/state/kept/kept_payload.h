@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QtEndian>
+#include <cstring>
+
+// The payload of a kept file: a table of the texts, then the records as numbers, where
+// a text is its index in the table. Texts that repeat (category ids and names, ratings,
+// years) are in the table once and the records share them. Reading is one pass over
+// the bytes: the texts are copied into a few large blocks, each text a QString that
+// points into its block and holds a reference to it, instead of one allocation per text
+// (a catalogue of 100 000 rows has about 400 000 of them).
+namespace kivo::kept {
+
+class PayloadWriter {
+public:
+    PayloadWriter() { _index.insert(QString(), 0); }
+
+    // A text that may repeat: written once, referred to by every record that has it.
+    void text(const QString& value) {
+        const auto found = _index.constFind(value);
+        if (found != _index.cend()) {
+            number<quint32>(*found);
+            return;
+        }
+        const auto index = static_cast<quint32>(_texts.size() + 1);
+        _index.insert(value, index);
+        _texts.append(value);
+        number<quint32>(index);
+    }
+    // A text that rarely repeats (names, addresses, plots): not looked up.
+    void uniqueText(const QString& value) {
+        if (value.isEmpty()) {
+            number<quint32>(0);
+            return;
+        }
+        _texts.append(value);
+        number<quint32>(static_cast<quint32>(_texts.size()));
+    }
+    template <typename T> void number(T value) {
+        const T little = qToLittleEndian(value);
+        _body.append(reinterpret_cast<const char*>(&little), sizeof(T));
+    }
+    void count(qsizetype value) { number<quint32>(static_cast<quint32>(value)); }
+
+    // The table (count, each text's length, every text's UTF-16 units), then the records.
+    QByteArray finish() const;
+
+private:
+    QHash<QString, quint32> _index; // 0 is the empty text
+    QList<QString> _texts;
+    QByteArray _body;
+};
+
+// Reads a payload back. Any index or length that does not fit the bytes makes the
+// reader fail (ok() false) and return empty values from then on, so damaged bytes
+// that passed the checksum still give no out-of-bounds read.
+class PayloadReader {
+public:
+    explicit PayloadReader(QByteArrayView payload);
+
+    bool ok() const { return _ok; }
+    bool atEnd() const { return _at == _end; }
+
+    const QString& text() {
+        const auto index = number<quint32>();
+        if (index >= static_cast<quint32>(_texts.size()))
+            return fail();
+        return _texts.at(index);
+    }
+    template <typename T> T number() {
+        if (!_ok || _end - _at < static_cast<qsizetype>(sizeof(T))) {
+            fail();
+            return T{};
+        }
+        T value;
+        std::memcpy(&value, _at, sizeof(T));
+        _at += sizeof(T);
+        return qFromLittleEndian(value);
+    }
+    // A list length: at most what the remaining bytes could hold at `minBytes` each.
+    qsizetype count(qsizetype minBytes) {
+        const auto value = static_cast<qsizetype>(number<quint32>());
+        if (value > (_end - _at) / std::max<qsizetype>(minBytes, 1)) {
+            fail();
+            return 0;
+        }
+        return value;
+    }
+
+private:
+    const QString& fail() {
+        _ok = false;
+        _at = _end;
+        return _texts.first();
+    }
+
+    QList<QString> _texts; // [0] is the empty text
+    const char* _at;
+    const char* _end;
+    bool _ok = true;
+};
+
+} // namespace kivo::kept

@@ -1,0 +1,317 @@
+// The files that keep a profile's catalogue and guide between runs: everything comes
+// back as it went, and no damaged, foreign or half-written file is ever taken for one.
+#include "state/kept/kept_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+#include <cstdio>
+#include <zlib.h>
+
+using namespace kivo;
+using kivo::kept::KeptStore;
+using kivo::kept::Kind;
+using kivo::kept::Refusal;
+
+namespace {
+
+const QDateTime savedAt = QDateTime(QDate(2026, 12, 15), QTime(18, 40, 12, 345));
+
+// Every field of every record set, with texts that repeat (shared in the file) and
+// some that do not, empty ones, and characters beyond Latin-1.
+CatalogSnapshot fullCatalogue(int scale = 1) {
+    CatalogSnapshot c;
+    c.liveCategories = {{"1", "News", StreamContentKind::live}, {"2", "Спорт ⚽", StreamContentKind::live}};
+    c.movieCategories = {{"10", "Drama", StreamContentKind::movie}};
+    c.seriesCategories = {{"20", "", StreamContentKind::series}};
+    for (int i = 0; i < 3 * scale; ++i) {
+        const QString id = QString::number(i);
+        c.liveChannels.append({id, "Channel " + id, "http://127.0.0.1:9/logo/" + id + ".png",
+                               i % 2 ? "2" : "1", i % 2 ? "Спорт ⚽" : "News",
+                               "http://127.0.0.1:9/live/u/p/" + id + ".ts",
+                               i == 0 ? QString() : "ch" + id + ".tv"});
+        c.movies.append({id, "Film « " + id + " »", "http://127.0.0.1:9/p/" + id, "10", "Drama",
+                         "http://127.0.0.1:9/movie/u/p/" + id + ".mkv", "7.5", "2019",
+                         i % 2 ? "" : "A plot."});
+    }
+    SeriesItem series{"s1", "Show", "http://127.0.0.1:9/c/s1", "20", "", "8", "2020-01-02", "Plot", {}};
+    SeriesEpisodeItem one{"e1", 1, 1, "Pilot", "http://127.0.0.1:9/series/u/p/e1.mp4", "00:42:00", {}};
+    one.subtitleSources = {{"http://127.0.0.1:9/sub/e1.srt", "English", "en"},
+                           {"http://127.0.0.1:9/s.vtt", "", "und"}};
+    SeriesEpisodeItem two{"e2", 1, 2, "Second", "http://127.0.0.1:9/series/u/p/e2.mp4", "", {}};
+    series.seasons.insert(1, {one, two});
+    series.seasons.insert(0, {});
+    c.series = {series, SeriesItem{"s2", "Bare", "", "20", "", "", "", "", {}}};
+    return c;
+}
+
+EpgGuide fullGuide() {
+    EpgGuide guide;
+    const QDateTime start = QDateTime(QDate(2026, 12, 15), QTime(18, 0));
+    for (const QString& channel : {QStringLiteral("ch1.tv"), QStringLiteral("ch2.tv"), QString()}) {
+        for (int i = 0; i < 4; ++i)
+            guide.programmesFor(channel).append({"Show " + QString::number(i) + " — " + channel,
+                                                 start.addSecs(i * 1800), start.addSecs((i + 1) * 1800)});
+    }
+    return guide;
+}
+
+// The bytes of a file with a byte range replaced and the checksum made right again:
+// damage that only the checks past the checksum can catch.
+QByteArray withChecksum(QByteArray bytes) {
+    const qsizetype covered = bytes.size() - 4;
+    const quint32 crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
+                              static_cast<uInt>(covered));
+    qToLittleEndian<quint32>(crc, bytes.data() + covered);
+    return bytes;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The child process of the killed-writer test: starts writing the file through the
+// store's writer, reports half of it written, and waits to be killed.
+int writeHalfAndHang(const QString& path) {
+    const QByteArray bytes = kept::encodeCatalog("A", fullCatalogue(2000), savedAt.addDays(1));
+    kept::FileWriter writer(path);
+    if (!writer.open() || !writer.write(QByteArrayView(bytes).first(bytes.size() / 2)))
+        return 2;
+    std::puts("half written");
+    std::fflush(stdout);
+    char line[8];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    return 0; // the parent closes our input only if it failed to kill us
+}
+
+} // namespace
+
+class TestKeptFiles : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    KeptStore store() const { return KeptStore(_dir.filePath("kept")); }
+
+private slots:
+    void cleanup() { QDir(_dir.filePath("kept")).removeRecursively(); }
+
+    void aCatalogueAndItsGuideComeBackWhole() {
+        const KeptStore files = store();
+        QVERIFY(files.saveCatalog("A", fullCatalogue(), savedAt));
+        QVERIFY(files.saveGuide("A", fullGuide(), savedAt.addSecs(60)));
+
+        const auto catalogue = files.loadCatalog("A");
+        QVERIFY(catalogue);
+        QCOMPARE(catalogue->savedAt, savedAt);
+        QCOMPARE(catalogue->catalog, fullCatalogue());
+        const auto guide = files.loadGuide("A");
+        QVERIFY(guide);
+        QCOMPARE(guide->savedAt, savedAt.addSecs(60));
+        QCOMPARE(guide->guide, fullGuide());
+        QCOMPARE(guide->windowEnd, QDateTime(QDate(2026, 12, 15), QTime(20, 0)));
+        // Programme times come back as local times, as the guide parser gives them.
+        QCOMPARE(guide->guide.find("ch1.tv")->first().start.timeSpec(), Qt::LocalTime);
+
+        // Stream addresses can carry the account's password: owner-only, folder too.
+        const auto groupOrOthers = [](const QString& path) {
+            return int(QFile::permissions(path).toInt() & 0x77);
+        };
+        for (const Kind kind : {Kind::catalog, Kind::guide}) {
+            QCOMPARE(groupOrOthers(files.pathOf("A", kind)), 0);
+            QVERIFY(QFile::permissions(files.pathOf("A", kind))
+                        .testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        QCOMPARE(groupOrOthers(files.folder()), 0);
+    }
+
+    // Texts read back share blocks of memory, yet behave as values: changing one leaves
+    // its neighbours alone, one kept after its catalogue stays readable, and each ends
+    // in a 0 for code that reads it as a C string.
+    void textsReadBackAreValues() {
+        const KeptStore files = store();
+        QVERIFY(files.saveCatalog("A", fullCatalogue(50), savedAt));
+        QString kept;
+        QString grown;
+        {
+            auto catalogue = files.loadCatalog("A");
+            QVERIFY(catalogue);
+            kept = catalogue->catalog.movies.at(7).name;
+            grown = catalogue->catalog.movies.at(3).name;
+            grown.append(" and more");
+            grown.prepend("Before ");
+            catalogue->catalog.movies[4].name[0] = u'X';
+            QCOMPARE(catalogue->catalog.movies.at(3).name, QString("Film « 3 »"));
+            QCOMPARE(catalogue->catalog.movies.at(5).name, QString("Film « 5 »"));
+            QCOMPARE(catalogue->catalog.movies.at(4).name, QString("Xilm « 4 »"));
+            for (const VodMovieItem& movie : catalogue->catalog.movies) {
+                const ushort* units = movie.name.utf16();
+                QCOMPARE(units[movie.name.size()], ushort(0));
+            }
+        }
+        QCOMPARE(kept, QString("Film « 7 »"));
+        QCOMPARE(grown, QString("Before Film « 3 » and more"));
+        kept.append(QString(2'000'000, u'x')); // the last user of its block may grow it
+        QCOMPARE(kept.size(), 10 + 2'000'000);
+        QVERIFY(kept.startsWith("Film « 7 »x"));
+    }
+
+    // Ids are the profile's own text: none reaches outside the folder or meets another's file.
+    void everyIdHasAFileOfItsOwn() {
+        const KeptStore files = store();
+        const QStringList ids = {"1734", "../x", "a/b", "", ".", "é"};
+        for (const QString& id : ids) {
+            const QString path = files.pathOf(id, Kind::catalog);
+            QCOMPARE(QFileInfo(path).absolutePath(), QDir(files.folder()).absolutePath());
+            QVERIFY(files.saveCatalog(
+                id, CatalogSnapshot{.liveCategories = {{id, id, StreamContentKind::live}}}, savedAt));
+        }
+        for (const QString& id : ids)
+            QCOMPARE(files.loadCatalog(id)->catalog.liveCategories.first().categoryId, id);
+    }
+
+    void damagedFilesAreDroppedUnread_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("at"); // tenths of the file, or a byte offset
+        QTest::addColumn<Refusal>("why");
+        for (int tenth = 0; tenth < 10; ++tenth)
+            QTest::addRow("cut at %d/10", tenth) << "cut" << tenth << Refusal::damaged;
+        QTest::newRow("flipped byte in the header") << "flip" << 20 << Refusal::damaged;
+        QTest::newRow("flipped byte in the texts") << "flip" << -3 << Refusal::damaged;
+        QTest::newRow("flipped byte in the records") << "flip" << -2 << Refusal::damaged;
+        QTest::newRow("flipped checksum") << "flip" << -1 << Refusal::damaged;
+        QTest::newRow("older format") << "version" << 0 << Refusal::otherVersion;
+        QTest::newRow("another profile's file") << "profile" << 0 << Refusal::otherProfile;
+        QTest::newRow("a guide where the catalogue goes") << "kind" << 0 << Refusal::otherKind;
+        QTest::newRow("records cut, checksum right") << "payload cut" << 0 << Refusal::damaged;
+        QTest::newRow("a text index past the table, checksum right") << "bad index" << 0 << Refusal::damaged;
+        QTest::newRow("a count past the end, checksum right") << "bad count" << 0 << Refusal::damaged;
+        QTest::newRow("not a kept file") << "garbage" << 0 << Refusal::damaged;
+        QTest::newRow("empty") << "empty" << 0 << Refusal::damaged;
+    }
+    void damagedFilesAreDroppedUnread() {
+        QFETCH(QString, damage);
+        QFETCH(int, at);
+        QFETCH(Refusal, why);
+        const KeptStore files = store();
+        QVERIFY(files.saveCatalog("A", fullCatalogue(), savedAt));
+        const QString path = files.pathOf("A", Kind::catalog);
+        const QByteArray good = readAll(path);
+        QByteArray bytes = good;
+        // Offsets of the parts of a file: 36 bytes of header, the id "A", then the payload.
+        const qsizetype payloadStart = 36 + 1;
+        if (damage == "cut") {
+            bytes.truncate(bytes.size() * at / 10);
+        } else if (damage == "flip") {
+            const qsizetype offset = at == -1   ? bytes.size() - 2
+                                     : at == -2 ? bytes.size() - 40
+                                     : at == -3 ? payloadStart + 30
+                                                : at;
+            bytes[offset] = static_cast<char>(bytes[offset] ^ 0x10);
+        } else if (damage == "version") {
+            qToLittleEndian<quint32>(kept::formatVersion - 1, bytes.data() + 8);
+            bytes = withChecksum(bytes);
+        } else if (damage == "profile") {
+            bytes = kept::encodeCatalog("B", fullCatalogue(), savedAt);
+        } else if (damage == "kind") {
+            bytes = kept::encodeGuide("A", fullGuide(), savedAt);
+        } else if (damage == "payload cut") {
+            const auto framed = kept::unframe(good, Kind::catalog, "A");
+            QVERIFY(framed);
+            bytes = kept::frame(framed->header, framed->payload.first(framed->payload.size() - 9));
+        } else if (damage == "bad index" || damage == "bad count") {
+            // The last record's last field is a text index (a series' plot is followed by
+            // its season count, 0 for the bare series): point it far past the table, or
+            // make that count huge.
+            const qsizetype field = bytes.size() - 4 - (damage == "bad index" ? 8 : 4);
+            qToLittleEndian<quint32>(0x7FFFFFF0u, bytes.data() + field);
+            bytes = withChecksum(bytes);
+        } else if (damage == "garbage") {
+            bytes = QByteArray(4096, 'x');
+        } else {
+            bytes.clear();
+        }
+        writeAll(path, bytes);
+
+        Refusal refusal = Refusal::none;
+        QVERIFY(!files.loadCatalog("A", &refusal));
+        QCOMPARE(refusal, why);
+        QVERIFY2(!QFile::exists(path), "an unusable file is removed");
+        // Nothing there now, and the next save is whole again.
+        QVERIFY(!files.loadCatalog("A", &refusal));
+        QCOMPARE(refusal, Refusal::missing);
+        QVERIFY(files.saveCatalog("A", fullCatalogue(), savedAt));
+        QCOMPARE(files.loadCatalog("A")->catalog, fullCatalogue());
+    }
+
+    void aGuideFileIsCheckedTheSameWay() {
+        const KeptStore files = store();
+        QVERIFY(files.saveGuide("A", fullGuide(), savedAt));
+        QByteArray bytes = readAll(files.pathOf("A", Kind::guide));
+        bytes.chop(bytes.size() / 3);
+        writeAll(files.pathOf("A", Kind::guide), bytes);
+        QVERIFY(!files.loadGuide("A"));
+        QVERIFY(!QFile::exists(files.pathOf("A", Kind::guide)));
+    }
+
+    // A writer killed half-way (power cut, crash) leaves the file as it was before.
+    void aKilledWriterLeavesThePreviousFile() {
+        const KeptStore files = store();
+        QVERIFY(files.saveCatalog("A", fullCatalogue(), savedAt));
+        const QString path = files.pathOf("A", Kind::catalog);
+
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {"--write-half", path});
+        QVERIFY(writer.waitForStarted());
+        while (!writer.canReadLine())
+            QVERIFY2(writer.waitForReadyRead(30000), "the writer did not report");
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("half written"));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+
+        // Its temporary file may be left beside the kept one: it is never read.
+        const auto kept = files.loadCatalog("A");
+        QVERIFY(kept);
+        QCOMPARE(kept->savedAt, savedAt);
+        QCOMPARE(kept->catalog, fullCatalogue());
+        QVERIFY(files.saveCatalog("A", fullCatalogue(2), savedAt.addDays(1)));
+        QCOMPARE(files.loadCatalog("A")->catalog, fullCatalogue(2));
+    }
+
+    // Deleting a profile's files leaves the others' alone.
+    void removeTakesBothFilesOfOneProfile() {
+        const KeptStore files = store();
+        for (const QString id : {"A", "B"}) {
+            QVERIFY(files.saveCatalog(id, fullCatalogue(), savedAt));
+            QVERIFY(files.saveGuide(id, fullGuide(), savedAt));
+        }
+        files.remove("A");
+        QVERIFY(!QFile::exists(files.pathOf("A", Kind::catalog)));
+        QVERIFY(!QFile::exists(files.pathOf("A", Kind::guide)));
+        QVERIFY(files.loadCatalog("B"));
+        QVERIFY(files.loadGuide("B"));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && qstrcmp(argv[1], "--write-half") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeHalfAndHang(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestKeptFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_kept_files.moc"
