@@ -100,8 +100,7 @@ QString deadAddress() {
 // Files that may hold the password: the database, and the catalogue files kept beside it.
 bool mayHoldTheAccount(const QString& path) {
     const QString name = QFileInfo(path).fileName();
-    return name.startsWith(QLatin1String("kivo_player_v1.sqlite")) ||
-           path.contains(QLatin1String("/catalog"));
+    return name.startsWith(QLatin1String("kivo_player_v1.sqlite")) || path.contains(QLatin1String("/kept/"));
 }
 
 // Everything the program's log would show, at its most verbose.
