@@ -9,6 +9,9 @@ Item {
     property string url
     property string fit: "cover" // or "contain"
     property int decodeWidth: 360
+    // A cropped picture is cut to the item's bounds; a parent that clips already can say
+    // so, and its pictures then draw in one batch with the rest of the scene.
+    property bool clipsItself: true
     property Component placeholder: defaultPlaceholder
 
     readonly property bool fetchable: url.length >= 4 && url.substring(0, 4) === "http"
@@ -21,7 +24,7 @@ Item {
         sourceSize.width: root.decodeWidth
         asynchronous: true
         fillMode: root.fit === "contain" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
-        clip: fillMode === Image.PreserveAspectCrop
+        clip: root.clipsItself && fillMode === Image.PreserveAspectCrop
         visible: status === Image.Ready
     }
     Loader {

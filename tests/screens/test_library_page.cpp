@@ -359,6 +359,37 @@ private slots:
         view.release(Qt::Key_Down);
         QCOMPARE(view.focusedName(), QString("poster-114"));
     }
+
+    // Repeats faster than the window draws: the rows beyond the screen, which the grid
+    // builds in its idle time, are not there yet when the focus needs them. Each step
+    // still lands one row lower, and back up again.
+    void holdingAKeyFasterThanTheFramesKeepsTheFocus() {
+        setCatalogue(manyMovies());
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Return);
+        QTRY_VERIFY(view.find("poster-0"));
+        view.find("poster-0")->forceActiveFocus();
+        QVERIFY(view.nextFrame());
+
+        view.press(Qt::Key_Down);
+        for (int row = 2; row < 20; ++row) {
+            view.repeat(Qt::Key_Down);
+            QCOMPARE(view.focusedName(), "poster-" + QString::number(row * 6));
+        }
+        view.release(Qt::Key_Down);
+        view.press(Qt::Key_Up);
+        for (int row = 18; row >= 0; --row) {
+            if (row < 18)
+                view.repeat(Qt::Key_Up);
+            QCOMPARE(view.focusedName(), "poster-" + QString::number(row * 6));
+        }
+        view.release(Qt::Key_Up);
+    }
 };
 
 QTEST_MAIN(TestLibraryPage)

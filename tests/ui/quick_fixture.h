@@ -21,6 +21,9 @@ public:
         // Touch the library so the linker keeps it (its QML types register on load).
         AppScope::instance();
         engine.addImportPath(QStringLiteral("qrc:/"));
+        // As in the application, whose root is a Window: what QML builds asynchronously
+        // (a grid's rows beyond the screen, a card's picture) is built in the window's idle time.
+        engine.setIncubationController(window.incubationController());
         QQmlComponent component(&engine);
         component.setData(qml, QUrl(QStringLiteral("qrc:/test/Scene.qml")));
         if (component.isError()) {

@@ -35,6 +35,8 @@ FocusTile {
             url: card.poster
             fit: "cover"
             decodeWidth: 360
+            // The box clips its content.
+            clipsItself: false
             placeholder: Component {
                 Rectangle {
                     color: "#1B2433"

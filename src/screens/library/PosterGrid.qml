@@ -48,7 +48,23 @@ GridView {
         onSelect: grid.open(index)
         onLongPress: grid.toggleFavorite(index)
         // In the first and the last row the focus stays rather than leap out of the grid.
-        Keys.onUpPressed: event => event.accepted = index < grid.columns
-        Keys.onDownPressed: event => event.accepted = Math.floor(index / grid.columns) === Math.floor((grid.count - 1) / grid.columns)
+        Keys.onUpPressed: event => {
+            event.accepted = index < grid.columns;
+            if (!event.accepted)
+                grid.readyAt(index - grid.columns);
+        }
+        Keys.onDownPressed: event => {
+            event.accepted = Math.floor(index / grid.columns) === Math.floor((grid.count - 1) / grid.columns);
+            if (!event.accepted)
+                grid.readyAt(Math.min(index + grid.columns, grid.count - 1));
+        }
+    }
+
+    // The rows beyond the screen are built in the window's idle time; a key held faster
+    // than they come would find no poster to move to and drop the focus. The poster the
+    // focus goes to is then built at once, by bringing it into view.
+    function readyAt(target) {
+        if (!itemAtIndex(target))
+            positionViewAtIndex(target, GridView.Contain);
     }
 }
