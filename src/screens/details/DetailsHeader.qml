@@ -62,6 +62,8 @@ Item {
             objectName: "detailsTitle"
             width: parent.width
             text: header.title
+            // A right-to-left name still starts at the column's edge, above its facts.
+            horizontalAlignment: Text.AlignLeft
             color: Theme.text
             font.pixelSize: 40
             font.bold: true
@@ -76,6 +78,7 @@ Item {
             visible: header.meta !== ""
             topPadding: 10
             text: header.meta
+            horizontalAlignment: Text.AlignLeft
             color: Theme.muted
             font.pixelSize: 17
             elide: Text.ElideRight
