@@ -11,4 +11,14 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     reuseItems: false
+
+    // Whether the tile at `target` exists, once what waits to be built is built: tiles
+    // beyond the visible ones are built in the window's idle time, and a key held faster
+    // than they come would find no tile to move to and drop the focus. A tile that is
+    // still missing keeps the focus where it is for that key.
+    function readyAt(target) {
+        if (!itemAtIndex(target))
+            FocusNavigator.completeScrollAndBuild(this);
+        return itemAtIndex(target) !== null;
+    }
 }

@@ -21,7 +21,7 @@ QList<FocusTileBase*>& registry() {
 }
 
 void animateScroll(QQuickItem* flickable, const char* property, qreal target) {
-    const QString name = QStringLiteral("kivoEnsureVisible_") + QLatin1String(property);
+    const QString name = QLatin1String(kEnsureVisibleScroll) + QLatin1String(property);
     if (auto* running = flickable->findChild<QPropertyAnimation*>(name, Qt::FindDirectChildrenOnly)) {
         running->stop();
         delete running;

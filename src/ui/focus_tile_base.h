@@ -7,6 +7,10 @@
 
 namespace kivo {
 
+// The name of the scroll animation a focused tile starts on its view, followed by the
+// property it moves (contentX or contentY).
+inline constexpr char kEnsureVisibleScroll[] = "kivoEnsureVisible_";
+
 // The one focusable building block of every screen (FocusTile.qml adds the pointer
 // handlers and the scale animation). OK runs `select` on release, the first auto-repeat
 // of a held OK runs `longPress`, a tap runs `tap` (or `select` when nothing listens to

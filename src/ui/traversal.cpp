@@ -2,6 +2,9 @@
 
 #include "ui/focus_tile_base.h"
 
+#include <QQmlEngine>
+#include <QQmlIncubationController>
+#include <QPropertyAnimation>
 #include <QQuickWindow>
 #include <QtQml/qqml.h>
 #include <utility>
@@ -112,6 +115,26 @@ QRectF sceneRectOf(const QQuickItem* item) {
     return item->parentItem() ? item->parentItem()->mapRectToScene(local) : local;
 }
 } // namespace
+
+void FocusNavigator::completeScrollAndBuild(QQuickItem* view) {
+    if (!view) {
+        return;
+    }
+    // The focused tile's scroll (FocusTileBase::scrollIntoView) jumps to its end: the view
+    // then asks for the tiles around the new position, the visible ones built at once.
+    for (auto* scroll : view->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly)) {
+        if (scroll->objectName().startsWith(QLatin1String(kEnsureVisibleScroll))) {
+            scroll->setCurrentTime(scroll->totalDuration());
+        }
+    }
+    // Half a frame: the key's own work and the frame still have to fit in it.
+    constexpr int budgetMs = 8;
+    QQmlEngine* const engine = qmlEngine(view);
+    QQmlIncubationController* const controller = engine ? engine->incubationController() : nullptr;
+    if (controller && controller->incubatingObjectCount() > 0) {
+        controller->incubateFor(budgetMs);
+    }
+}
 
 bool FocusNavigator::moveFocus(QQuickItem* from, NavDirection direction) {
     if (!from || !from->window()) {

@@ -73,6 +73,11 @@ public:
     // nothing lies there (the focus stays).
     Q_INVOKABLE static bool moveFocus(QQuickItem* from, kivo::FocusNavigator::Direction direction);
     static bool moveFocus(QQuickItem* from, NavDirection direction);
+    // Lists build their tiles beyond the screen in the window's idle time, and scroll to
+    // the focused tile over a few frames; a key held faster than that finds the next tile
+    // missing. This ends the view's scroll at once and builds what is waiting (for at
+    // most half a frame), so the focus has somewhere to go.
+    Q_INVOKABLE static void completeScrollAndBuild(QQuickItem* view);
 };
 
 } // namespace kivo

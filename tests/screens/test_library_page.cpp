@@ -380,6 +380,9 @@ private slots:
         for (int row = 2; row < 20; ++row) {
             view.repeat(Qt::Key_Down);
             QCOMPARE(view.focusedName(), "poster-" + QString::number(row * 6));
+            // A frame at every other key: the tiles beyond the screen fall behind.
+            if (row % 2 == 0)
+                QVERIFY(view.nextFrame());
         }
         view.release(Qt::Key_Down);
         view.press(Qt::Key_Up);
@@ -387,6 +390,8 @@ private slots:
             if (row < 18)
                 view.repeat(Qt::Key_Up);
             QCOMPARE(view.focusedName(), "poster-" + QString::number(row * 6));
+            if (row % 2 == 0)
+                QVERIFY(view.nextFrame());
         }
         view.release(Qt::Key_Up);
     }

@@ -220,6 +220,42 @@ private slots:
         QCOMPARE(test::rowValues(*channels, "nowTitle").value(0), QString("Late"));
     }
 
+    // Repeats faster than the window draws: the rows below the screen, which the list
+    // builds in its idle time, are not there yet when the focus needs them. Each step
+    // still lands one channel lower.
+    void holdingDownFasterThanTheFramesKeepsTheFocus() {
+        CatalogSnapshot many = catalogue();
+        for (int i = 4; i < 124; ++i)
+            many.liveChannels.append(channel(QString::number(i), "Channel " + QString::number(i), "news"));
+        catalog()->setCatalog(many);
+        catalog()->flush();
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        view.tapKey(Qt::Key_Down);
+        auto* live = view.find("livePage")->property("controller").value<LiveController*>();
+        QVERIFY(live);
+        const int news = static_cast<int>(live->categoryLabels().indexOf("News"));
+        QVERIFY(news > 0);
+        live->pickCategory(news);
+        QCOMPARE(live->channels()->count(), 122);
+        QVERIFY(view.nextFrame());
+        QTRY_VERIFY(view.find("channel-0"));
+        view.find("channel-0")->forceActiveFocus();
+        QVERIFY(view.nextFrame());
+
+        view.press(Qt::Key_Down);
+        for (int row = 2; row < 100; ++row) {
+            view.repeat(Qt::Key_Down);
+            QCOMPARE(view.focusedName(), "channel-" + QString::number(row));
+            // A frame at every other key: the tiles beyond the screen fall behind.
+            if (row % 2 == 0)
+                QVERIFY(view.nextFrame());
+        }
+        view.release(Qt::Key_Down);
+    }
+
     void aWalkFromTheRailPlaysAChannel() {
         AppScope::install(_app.get());
         QuickScene view(test::shellScene, {1280, 720});

@@ -36,9 +36,10 @@ Rectangle {
             }
             onTap: column.pick(index)
             onSelect: FocusNavigator.moveFocus(row, FocusNavigator.Right)
-            // At either end of the column the focus stays rather than leap to the rail.
-            Keys.onUpPressed: event => event.accepted = index === 0
-            Keys.onDownPressed: event => event.accepted = index === ListView.view.count - 1
+            // At either end of the column the focus stays rather than leap to the rail, and
+            // so it does while the next entry is not built yet.
+            Keys.onUpPressed: event => event.accepted = index === 0 || !ListView.view.readyAt(index - 1)
+            Keys.onDownPressed: event => event.accepted = index === ListView.view.count - 1 || !ListView.view.readyAt(index + 1)
 
             Rectangle {
                 anchors.fill: parent

@@ -47,24 +47,18 @@ GridView {
         poster: card.posterUrl
         onSelect: grid.open(index)
         onLongPress: grid.toggleFavorite(index)
-        // In the first and the last row the focus stays rather than leap out of the grid.
-        Keys.onUpPressed: event => {
-            event.accepted = index < grid.columns;
-            if (!event.accepted)
-                grid.readyAt(index - grid.columns);
-        }
-        Keys.onDownPressed: event => {
-            event.accepted = Math.floor(index / grid.columns) === Math.floor((grid.count - 1) / grid.columns);
-            if (!event.accepted)
-                grid.readyAt(Math.min(index + grid.columns, grid.count - 1));
-        }
+        // In the first and the last row the focus stays rather than leap out of the grid,
+        // and so it does while the row it goes to is not built yet.
+        Keys.onUpPressed: event => event.accepted = index < grid.columns || !grid.readyAt(index - grid.columns)
+        Keys.onDownPressed: event => event.accepted = Math.floor(index / grid.columns) === Math.floor((grid.count - 1) / grid.columns) || !grid.readyAt(Math.min(index + grid.columns, grid.count - 1))
     }
 
-    // The rows beyond the screen are built in the window's idle time; a key held faster
-    // than they come would find no poster to move to and drop the focus. The poster the
-    // focus goes to is then built at once, by bringing it into view.
+    // Whether the poster at `target` exists, once what waits to be built is built: the
+    // rows beyond the screen are built in the window's idle time, and a key held faster
+    // than they come would find no poster to move to and drop the focus.
     function readyAt(target) {
         if (!itemAtIndex(target))
-            positionViewAtIndex(target, GridView.Contain);
+            FocusNavigator.completeScrollAndBuild(this);
+        return itemAtIndex(target) !== null;
     }
 }

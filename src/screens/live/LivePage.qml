@@ -76,9 +76,10 @@ FocusScope {
                     }
                     onSelect: controller.play(index)
                     onLongPress: controller.toggleFavorite(index)
-                    // At either end of the list the focus stays rather than leap elsewhere.
-                    Keys.onUpPressed: event => event.accepted = index === 0
-                    Keys.onDownPressed: event => event.accepted = index === ListView.view.count - 1
+                    // At either end of the list the focus stays rather than leap elsewhere, and so it
+                    // does while the next row is not built yet.
+                    Keys.onUpPressed: event => event.accepted = index === 0 || !ListView.view.readyAt(index - 1)
+                    Keys.onDownPressed: event => event.accepted = index === ListView.view.count - 1 || !ListView.view.readyAt(index + 1)
 
                     TileBox {
                         anchors.fill: parent
