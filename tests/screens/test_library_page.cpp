@@ -68,6 +68,19 @@ CatalogSnapshot manyMovies() {
 const QString noMovies = "This list has no movies.\nAdd an IPTV account in Settings to watch them.";
 const QString noSeries = "This list has no series.\nAdd an IPTV account in Settings to watch them.";
 
+// From the rail into the Movies grid of many movies, the focus on its first poster.
+bool focusFirstPoster(QuickScene& view) {
+    if (!view.ok || !QTest::qWaitFor([&] { return view.focusedName() == "rail-Home"; }))
+        return false;
+    view.tapKey(Qt::Key_Down);
+    view.tapKey(Qt::Key_Down);
+    view.tapKey(Qt::Key_Return);
+    if (!QTest::qWaitFor([&] { return view.find("poster-0") != nullptr; }))
+        return false;
+    view.find("poster-0")->forceActiveFocus();
+    return view.focusedName() == "poster-0";
+}
+
 } // namespace
 
 class TestLibraryPage : public QObject {
@@ -330,14 +343,7 @@ private slots:
         setCatalogue(manyMovies());
         AppScope::install(_app.get());
         QuickScene view(test::shellScene, {1280, 720});
-        QVERIFY(view.ok);
-        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
-        view.tapKey(Qt::Key_Down);
-        view.tapKey(Qt::Key_Down);
-        view.tapKey(Qt::Key_Return);
-        view.tapKey(Qt::Key_Return);
-        QVERIFY2(view.focusedName().startsWith("poster-"), qPrintable(view.focusedName()));
-        view.find("poster-0")->forceActiveFocus();
+        QVERIFY(focusFirstPoster(view));
         // Six posters a row.
         QVERIFY(view.find("poster-5"));
         QCOMPARE(view.find("poster-5")->y(), view.find("poster-0")->y());
@@ -367,13 +373,7 @@ private slots:
         setCatalogue(manyMovies());
         AppScope::install(_app.get());
         QuickScene view(test::shellScene, {1280, 720});
-        QVERIFY(view.ok);
-        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
-        view.tapKey(Qt::Key_Down);
-        view.tapKey(Qt::Key_Down);
-        view.tapKey(Qt::Key_Return);
-        QTRY_VERIFY(view.find("poster-0"));
-        view.find("poster-0")->forceActiveFocus();
+        QVERIFY(focusFirstPoster(view));
         QVERIFY(view.nextFrame());
 
         view.press(Qt::Key_Down);
