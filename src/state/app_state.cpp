@@ -178,6 +178,7 @@ QCoro::Task<bool> AppState::_startStorage(bool refreshRemote) {
 QCoro::Task<void> AppState::flushed() {
     whenDone written(_database->flushed());
     co_await written;
+    co_await _keeper->flushed();
 }
 
 // --- Catalogue --------------------------------------------------------------------------

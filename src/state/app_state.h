@@ -35,7 +35,7 @@ namespace kivo {
 //
 // Database writes are queued to the database thread and never waited for on the
 // interface: the in-memory parts change at once. flushed() tells when the file
-// holds every write made so far.
+// holds every write made so far, and the kept catalogue and guide every save.
 //
 // Coroutines take their arguments by value (they outlive the caller's temporaries).
 class AppState : public QObject {

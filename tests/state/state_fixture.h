@@ -72,6 +72,8 @@ public:
         (void)QTest::qWaitFor(
             [this] { return client().http().manager().findChildren<QNetworkReply*>().isEmpty(); }, 2000);
         settle(*this);
+        // Saves of the kept catalogue still on their way finish their coroutines.
+        runSync(flushed());
     }
 };
 

@@ -52,11 +52,13 @@ void requirePositionals(const Arguments& args, qsizetype count, const char* usag
 
 // Loads that an operation started on its own (the guide after an add, the next profile's
 // catalogue after a removal) are of no use to a tool that is done: stop them and let their
-// work wind down rather than leave it suspended at exit.
+// work wind down rather than leave it suspended at exit. What was loaded is kept for the
+// player's next start before the tool ends.
 QCoro::Task<void> windDown(AppState& state) {
     state.client().http().abortAll();
     while (state.loading() || state.epgLoading())
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await state.flushed();
 }
 
 QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
