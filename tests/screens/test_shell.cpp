@@ -280,7 +280,8 @@ FocusScope {
         state->start();
         QTRY_VERIFY(state->ready());
         QCOMPARE(visibleTexts(status), QStringList{"Loading your channels…"});
-        QTRY_VERIFY(state->error().has_value());
+        // The error shows once the whole load has ended (the user data is read after it).
+        QTRY_VERIFY(state->error().has_value() && !state->loading());
         QCOMPARE(visibleTexts(status), (QStringList{*state->error(), "Try again"}));
         QTRY_COMPARE(scene.focusedName(), QString("tryAgain"));
 
