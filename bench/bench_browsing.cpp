@@ -228,11 +228,17 @@ struct Scene {
     std::unique_ptr<QQuickItem> root;
 };
 
+// Runs the event loop for `ms` while the thread sleeps between events, as the
+// application's does between key presses: a loop polling for events would take a core
+// from the renderer.
+void runEventsFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runEventsFor(ms);
 }
 
 int switchBench(AppState& state, QQmlEngine& engine, int reps) {
@@ -375,8 +381,7 @@ int walkBench(QQmlEngine& engine, double rate, int timedRows, int maxRows) {
     const int framesAtStart = frames;
     const qint64 period = qint64(1e9 / rate);
     while (row < std::min(timedRows, rows - 1)) {
-        while (clock.nsecsElapsed() < qint64(row) * period)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        runEventsFor(int((qint64(row) * period - clock.nsecsElapsed()) / 1000000));
         send(QEvent::KeyRelease, true);
         send(QEvent::KeyPress, true);
         ++row;
@@ -389,10 +394,12 @@ int walkBench(QQmlEngine& engine, double rate, int timedRows, int maxRows) {
     // The rest of the grid (or of maxRows), one repeat per frame.
     int lastFrame = frames;
     while (row < std::min(rows - 1, maxRows)) {
-        QElapsedTimer waiting;
-        waiting.start();
-        while (frames == lastFrame && waiting.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (frames == lastFrame) {
+            QEventLoop loop;
+            QObject::connect(&scene.window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         if (frames == lastFrame) {
             std::fprintf(stderr, "no frame for 2 s at row %d (focus on %d)\n", row, focusedIndex());
             break;

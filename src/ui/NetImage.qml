@@ -16,6 +16,7 @@ Item {
 
     readonly property bool fetchable: url.length >= 4 && url.substring(0, 4) === "http"
     readonly property bool showsPlaceholder: !fetchable || image.status === Image.Error
+    readonly property bool shown: image.status === Image.Ready
 
     Image {
         id: image

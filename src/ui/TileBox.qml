@@ -10,6 +10,9 @@ Item {
     property real radius: 16
     property real padding: 0
     property color color: Theme.surface
+    // Content that hides the whole surface (a picture filling the box) says so: the
+    // surface is then not drawn under it, which saves filling the box twice a frame.
+    property bool covered: false
     default property alias content: inner.data
 
     implicitWidth: inner.childrenRect.width + 2 * padding
@@ -38,6 +41,7 @@ Item {
     }
     Rectangle {
         anchors.fill: parent
+        visible: !box.covered
         radius: box.radius
         color: box.focused ? Theme.raised : box.color
         Behavior on color {

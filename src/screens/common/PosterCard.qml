@@ -30,7 +30,9 @@ FocusTile {
         implicitHeight: 0
         focused: card.highlighted
         radius: 10
+        covered: picture.shown && picture.fit === "cover"
         NetImage {
+            id: picture
             anchors.fill: parent
             url: card.poster
             fit: "cover"
