@@ -18,6 +18,13 @@ void TraversalAttached::setGroup(bool value) {
     }
 }
 
+void TraversalAttached::setEntry(bool value) {
+    if (_entry != value) {
+        _entry = value;
+        emit entryChanged();
+    }
+}
+
 void TraversalAttached::setScope(bool value) {
     if (_scope != value) {
         _scope = value;
@@ -93,6 +100,11 @@ QList<quintptr> Traversal::groupsOf(const QQuickItem* item) {
     return groups;
 }
 
+bool Traversal::isEntry(const QQuickItem* item) {
+    const TraversalAttached* attached = attachedOf(item);
+    return attached && attached->entry();
+}
+
 bool Traversal::isTextEditor(const QQuickItem* item) {
     for (const QQuickItem* p = item; p; p = p->parentItem()) {
         if (p->inherits("QQuickTextInput") || p->inherits("QQuickTextEdit")) {
@@ -113,6 +125,26 @@ namespace {
 QRectF sceneRectOf(const QQuickItem* item) {
     const QRectF local(item->x(), item->y(), item->width(), item->height());
     return item->parentItem() ? item->parentItem()->mapRectToScene(local) : local;
+}
+} // namespace
+
+namespace {
+// When the chosen tile lies in groups the focus is not in yet, the entry tile of the
+// nearest such group takes the focus instead, if it has one.
+qsizetype entryOfEnteredGroup(const QList<quintptr>& fromGroups, const QList<quintptr>& chosenGroups,
+                              const QList<QQuickItem*>& tiles, const QList<NavCandidate>& candidates,
+                              qsizetype chosen) {
+    for (const quintptr group : chosenGroups) {
+        if (fromGroups.contains(group)) {
+            break;
+        }
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            if (Traversal::isEntry(tiles.at(i)) && candidates.at(i).groups.contains(group)) {
+                return i;
+            }
+        }
+    }
+    return chosen;
 }
 } // namespace
 
@@ -176,6 +208,7 @@ bool FocusNavigator::moveFocus(QQuickItem* from, NavDirection direction) {
     if (chosen < 0) {
         return false;
     }
+    chosen = entryOfEnteredGroup(Traversal::groupsOf(from), candidates.at(chosen).groups, tiles, candidates, chosen);
     tiles.at(chosen)->forceActiveFocus(Qt::OtherFocusReason);
     return true;
 }

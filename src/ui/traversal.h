@@ -13,10 +13,15 @@ namespace kivo {
 // directional movement prefers tiles of the focused tile's own group.
 // Traversal.scope: the item bounds directional movement and autofocus (a route, a dialog).
 // Traversal.focusable: an element other than a FocusTile that arrows may land on (a text field).
+// Traversal.entry: the tile that takes the focus when an arrow enters its group from
+// outside (the current rail button, the selected category), instead of the tile that
+// happens to lie nearest: landing on another rail button or category would switch what
+// the screen shows.
 class TraversalAttached : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool group READ group WRITE setGroup NOTIFY groupChanged)
+    Q_PROPERTY(bool entry READ entry WRITE setEntry NOTIFY entryChanged)
     Q_PROPERTY(bool scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(bool focusable READ focusable WRITE setFocusable NOTIFY focusableChanged)
 public:
@@ -30,15 +35,19 @@ public:
     void setGroup(bool value);
     bool scope() const { return _scope; }
     void setScope(bool value);
+    bool entry() const { return _entry; }
+    void setEntry(bool value);
 
 signals:
     void groupChanged();
+    void entryChanged();
     void scopeChanged();
     void focusableChanged();
 
 private:
     bool _group = false;
     bool _scope = false;
+    bool _entry = false;
     bool _focusable = false;
 };
 
@@ -54,6 +63,7 @@ public:
     static QQuickItem* scopeOf(const QQuickItem* item);
     // The enclosing groups of an item, nearest first, up to its scope.
     static QList<quintptr> groupsOf(const QQuickItem* item);
+    static bool isEntry(const QQuickItem* item);
     // Whether an element that takes keys of its own (a text field) holds or contains `item`.
     static bool isTextEditor(const QQuickItem* item);
 };

@@ -269,9 +269,11 @@ private slots:
         QVERIFY(live);
         QCOMPARE(live->categoryIndex(), 1);
 
-        // OK on the rail moves into the page; the focus walking the column selects as it goes.
+        // OK on the rail moves into the page on its selected category, whatever lies beside
+        // the rail button; the focus walking the column selects as it goes.
         view.tapKey(Qt::Key_Return);
-        QVERIFY2(view.focusedName().startsWith("category-"), qPrintable(view.focusedName()));
+        QCOMPARE(view.focusedName(), QString("category-1"));
+        QCOMPARE(live->categoryIndex(), 1);
         while (view.focusedName() != "category-0") {
             const QString before = view.focusedName();
             view.tapKey(Qt::Key_Up);
@@ -302,6 +304,15 @@ private slots:
             view.tapKey(Qt::Key_Down);
         QCOMPARE(view.focusedName(), QString("channel-1"));
         QCOMPARE(live->infoTitle(), QString("News Three"));
+        // Left from the top channel comes back to the category that lists it, not to the
+        // category beside it.
+        view.tapKey(Qt::Key_Up);
+        QCOMPARE(view.focusedName(), QString("channel-0"));
+        view.tapKey(Qt::Key_Left);
+        QCOMPARE(view.focusedName(), QString("category-2"));
+        QCOMPARE(live->categoryIndex(), 2);
+        view.tapKey(Qt::Key_Return);
+        view.find("channel-1")->forceActiveFocus();
 
         view.tapKey(Qt::Key_Return);
         QCOMPARE(view.find("nav")->property("depth").toInt(), 2);

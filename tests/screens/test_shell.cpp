@@ -43,6 +43,8 @@ DesktopKeys {
                 Traversal.group: true
                 FocusTile { objectName: "p0"; width: 200; height: 100 }
                 FocusTile { objectName: "p1"; width: 200; height: 100 }
+                FocusTile { objectName: "p2"; width: 200; height: 100 }
+                FocusTile { objectName: "p3"; width: 200; height: 100 }
             }
         }
     }
@@ -164,9 +166,14 @@ private slots:
         QCOMPARE(shell->property("currentIndex").toInt(), 1);
         scene.tapKey(Qt::Key_Up);
         QCOMPARE(scene.focusedName(), QString("p0"));
-        // Left from the page returns to the rail's nearest button, which switches the page.
-        scene.tapKey(Qt::Key_Left);
-        QVERIFY(scene.focusedName().startsWith("rail-"));
+        // Left from anywhere in the page returns to the page's own rail button, never to
+        // the one beside the focused tile, which would switch the page.
+        for (const char* tile : {"p0", "p3"}) {
+            scene.find(tile)->forceActiveFocus();
+            scene.tapKey(Qt::Key_Left);
+            QCOMPARE(scene.focusedName(), QString("rail-Home"));
+            QCOMPARE(shell->property("currentIndex").toInt(), 1);
+        }
 
         // A tap on a rail button switches to its page.
         auto* settings = scene.find("rail-Settings");

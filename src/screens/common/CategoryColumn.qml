@@ -30,6 +30,9 @@ Rectangle {
             height: 46
             focusScale: 1
             ensureVisible: true
+            // Coming in from the rail or the content lands on the selected entry, so
+            // entering never picks another category on the way.
+            Traversal.entry: selected
             onFocusChange: focused => {
                 if (focused)
                     column.pick(index);

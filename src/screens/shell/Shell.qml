@@ -138,6 +138,8 @@ FocusScope {
             width: 52
             height: 52
             autofocus: current
+            // Left out of a page comes back to its own button: another would switch the page.
+            Traversal.entry: current
             focusScale: 1.05
             Accessible.role: Accessible.Button
             Accessible.name: shell.railItems[index].label
