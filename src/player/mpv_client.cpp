@@ -139,8 +139,13 @@ void MpvClient::_drainEvents() {
     _drainQueued = false;
     while (!_closed) {
         const mpv_event* event = mpv().wait_event(_mpv, 0);
-        if (!event || event->event_id == MPV_EVENT_NONE)
-            break;
+        if (!event || event->event_id == MPV_EVENT_NONE) {
+            // The queue is empty: the handler hears so. mpv hands out log lines only
+            // once no other event waits, so only now are the lines logged before an
+            // event all in.
+            _handler(mpv_event{.event_id = MPV_EVENT_NONE});
+            return;
+        }
         if (!_dispatch(*event))
             return;
     }
@@ -304,6 +309,10 @@ void MpvClient::setPropertyAsync(const QString& name, const QString& value) {
 
 void MpvClient::observe(quint64 id, const char* name, mpv_format format) {
     mpv().observe_property(_mpv, id, name, format);
+}
+
+void MpvClient::requestLogMessages(const char* level) {
+    mpv().request_log_messages(_mpv, level);
 }
 
 QVariant MpvClient::property(const char* name) const {

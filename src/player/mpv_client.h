@@ -29,6 +29,7 @@ public:
         bool videoOutput = true; // false: vo=null
         bool audioOutput = true; // false: ao=null
     };
+    // Hears every event but replies, and MPV_EVENT_NONE each time the queue runs empty.
     using EventHandler = std::function<void(const mpv_event& event)>;
 
     // The answer to a request once the client is closed; never one of mpv's codes.
@@ -58,6 +59,8 @@ public:
     // Without waiting for the answer.
     void setPropertyAsync(const QString& name, const QString& value);
     void observe(quint64 id, const char* name, mpv_format format);
+    // Log lines of `level` and above come as MPV_EVENT_LOG_MESSAGE events.
+    void requestLogMessages(const char* level);
 
     // Synchronous; for tests and diagnostics only, never on a hot path of the UI.
     QVariant property(const char* name) const;

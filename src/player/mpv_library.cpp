@@ -44,6 +44,7 @@ MpvLibrary load() {
     KIVO_RESOLVE_MPV(get_property);
     KIVO_RESOLVE_MPV(free_node_contents);
     KIVO_RESOLVE_MPV(observe_property);
+    KIVO_RESOLVE_MPV(request_log_messages);
     KIVO_RESOLVE_MPV(command_async);
     KIVO_RESOLVE_MPV(wait_event);
     KIVO_RESOLVE_MPV(set_wakeup_callback);

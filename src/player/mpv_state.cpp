@@ -4,6 +4,8 @@
 #include "player/mpv_library.h"
 #include "player/mpv_node.h"
 
+#include <utility>
+
 namespace kivo {
 
 namespace {
@@ -66,6 +68,8 @@ void MpvState::observe(MpvClient& client) {
     client.observe(Aid, "aid", MPV_FORMAT_STRING);
     client.observe(Sid, "sid", MPV_FORMAT_STRING);
     client.observe(SubText, "sub-text", MPV_FORMAT_STRING);
+    // Warnings and errors say why an open failed (see PlaybackFailure).
+    client.requestLogMessages("warn");
 }
 
 MpvState::Change MpvState::apply(const mpv_event& event) {
@@ -73,7 +77,21 @@ MpvState::Change MpvState::apply(const mpv_event& event) {
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
         return _onProperty(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
+    case MPV_EVENT_LOG_MESSAGE:
+        _failure.noteLogLine(QString::fromUtf8(static_cast<const mpv_event_log_message*>(event.data)->text));
+        break;
+    case MPV_EVENT_NONE:
+        // mpv gives out log lines after the events queued with them: a failure is told
+        // once the queue is empty, with the cause its lines gave.
+        if (_pendingFailure) {
+            change.failure = _failure.message(*std::exchange(_pendingFailure, std::nullopt));
+        }
+        break;
     case MPV_EVENT_START_FILE:
+        if (_pendingFailure) {
+            change.failure = _failure.message(*std::exchange(_pendingFailure, std::nullopt));
+        }
+        _failure.reset();
         _loading = true;
         _restarted = false;
         change.nowPlaying = _updatePlaying();
@@ -97,7 +115,7 @@ MpvState::Change MpvState::apply(const mpv_event& event) {
         _restarted = false;
         change.nowPlaying = _updatePlaying();
         if (end && end->reason == MPV_END_FILE_REASON_ERROR)
-            change.failure = QString::fromUtf8(mpv().error_string(end->error));
+            _pendingFailure = end->error;
         else
             change.state = true;
         break;

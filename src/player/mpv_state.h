@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/playback_failure.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,8 @@ public:
     qint64 positionMs() const { return qint64(_timePos * 1000.0); }
 
 private:
+    PlaybackFailure _failure;
+    std::optional<int> _pendingFailure; // mpv's error code of a failed file, told at MPV_EVENT_NONE
     struct Track {
         qint64 id = 0;
         QString type;

@@ -303,16 +303,33 @@ private slots:
         QCOMPARE(count(harness, "state"), 1);
     }
 
-    // A film's failure is reported once, in mpv's words, and never retried.
-    void filmErrorCarriesMpvMessage() {
+    // A film's failure is reported once, never retried, and says in plain words what went
+    // wrong; nothing of mpv's log (the address, its credentials) reaches the message.
+    void filmErrorSaysWhatWentWrong_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << "file" << "The file does not exist.";
+        QTest::newRow("HTTP 404") << "/missing.mkv" << "The server answered 404 Not Found.";
+        QTest::newRow("HTTP 403") << "/forbidden.mkv" << "The server answered 403 Forbidden.";
+        QTest::newRow("not a media file") << "/page.mkv" << "The stream's format is not supported.";
+        QTest::newRow("closed port") << "closed" << "The server refused the connection.";
+    }
+    void filmErrorSaysWhatWentWrong() {
+        QFETCH(QString, where);
+        QFETCH(QString, message);
+        TestHttpServer server;
+        server.route("/forbidden.mkv", Reply{.status = 403, .body = "no"});
+        server.route("/page.mkv", Reply{.body = QByteArray(64 * 1024, 'x'), .contentType = "text/html"});
+        const QString url = where == "file"     ? QStringLiteral("/no/such/film.mkv")
+                            : where == "closed" ? QStringLiteral("http://user:Secret1@127.0.0.1:9/film.mkv")
+                                                : server.url(where).replace("http://", "http://user:Secret1@");
         EngineHarness harness(50ms);
-        runSync(harness.engine->open(openArgs(QStringLiteral("/no/such/film.mkv"), false)));
-        QVERIFY(harness.waitFor("error", [](const QVariantMap&) { return true; }));
+        runSync(harness.engine->open(openArgs(url, false)));
+        QVERIFY(harness.waitFor("error", [](const QVariantMap&) { return true; }, 20000));
+        QCOMPARE(harness.last("error").value("message").toString(), message);
         QTest::qWait(300);
         QCOMPARE(count(harness, "error"), 1);
         QCOMPARE(count(harness, "reconnecting"), 0);
-        QCOMPARE(harness.last("error").value("message").toString(),
-                 QString::fromUtf8(kivo::mpv().error_string(MPV_ERROR_LOADING_FAILED)));
     }
 
     // Six reconnections 1 to 6, each waiting attempt × step, then the final error.

@@ -1,0 +1,72 @@
+#include "player/playback_failure.h"
+
+#include <QRegularExpression>
+#include <mpv/client.h>
+
+namespace kivo {
+
+namespace {
+
+// ffmpeg's HTTP protocol: "HTTP error 404 Not Found". The reason phrase is the server's
+// own text: only a short run of letters and spaces is shown.
+QString httpCause(QStringView text) {
+    static const QRegularExpression status(QStringLiteral(R"(HTTP error (\d{3})(?: ([A-Za-z][A-Za-z \-']{0,39}))?)"));
+    const QRegularExpressionMatch match = status.match(text);
+    if (!match.hasMatch())
+        return {};
+    const QString reason = match.captured(2).trimmed();
+    return QStringLiteral("The server answered %1.")
+        .arg(reason.isEmpty() ? match.captured(1) : match.captured(1) + QLatin1Char(' ') + reason);
+}
+
+struct KnownCause {
+    QLatin1StringView marker;
+    const char* message;
+};
+
+// Errors of the system and of the TLS library, as ffmpeg and mpv pass them on.
+constexpr KnownCause knownCauses[] = {
+    {QLatin1StringView("Connection refused"), "The server refused the connection."},
+    {QLatin1StringView("Connection reset"), "The server closed the connection."},
+    {QLatin1StringView("timed out"), "The server did not answer in time."},
+    {QLatin1StringView("Failed to resolve hostname"), "The server's name could not be found."},
+    {QLatin1StringView("Name or service not known"), "The server's name could not be found."},
+    {QLatin1StringView("Temporary failure in name resolution"), "The server's name could not be found."},
+    {QLatin1StringView("Network is unreachable"), "The network could not be reached."},
+    {QLatin1StringView("No route to host"), "The server could not be reached."},
+    {QLatin1StringView("certificate"), "The secure connection could not be made."},
+    {QLatin1StringView("handshake"), "The secure connection could not be made."},
+    {QLatin1StringView("No such file or directory"), "The file does not exist."},
+    {QLatin1StringView("Permission denied"), "The file cannot be read."},
+};
+
+} // namespace
+
+void PlaybackFailure::noteLogLine(QStringView text) {
+    if (!_cause.isEmpty())
+        return;
+    _cause = httpCause(text);
+    if (!_cause.isEmpty())
+        return;
+    for (const KnownCause& known : knownCauses) {
+        if (text.contains(known.marker, Qt::CaseInsensitive)) {
+            _cause = QString::fromLatin1(known.message);
+            return;
+        }
+    }
+}
+
+QString PlaybackFailure::message(int mpvError) const {
+    if (!_cause.isEmpty())
+        return _cause;
+    switch (mpvError) {
+    case MPV_ERROR_UNKNOWN_FORMAT:
+        return QStringLiteral("The stream's format is not supported.");
+    case MPV_ERROR_NOTHING_TO_PLAY:
+        return QStringLiteral("The stream has no picture or sound.");
+    default:
+        return QStringLiteral("The stream could not be opened.");
+    }
+}
+
+} // namespace kivo
