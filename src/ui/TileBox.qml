@@ -53,11 +53,15 @@ Item {
     Item {
         id: inner
         anchors.fill: parent
-        anchors.margins: box.padding
+        // Content that covers the box (a picture) has square corners; inside the focus
+        // outline it draws under the outline's band only, so the rounded outline is not
+        // crossed by the picture's corners.
+        anchors.margins: box.padding + (box.focused && box.covered ? outline.border.width : 0)
         clip: true
     }
     // The outline is drawn above the content; transparent when not focused, so the size never changes.
     Rectangle {
+        id: outline
         anchors.fill: parent
         radius: box.radius
         color: "transparent"
