@@ -565,6 +565,12 @@ private slots:
         view.tapKey(Qt::Key_Up);
         view.tapKey(Qt::Key_Down);
         QCOMPARE(view.focusedName(), QString("season-1"));
+        // Left from the header's button reaches the bar at its selected season, never
+        // at the first tab below it, which would switch the season.
+        view.tapKey(Qt::Key_Up);
+        view.tapKey(Qt::Key_Left);
+        QCOMPARE(view.focusedName(), QString("season-1"));
+        QCOMPARE(controller->seasonIndex(), 1);
         QCoreApplication::processEvents();
 
         // Into the episodes of season 2; the row shows where it stopped.

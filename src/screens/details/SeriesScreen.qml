@@ -100,6 +100,9 @@ FocusScope {
                 required property string modelData
                 readonly property bool selected: index === controller.seasonIndex
                 objectName: "season-" + index
+                // An arrow from outside the bar lands on the selected season: focus on
+                // another tab would select it.
+                Traversal.entry: selected
                 y: (52 - height) / 2
                 width: tabLabel.implicitWidth + 40
                 height: 44
