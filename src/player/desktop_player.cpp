@@ -57,6 +57,9 @@ void DesktopPlayer::_start() {
 }
 
 void DesktopPlayer::_onMpvEvent(const mpv_event& event) {
+    // A failure still waiting for its log lines is told before the next file starts.
+    if (event.event_id == MPV_EVENT_START_FILE)
+        _onMpvEvent(mpv_event{.event_id = MPV_EVENT_NONE});
     const MpvState::Change change = _mpvState.apply(event);
     if (change.nowPlaying)
         _reconnectPolicy.onPlaying();

@@ -83,14 +83,10 @@ MpvState::Change MpvState::apply(const mpv_event& event) {
     case MPV_EVENT_NONE:
         // mpv gives out log lines after the events queued with them: a failure is told
         // once the queue is empty, with the cause its lines gave.
-        if (_pendingFailure) {
+        if (_pendingFailure)
             change.failure = _failure.message(*std::exchange(_pendingFailure, std::nullopt));
-        }
         break;
     case MPV_EVENT_START_FILE:
-        if (_pendingFailure) {
-            change.failure = _failure.message(*std::exchange(_pendingFailure, std::nullopt));
-        }
         _failure.reset();
         _loading = true;
         _restarted = false;

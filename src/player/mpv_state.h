@@ -51,7 +51,8 @@ public:
 
 private:
     PlaybackFailure _failure;
-    std::optional<int> _pendingFailure; // mpv's error code of a failed file, told at MPV_EVENT_NONE
+    // mpv's error code for a file that failed, told at the next MPV_EVENT_NONE.
+    std::optional<int> _pendingFailure;
     struct Track {
         qint64 id = 0;
         QString type;

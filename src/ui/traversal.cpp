@@ -126,9 +126,7 @@ QRectF sceneRectOf(const QQuickItem* item) {
     const QRectF local(item->x(), item->y(), item->width(), item->height());
     return item->parentItem() ? item->parentItem()->mapRectToScene(local) : local;
 }
-} // namespace
 
-namespace {
 // When the chosen tile lies in groups the focus is not in yet, the entry tile of the
 // nearest such group takes the focus instead, if it has one.
 qsizetype entryOfEnteredGroup(const QList<quintptr>& fromGroups, const QList<quintptr>& chosenGroups,
