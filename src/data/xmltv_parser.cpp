@@ -363,14 +363,16 @@ QDateTime XmltvParser::Lane::localTime(qint64 utcMs) {
 
 void XmltvParser::dispatch(const char* data, qsizetype size) {
     if (!_sawContent) {
-        for (qsizetype i = 0; i < size; ++i) {
-            if (!isXmlSpaceByte(data[i])) {
-                _sawContent = true;
-                break;
-            }
+        // White space and a byte-order mark before the document are dropped, however
+        // the bytes arrive: servers written in PHP often send a blank line before the XML
+        // declaration, which XML itself refuses. A blank document is an empty guide.
+        while (size > 0 && isXmlSpaceByte(*data)) {
+            ++data;
+            --size;
         }
-        if (!_sawContent)
-            return; // nothing to parse yet; a blank document is an empty guide
+        if (size == 0)
+            return;
+        _sawContent = true;
     }
     // A block at a time, so that what is left after each cut (and moved to the front)
     // stays small however much came in one call.

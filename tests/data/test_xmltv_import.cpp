@@ -156,18 +156,30 @@ private slots:
         checkSampleGuide(IptvClientService::parseXmltvBytes(sampleGuide()));
     }
 
+    // However the bytes arrive. A blank line before the XML declaration (which servers
+    // written in PHP often send, and which XML itself refuses) is dropped in every case:
+    // it was dropped only when it came apart from the declaration.
     void chunkedPlainAndGzipGiveTheSameGuide_data() {
         QTest::addColumn<bool>("compressed");
         QTest::addColumn<int>("chunk");
-        QTest::newRow("plain, 1 byte") << false << 1;
-        QTest::newRow("gzip, 1 byte") << true << 1;
-        QTest::newRow("gzip, 7 bytes") << true << 7;
-        QTest::newRow("gzip, whole") << true << (1 << 30);
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("plain, 1 byte") << false << 1 << QByteArray();
+        QTest::newRow("gzip, 1 byte") << true << 1 << QByteArray();
+        QTest::newRow("gzip, 7 bytes") << true << 7 << QByteArray();
+        QTest::newRow("gzip, whole") << true << (1 << 30) << QByteArray();
+        for (const int chunk : {1, 2, 7, 1 << 30}) {
+            for (const bool compressed : {false, true}) {
+                QTest::addRow("blank line first, %s, %d bytes", compressed ? "gzip" : "plain", chunk)
+                    << compressed << chunk << QByteArray("\r\n");
+            }
+        }
+        QTest::newRow("byte-order mark first") << false << (1 << 30) << QByteArray("\xEF\xBB\xBF");
     }
     void chunkedPlainAndGzipGiveTheSameGuide() {
         QFETCH(bool, compressed);
         QFETCH(int, chunk);
-        const QByteArray bytes = compressed ? gzip(sampleGuide()) : sampleGuide();
+        QFETCH(QByteArray, before);
+        const QByteArray bytes = compressed ? gzip(before + sampleGuide()) : before + sampleGuide();
         XmltvParser parser;
         for (qsizetype i = 0; i < bytes.size(); i += chunk)
             parser.feed(bytes.constData() + i, std::min<qsizetype>(chunk, bytes.size() - i));
