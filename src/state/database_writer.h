@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
 #include <QThread>
@@ -72,7 +73,18 @@ public:
     explicit whenDone(QFuture<T> future) : _future(std::move(future)) {}
     bool await_ready() const { return _future.isFinished(); }
     void await_suspend(std::coroutine_handle<> waiting) {
-        _future.then(QCoreApplication::instance(), [waiting](const QFuture<T>&) { waiting.resume(); });
+        // A watcher's signal comes through the application thread's event loop, so the
+        // coroutine resumes after this call has returned. A continuation attached with
+        // QFuture::then runs at once when the job has finished in the meantime: it
+        // resumed the coroutine inside this call, whose end could destroy this awaiter
+        // and its future while Qt was still using them (a hang seen under load).
+        auto* watcher = new QFutureWatcher<T>;
+        watcher->moveToThread(QCoreApplication::instance()->thread());
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, waiting] {
+            watcher->deleteLater();
+            waiting.resume();
+        });
+        watcher->setFuture(_future);
     }
     T await_resume() {
         if constexpr (std::is_void_v<T>)
