@@ -514,6 +514,8 @@ private slots:
         view.tapKey(Qt::Key_Escape);
         QTRY_COMPARE(view.focusedName(), QString("field-3"));
         QVERIFY(view.find("addAccount"));
+        // The closed box goes with the next frame; OK comes after it, as a person's would.
+        QVERIFY(view.nextFrame());
         view.tapKey(Qt::Key_Return);
         QTRY_COMPARE(view.focusedName(), QString("entryInput"));
         view.focused()->setProperty("text", QString());
