@@ -514,8 +514,6 @@ private slots:
         view.tapKey(Qt::Key_Escape);
         QTRY_COMPARE(view.focusedName(), QString("field-3"));
         QVERIFY(view.find("addAccount"));
-        // The closed box goes with the next frame; OK comes after it, as a person's would.
-        QVERIFY(view.nextFrame());
         view.tapKey(Qt::Key_Return);
         QTRY_COMPARE(view.focusedName(), QString("entryInput"));
         view.focused()->setProperty("text", QString());
@@ -525,6 +523,33 @@ private slots:
         QCOMPARE(_app->active()->name, QString("Living room"));
         QCOMPARE(view.find("nav")->property("depth").toInt(), 1);
         QVERIFY(test::settle(*_app));
+    }
+
+    // Back then OK as soon as the row has the focus again, before the application has run
+    // what it left for later (a remote that queues its presses sends them so): the box
+    // opens again on the same field and stays open.
+    void okRightAfterBackReopensTheBox() {
+        AppScope::install(_app.get());
+        QuickScene view(rootScene);
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("tab-0"));
+        QVERIFY(view.nextFrame());
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("field-0"));
+        view.tapKey(Qt::Key_Return);
+        QTRY_COMPARE(view.focusedName(), QString("entryInput"));
+
+        QSignalSpy focusMoved(&view.window, &QQuickWindow::activeFocusItemChanged);
+        view.tapKey(Qt::Key_Escape);
+        // Stops the moment the row is focused: what was queued after that is still queued.
+        while (view.focusedName() != QString("field-0"))
+            QVERIFY(focusMoved.wait(5000));
+        view.tapKey(Qt::Key_Return);
+        QTRY_COMPARE(view.focusedName(), QString("entryInput"));
+        QVERIFY(view.nextFrame());
+        QVERIFY(view.nextFrame());
+        QCOMPARE(view.focusedName(), QString("entryInput"));
+        QVERIFY(view.find("addAccount")->property("editingField").toBool());
     }
 
     // Pushed from the settings: an unreachable server, then an M3U link by the keys;

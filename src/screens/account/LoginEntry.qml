@@ -10,11 +10,15 @@ Item {
     property LoginController controller
     property int field: -1
     readonly property alias input: input
+    // Counts the openings, so that a close left for later by a focus loss cannot close the
+    // box once it has been opened again (Back then OK in one burst reopens the same field).
+    property int _openings: 0
 
     implicitHeight: box.height + 12 + hint.height
 
     // Opens the box on a field: its text, and the focus once the box is shown.
     function open(next) {
+        ++_openings;
         field = next;
         input.text = controller.texts[next];
         input.cursorPosition = input.text.length;
@@ -65,9 +69,9 @@ Item {
             onActiveFocusChanged: {
                 if (activeFocus)
                     return;
-                const left = entry.field;
+                const opening = entry._openings;
                 Qt.callLater(() => {
-                    if (!input.activeFocus && controller && controller.editing === left && entry.field === left)
+                    if (!input.activeFocus && controller && controller.editing >= 0 && entry._openings === opening)
                         controller.endEditing();
                 });
             }
