@@ -1,5 +1,6 @@
 // The files that keep a profile's catalogue and guide between runs: everything comes
 // back as it went, and no damaged, foreign or half-written file is ever taken for one.
+#include "state/kept/kept_mapping.h"
 #include "state/kept/kept_store.h"
 
 #include <QCoreApplication>
@@ -136,16 +137,24 @@ private slots:
         QCOMPARE(groupOrOthers(files.folder()), 0);
     }
 
-    // Texts read back share blocks of memory, yet behave as values: changing one leaves
-    // its neighbours alone, one kept after its catalogue stays readable, and each ends
-    // in a 0 for code that reads it as a C string.
+    // Texts read back use the mapped file in place (or share blocks of memory, when read
+    // from bytes), yet behave as values: changing one leaves its neighbours alone, one kept
+    // after its catalogue stays readable, and each ends in a 0 for code that reads it as a
+    // C string.
+    void textsReadBackAreValues_data() {
+        QTest::addColumn<bool>("mapped");
+        QTest::newRow("from the mapped file") << true;
+        QTest::newRow("from bytes") << false;
+    }
     void textsReadBackAreValues() {
+        QFETCH(bool, mapped);
         const KeptStore files = store();
         QVERIFY(files.saveCatalog("A", fullCatalogue(50), savedAt));
         QString kept;
         QString grown;
         {
-            auto catalogue = files.loadCatalog("A");
+            auto catalogue = mapped ? files.loadCatalog("A")
+                                    : kept::decodeCatalog(readAll(files.pathOf("A", Kind::catalog)), "A");
             QVERIFY(catalogue);
             kept = catalogue->catalog.movies.at(7).name;
             grown = catalogue->catalog.movies.at(3).name;
@@ -162,9 +171,50 @@ private slots:
         }
         QCOMPARE(kept, QString("Film « 7 »"));
         QCOMPARE(grown, QString("Before Film « 3 » and more"));
-        kept.append(QString(2'000'000, u'x')); // the last user of its block may grow it
+        kept.append(QString(2'000'000, u'x'));
         QCOMPARE(kept.size(), 10 + 2'000'000);
         QVERIFY(kept.startsWith("Film « 7 »x"));
+        kept.chop(2'000'000);
+        kept.squeeze();
+        QCOMPARE(kept, QString("Film « 7 »"));
+    }
+
+    // A mapped file stays while any of its texts does, even once the file is replaced or
+    // deleted, and is let go with its last text.
+    void aMappedFileLivesAsLongAsItsTexts() {
+        const KeptStore files = store();
+        kept::releaseUnused();
+        const qsizetype before = kept::retainedCount();
+        QVERIFY(files.saveCatalog("A", fullCatalogue(20), savedAt));
+        QString name;
+        QList<LiveChannelItem> channels;
+        {
+            auto catalogue = files.loadCatalog("A");
+            QVERIFY(catalogue);
+            QCOMPARE(kept::retainedCount(), before + 1);
+            name = catalogue->catalog.movies.at(9).name;
+            channels = catalogue->catalog.liveChannels;
+        }
+        // The next save renames a new file over it, then the profile goes.
+        QVERIFY(files.saveCatalog("A", fullCatalogue(2), savedAt.addDays(1)));
+        QCOMPARE(kept::retainedCount(), before + 1);
+        files.remove("A");
+        kept::releaseUnused();
+        QCOMPARE(kept::retainedCount(), before + 1);
+        QCOMPARE(name, QString("Film « 9 »"));
+        QCOMPARE(channels, fullCatalogue(20).liveChannels);
+
+        name.clear();
+        kept::releaseUnused();
+        QCOMPARE(kept::retainedCount(), before + 1); // the channels still use it
+        channels.clear();
+        kept::releaseUnused();
+        QCOMPARE(kept::retainedCount(), before);
+        // A file refused, or one without texts, keeps no mapping.
+        QVERIFY(files.saveCatalog("A", CatalogSnapshot{}, savedAt));
+        QVERIFY(files.loadCatalog("A"));
+        QVERIFY(!files.loadCatalog("B"));
+        QCOMPARE(kept::retainedCount(), before);
     }
 
     // Ids are the profile's own text: none reaches outside the folder or meets another's file.
@@ -209,8 +259,9 @@ private slots:
         const QString path = files.pathOf("A", Kind::catalog);
         const QByteArray good = readAll(path);
         QByteArray bytes = good;
-        // Offsets of the parts of a file: 36 bytes of header, the id "A", then the payload.
-        const qsizetype payloadStart = 36 + 1;
+        // Offsets of the parts of a file: 36 bytes of header, the id "A", 3 bytes of
+        // padding, then the payload.
+        const qsizetype payloadStart = 36 + 1 + 3;
         if (damage == "cut") {
             bytes.truncate(bytes.size() * at / 10);
         } else if (damage == "flip") {

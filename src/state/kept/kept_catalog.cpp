@@ -143,11 +143,12 @@ QByteArray encodeCatalog(const QString& profileId, const CatalogSnapshot& catalo
         out.finish());
 }
 
-std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& profileId, Refusal* refusal) {
+std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& profileId, Refusal* refusal,
+                                         FileMapping* inPlace) {
     const std::optional<Unframed> framed = unframe(bytes, Kind::catalog, profileId, refusal);
     if (!framed)
         return std::nullopt;
-    PayloadReader in(framed->payload);
+    PayloadReader in(framed->payload, inPlace);
     KeptCatalog kept;
     kept.savedAt = localTime(framed->header.savedAtMs);
     CatalogSnapshot& catalog = kept.catalog;
@@ -229,11 +230,12 @@ QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QD
         out.finish());
 }
 
-std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId, Refusal* refusal) {
+std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId, Refusal* refusal,
+                                     FileMapping* inPlace) {
     const std::optional<Unframed> framed = unframe(bytes, Kind::guide, profileId, refusal);
     if (!framed)
         return std::nullopt;
-    PayloadReader in(framed->payload);
+    PayloadReader in(framed->payload, inPlace);
     KeptGuide kept;
     kept.savedAt = localTime(framed->header.savedAtMs);
     // Programmes of one guide share a few thousand distinct times; a local time is

@@ -11,10 +11,16 @@ namespace kivo::kept {
 namespace {
 
 // magic, version, kind, saved at, profile id length, payload length; then the profile
-// id (UTF-8), the payload and a CRC-32 of everything before it.
+// id (UTF-8), zeros up to a multiple of 8 bytes, the payload and a CRC-32 of everything
+// before it. The padding lets a mapped file's texts be used in place: they must be
+// aligned as char16_t.
 constexpr char magic[8] = {'K', 'I', 'V', 'O', 'K', 'E', 'P', 'T'};
 constexpr qsizetype fixedBytes = 8 + 4 + 4 + 8 + 4 + 8;
 constexpr qsizetype trailerBytes = 4;
+
+constexpr qsizetype paddingAfter(qsizetype idBytes) {
+    return (8 - (fixedBytes + idBytes) % 8) % 8;
+}
 
 template <typename T> void put(QByteArray& out, T value) {
     const T little = qToLittleEndian(value);
@@ -52,7 +58,8 @@ std::optional<Unframed> refuse(Refusal* refusal, Refusal why) {
 QByteArray frame(const Header& header, QByteArrayView payload) {
     const QByteArray id = header.profileId.toUtf8();
     QByteArray out;
-    out.reserve(fixedBytes + id.size() + payload.size() + trailerBytes);
+    const qsizetype padding = paddingAfter(id.size());
+    out.reserve(fixedBytes + id.size() + padding + payload.size() + trailerBytes);
     out.append(magic, sizeof magic);
     put<quint32>(out, formatVersion);
     put<quint32>(out, static_cast<quint32>(header.kind));
@@ -60,6 +67,7 @@ QByteArray frame(const Header& header, QByteArrayView payload) {
     put<quint32>(out, static_cast<quint32>(id.size()));
     put<quint64>(out, static_cast<quint64>(payload.size()));
     out.append(id);
+    out.append(padding, '\0');
     out.append(payload.data(), payload.size());
     put<quint32>(out, checksum(out));
     return out;
@@ -76,7 +84,8 @@ std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& 
     const auto idBytes = take<quint32>(at + 16);
     const auto payloadBytes = take<quint64>(at + 20);
     const auto body = static_cast<quint64>(bytes.size() - fixedBytes - trailerBytes);
-    if (idBytes > body || payloadBytes != body - idBytes)
+    const auto padding = static_cast<quint64>(paddingAfter(idBytes));
+    if (idBytes > body || body - idBytes < padding || payloadBytes != body - idBytes - padding)
         return refuse(refusal, Refusal::damaged);
     const qsizetype checked = bytes.size() - trailerBytes;
     if (checksum(bytes.first(checked)) != take<quint32>(bytes.data() + checked))
@@ -89,7 +98,7 @@ std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& 
     if (refusal)
         *refusal = Refusal::none;
     return Unframed{Header{.kind = kind, .savedAtMs = savedAtMs, .profileId = storedId},
-                    bytes.sliced(fixedBytes + idBytes, static_cast<qsizetype>(payloadBytes))};
+                    bytes.sliced(fixedBytes + idBytes + padding, static_cast<qsizetype>(payloadBytes))};
 }
 
 FileWriter::FileWriter(const QString& path) : _file(path) {}

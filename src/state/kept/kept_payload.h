@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/kept/kept_mapping.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -11,9 +13,10 @@
 // The payload of a kept file: a table of the texts, then the records as numbers, where
 // a text is its index in the table. Texts that repeat (category ids and names, ratings,
 // years) are in the table once and the records share them. Reading is one pass over
-// the bytes: the texts are copied into a few large blocks, each text a QString that
-// points into its block and holds a reference to it, instead of one allocation per text
-// (a catalogue of 100 000 rows has about 400 000 of them).
+// the bytes. Texts of a mapped file are used in place (kept_mapping.h); otherwise they are
+// copied into a few large blocks, each text a QString that points into its block and holds
+// a reference to it, instead of one allocation per text (a catalogue of 100 000 rows has
+// about 400 000 of them).
 namespace kivo::kept {
 
 class PayloadWriter {
@@ -61,7 +64,9 @@ private:
 // that passed the checksum still give no out-of-bounds read.
 class PayloadReader {
 public:
-    explicit PayloadReader(QByteArrayView payload);
+    // With `inPlace`, the mapping `payload` lies in, the texts are used in place;
+    // without, they are copied.
+    explicit PayloadReader(QByteArrayView payload, FileMapping* inPlace = nullptr);
 
     bool ok() const { return _ok; }
     bool atEnd() const { return _at == _end; }

@@ -1,5 +1,7 @@
 #include "state/kept/kept_store.h"
 
+#include "state/kept/kept_mapping.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -8,27 +10,26 @@ namespace kivo::kept {
 
 namespace {
 
-// The file's bytes through a read-only mapping: a kept catalogue is tens of
-// megabytes, and a copy of it in fresh memory would cost as much as decoding it.
+// The file through a private mapping whose texts the records use in place: a kept
+// catalogue is tens of megabytes, and a copy of it in fresh memory would cost as much as
+// decoding it. Where the file cannot be mapped, it is read and its texts copied.
 template <typename Decoded, typename Decode>
 std::optional<Decoded> readFile(const QString& path, Refusal* refusal, Decode decode) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (refusal)
-            *refusal = Refusal::missing;
-        return std::nullopt;
-    }
     Refusal why = Refusal::none;
     std::optional<Decoded> decoded;
-    const qint64 size = file.size();
-    if (const uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
-        decoded = decode(QByteArrayView(reinterpret_cast<const char*>(mapped), size), &why);
-        file.unmap(const_cast<uchar*>(mapped));
+    if (std::unique_ptr<FileMapping> mapping = FileMapping::map(path)) {
+        decoded = decode(QByteArrayView(mapping->data(), mapping->size()), &why, mapping.get());
+        retainWhileUsed(std::move(mapping));
     } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (refusal)
+                *refusal = Refusal::missing;
+            return std::nullopt;
+        }
         const QByteArray bytes = file.readAll();
-        decoded = decode(QByteArrayView(bytes), &why);
+        decoded = decode(QByteArrayView(bytes), &why, nullptr);
     }
-    file.close();
     if (!decoded)
         QFile::remove(path);
     if (refusal)
@@ -52,6 +53,9 @@ QString KeptStore::pathOf(const QString& profileId, Kind kind) const {
 
 bool KeptStore::saveCatalog(const QString& profileId, const CatalogSnapshot& catalog,
                             const QDateTime& savedAt) const {
+    // A save follows a fresh load, which has replaced the catalogue read from the file
+    // before: its mapping may be unused now.
+    releaseUnused();
     return writeFile(pathOf(profileId, Kind::catalog), encodeCatalog(profileId, catalog, savedAt));
 }
 
@@ -62,13 +66,17 @@ bool KeptStore::saveGuide(const QString& profileId, const EpgGuide& guide, const
 std::optional<KeptCatalog> KeptStore::loadCatalog(const QString& profileId, Refusal* refusal) const {
     return readFile<KeptCatalog>(
         pathOf(profileId, Kind::catalog), refusal,
-        [&profileId](QByteArrayView bytes, Refusal* why) { return decodeCatalog(bytes, profileId, why); });
+        [&profileId](QByteArrayView bytes, Refusal* why, FileMapping* inPlace) {
+            return decodeCatalog(bytes, profileId, why, inPlace);
+        });
 }
 
 std::optional<KeptGuide> KeptStore::loadGuide(const QString& profileId, Refusal* refusal) const {
     return readFile<KeptGuide>(
         pathOf(profileId, Kind::guide), refusal,
-        [&profileId](QByteArrayView bytes, Refusal* why) { return decodeGuide(bytes, profileId, why); });
+        [&profileId](QByteArrayView bytes, Refusal* why, FileMapping* inPlace) {
+            return decodeGuide(bytes, profileId, why, inPlace);
+        });
 }
 
 void KeptStore::remove(const QString& profileId) const {
