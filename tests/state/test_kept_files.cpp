@@ -1,5 +1,6 @@
 // The files that keep a profile's catalogue and guide between runs: everything comes
 // back as it went, and no damaged, foreign or half-written file is ever taken for one.
+#include "state/kept/kept_checksum.h"
 #include "state/kept/kept_mapping.h"
 #include "state/kept/kept_store.h"
 
@@ -11,7 +12,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <cstdio>
-#include <zlib.h>
+#include <random>
 
 using namespace kivo;
 using kivo::kept::KeptStore;
@@ -65,8 +66,7 @@ EpgGuide fullGuide() {
 // damage that only the checks past the checksum can catch.
 QByteArray withChecksum(QByteArray bytes) {
     const qsizetype covered = bytes.size() - 4;
-    const quint32 crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
-                              static_cast<uInt>(covered));
+    const quint32 crc = kept::checksum(QByteArrayView(bytes).first(covered));
     qToLittleEndian<quint32>(crc, bytes.data() + covered);
     return bytes;
 }
@@ -215,6 +215,31 @@ private slots:
         QVERIFY(files.loadCatalog("A"));
         QVERIFY(!files.loadCatalog("B"));
         QCOMPARE(kept::retainedCount(), before);
+    }
+
+    // The checksum: CRC-32C as everyone computes it, and the same value with or without
+    // the processor's instruction, whatever the length and the alignment.
+    void checksumIsTheSameOnEveryPath() {
+        QCOMPARE(kept::crc32c("123456789"), 0xE3069283u);
+        QCOMPARE(kept::crc32c("56789", kept::crc32c("1234")), 0xE3069283u);
+        QCOMPARE(kept::crc32c(QByteArray(32, '\0')), 0x8A9136AAu);
+        std::mt19937 random(7);
+        QByteArray bytes(4096 + 64, Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        for (const qsizetype length : {0, 1, 7, 8, 23, 24, 25, 47, 48, 100, 1000, 4096}) {
+            for (const qsizetype offset : {0, 1, 3, 8}) {
+                const QByteArrayView piece = QByteArrayView(bytes).sliced(offset, length);
+                QCOMPARE(kept::checksum(piece), kept::checksum(piece, kept::ChecksumPath::portable));
+            }
+        }
+        // Every byte counts, in every lane.
+        const quint32 whole = kept::checksum(QByteArrayView(bytes).first(4096));
+        for (const qsizetype at : {0, 1359, 1360, 2719, 2720, 4095}) { // lanes of 1360 bytes
+            QByteArray flipped = bytes.first(4096);
+            flipped[at] = static_cast<char>(flipped[at] ^ 0x01);
+            QVERIFY(kept::checksum(flipped) != whole);
+        }
     }
 
     // Ids are the profile's own text: none reaches outside the folder or meets another's file.

@@ -1,19 +1,20 @@
 #include "state/kept/kept_file.h"
 
+#include "state/kept/kept_checksum.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
-#include <zlib.h>
 
 namespace kivo::kept {
 
 namespace {
 
 // magic, version, kind, saved at, profile id length, payload length; then the profile
-// id (UTF-8), zeros up to a multiple of 8 bytes, the payload and a CRC-32 of everything
-// before it. The padding lets a mapped file's texts be used in place: they must be
-// aligned as char16_t.
+// id (UTF-8), zeros up to a multiple of 8 bytes, the payload and the checksum of
+// everything before it (kept_checksum.h). The padding lets a mapped file's texts be used
+// in place: their blocks' headers must be aligned to 8 bytes.
 constexpr char magic[8] = {'K', 'I', 'V', 'O', 'K', 'E', 'P', 'T'};
 constexpr qsizetype fixedBytes = 8 + 4 + 4 + 8 + 4 + 8;
 constexpr qsizetype trailerBytes = 4;
@@ -31,20 +32,6 @@ template <typename T> T take(const char* at) {
     T value;
     std::memcpy(&value, at, sizeof(T));
     return qFromLittleEndian(value);
-}
-
-quint32 checksum(QByteArrayView bytes) {
-    // zlib takes a 32-bit length: large files go through in pieces.
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const char* at = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const auto piece = static_cast<uInt>(std::min<qsizetype>(left, qsizetype(1) << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(at), piece);
-        at += piece;
-        left -= piece;
-    }
-    return static_cast<quint32>(crc);
 }
 
 std::optional<Unframed> refuse(Refusal* refusal, Refusal why) {
