@@ -321,8 +321,11 @@ private slots:
         writeAll(path, bytes);
 
         Refusal refusal = Refusal::none;
+        kept::releaseUnused();
+        const qsizetype mappings = kept::retainedCount();
         QVERIFY(!files.loadCatalog("A", &refusal));
         QCOMPARE(refusal, why);
+        QCOMPARE(kept::retainedCount(), mappings); // the texts read before the damage are gone
         QVERIFY2(!QFile::exists(path), "an unusable file is removed");
         // Nothing there now, and the next save is whole again.
         QVERIFY(!files.loadCatalog("A", &refusal));

@@ -1,5 +1,6 @@
 #include "state/kept/kept_payload.h"
 
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -142,7 +143,6 @@ QByteArray PayloadWriter::finish() const {
 
 PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
     : _at(payload.data()), _end(payload.data() + payload.size()) {
-    _texts.append(QString());
     const auto count = static_cast<qsizetype>(number<quint32>());
     const auto areaUnits = static_cast<qsizetype>(number<quint64>());
     if (!_ok || count > (_end - _at) / 4) {
@@ -155,19 +155,24 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
         fail();
         return;
     }
-    // In place only where the slots are aligned for their headers; the frame pads the
-    // payload so that they always are in a kept file.
+    // In place only where the slots are aligned for their headers (the frame pads the
+    // payload so that they always are in a kept file) and offsets fit the table.
     const bool mapped = inPlace && reinterpret_cast<quintptr>(area) % 8 == 0 && area >= inPlace->data() &&
-                        area + 2 * areaUnits <= inPlace->data() + inPlace->size();
-    _texts.reserve(count + 1);
+                        area + 2 * areaUnits <= inPlace->data() + inPlace->size() &&
+                        areaUnits <= std::numeric_limits<quint32>::max();
+    _inPlace = mapped;
+    if (mapped) {
+        _area = reinterpret_cast<char16_t*>(const_cast<char*>(area));
+        _spans.reserve(count + 1);
+        _spans.append(Span{0, 0, 0});
+    } else {
+        _texts.reserve(count + 1);
+        _texts.append(QString());
+    }
     BlockBuilder copies;
     TextLayout layout;
     QTypedArrayData<char16_t>* block = nullptr;
     qsizetype blockData = 0;
-    const auto closeBlock = [&] {
-        if (block)
-            block->alloc = layout.used() - blockData;
-    };
     for (qsizetype i = 0; i < count; ++i) {
         quint32 length;
         std::memcpy(&length, lengths + 4 * i, 4);
@@ -192,22 +197,25 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
             if (block)
                 block->alloc = before - blockData;
             block = inPlace->placeHeader(const_cast<char*>(area) + 2 * place.slotAt, 0);
+            block->ref_.fetchAndAddRelaxed(provisionalRefs);
+            _blocks.append(block);
+            _handedOut.append(0);
             blockData = place.slotAt + TextLayout::slotUnits;
         }
-        if (length == 0) {
-            _texts.append(QString());
-            continue;
-        }
-        block->ref();
-        _texts.append(QString(
-            QStringPrivate(block, const_cast<char16_t*>(reinterpret_cast<const char16_t*>(start)), length)));
+        _spans.append(Span{static_cast<quint32>(place.at), length, static_cast<quint32>(_blocks.size() - 1)});
     }
-    closeBlock();
+    if (block)
+        block->alloc = layout.used() - blockData;
     if (layout.end() != areaUnits) {
         fail();
         return;
     }
     _at = area + 2 * areaUnits;
+}
+
+PayloadReader::~PayloadReader() {
+    for (qsizetype i = 0; i < _blocks.size(); ++i)
+        _blocks.at(i)->ref_.fetchAndSubRelaxed(provisionalRefs - _handedOut.at(i));
 }
 
 } // namespace kivo::kept

@@ -67,15 +67,29 @@ public:
     // With `inPlace`, the mapping `payload` lies in, the texts are used in place;
     // without, they are copied.
     explicit PayloadReader(QByteArrayView payload, FileMapping* inPlace = nullptr);
+    ~PayloadReader();
+    PayloadReader(const PayloadReader&) = delete;
+    PayloadReader& operator=(const PayloadReader&) = delete;
 
     bool ok() const { return _ok; }
     bool atEnd() const { return _at == _end; }
 
-    const QString& text() {
+    QString text() {
         const auto index = number<quint32>();
-        if (index >= static_cast<quint32>(_texts.size()))
+        if (!_inPlace) {
+            if (index >= static_cast<quint32>(_texts.size()))
+                return fail();
+            return _texts.at(index);
+        }
+        if (index >= static_cast<quint32>(_spans.size()))
             return fail();
-        return _texts.at(index);
+        const Span& span = _spans.at(index);
+        if (span.length == 0)
+            return QString();
+        // One of the references the block was given ahead (see the constructor).
+        if (++_handedOut[span.block] >= provisionalRefs)
+            return fail();
+        return QString(QStringPrivate(_blocks.at(span.block), _area + span.at, span.length));
     }
     template <typename T> T number() {
         if (!_ok || _end - _at < static_cast<qsizetype>(sizeof(T))) {
@@ -98,13 +112,29 @@ public:
     }
 
 private:
-    const QString& fail() {
+    QString fail() {
         _ok = false;
         _at = _end;
-        return _texts.first();
+        return QString();
     }
 
-    QList<QString> _texts; // [0] is the empty text
+    // Texts in place: each block's header is given this many references when it is
+    // placed, and every text handed out takes one of them instead of adding its own (an
+    // atomic add for each of about a million texts cost more than the rest of the
+    // reading). The destructor gives back the ones not taken.
+    static constexpr int provisionalRefs = 1 << 30;
+    struct Span {
+        quint32 at;     // first unit, from the start of the area of texts
+        quint32 length;
+        quint32 block;
+    };
+    QList<Span> _spans; // [0] is the empty text
+    QList<QTypedArrayData<char16_t>*> _blocks;
+    QList<int> _handedOut; // per block
+    char16_t* _area = nullptr;
+    bool _inPlace = false;
+
+    QList<QString> _texts; // copied texts; [0] is the empty text
     const char* _at;
     const char* _end;
     bool _ok = true;
