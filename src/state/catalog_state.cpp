@@ -46,8 +46,22 @@ void CatalogState::setCatalog(CatalogSnapshot catalog) {
         _movies->setMovies(_catalog.movies);
     if (!sameSeries)
         _series->setSeries(_catalog.series);
+    // A list whose rows all came back equal stays the one the model shows, and the new
+    // copy goes: after a reload that changed nothing, the catalogue is still the kept
+    // one, whose texts live in its file's pages.
+    CatalogSnapshot dropped;
+    const auto keepShown = []<typename T>(QList<T>& current, const QList<T>& shown, QList<T>& drop) {
+        if (current.constData() != shown.constData())
+            drop = std::exchange(current, shown);
+    };
+    keepShown(_catalog.liveChannels, _channels->channels(), dropped.liveChannels);
+    keepShown(_catalog.movies, _movies->movies(), dropped.movies);
+    keepShown(_catalog.series, _series->series(), dropped.series);
     // The models hold their own references now; the old lists go away off this thread.
-    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = CatalogSnapshot{}; });
+    QThreadPool::globalInstance()->start([old = std::move(old), dropped = std::move(dropped)]() mutable {
+        old = CatalogSnapshot{};
+        dropped = CatalogSnapshot{};
+    });
     if (newGuide) {
         _channels->guideChanged();
         emit guideChanged();

@@ -285,10 +285,15 @@ private slots:
                     seen.append(QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row()));
                 });
         QSignalSpy resets(channels, &QAbstractItemModel::modelReset);
+        const LiveChannelItem* shownRows = channels->channels().constData();
         snapshot.liveChannels = channelsOf(names);
         f.catalog()->setCatalog(snapshot);
 
         QCOMPARE(resets.size(), 0);
+        // Equal rows keep the list already shown (its texts may be a kept file's), in the
+        // model and in the catalogue alike.
+        QCOMPARE(f.state.catalog().liveChannels.constData(), channels->channels().constData());
+        QCOMPARE(channels->channels().constData() == shownRows, told.isEmpty());
         QCOMPARE(seen.join("; "), told);
         QCOMPARE(column(*channels, "title"), names);
         QCOMPARE(column(news, "title"), names);

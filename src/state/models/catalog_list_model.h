@@ -84,7 +84,10 @@ protected:
             forgetRowIndex();
             endInsertRows();
         }
-        rows = target;
+        // Rows equal to the new ones stay as they are: they may be a kept catalogue's, whose
+        // texts live in its file's pages, where the new ones take fresh memory.
+        if (!changed.isEmpty() || oldMiddle != 0 || newMiddle != 0)
+            rows = target;
         if (!changed.isEmpty())
             forgetRowIndex();
         for (const auto& [first, last] : changed)
