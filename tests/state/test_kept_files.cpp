@@ -334,6 +334,32 @@ private slots:
         QCOMPARE(files.loadCatalog("A")->catalog, fullCatalogue());
     }
 
+    // Damage the checksum does not catch (its value made right again), at every byte of a
+    // file: read in place or copied, the file is refused or read whole, and nothing is
+    // read outside it (the sanitized build checks that).
+    void damageAtEveryByteIsSafe() {
+        const KeptStore files = store();
+        const QString path = files.pathOf("A", Kind::catalog);
+        QVERIFY(files.saveCatalog("A", fullCatalogue(), savedAt));
+        const QByteArray good = readAll(path);
+        int refused = 0;
+        for (qsizetype at = 0; at < good.size() - 4; ++at) {
+            QByteArray bytes = good;
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+            bytes = withChecksum(bytes);
+            const auto copied = kept::decodeCatalog(bytes, "A");
+            writeAll(path, bytes);
+            const auto mapped = files.loadCatalog("A");
+            QCOMPARE(mapped.has_value(), copied.has_value());
+            if (copied)
+                QCOMPARE(mapped->catalog, copied->catalog);
+            else
+                ++refused;
+        }
+        QVERIFY(refused > 0);
+        kept::releaseUnused();
+    }
+
     void aGuideFileIsCheckedTheSameWay() {
         const KeptStore files = store();
         QVERIFY(files.saveGuide("A", fullGuide(), savedAt));

@@ -63,10 +63,6 @@ private:
     qsizetype _used = 0;
 };
 
-} // namespace
-
-namespace {
-
 // Where each text lies in the area of texts: in blocks of at least `blockUnits` UTF-16
 // units (a longer text has a block of its own), each block after a slot for a QString
 // header and starting at a multiple of 8 bytes, each text followed by a 0 as QString
@@ -150,11 +146,12 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
         return;
     }
     const char* lengths = _at;
-    const char* area = _at + 4 * count + paddingTo8(4 + 8 + 4 * count);
-    if (area > _end || areaUnits < 0 || areaUnits > (_end - area) / 2) {
+    const qsizetype areaOffset = 4 * count + paddingTo8(4 + 8 + 4 * count);
+    if (areaOffset > _end - _at || areaUnits < 0 || areaUnits > (_end - _at - areaOffset) / 2) {
         fail();
         return;
     }
+    const char* area = _at + areaOffset;
     // In place only where the slots are aligned for their headers (the frame pads the
     // payload so that they always are in a kept file) and offsets fit the table.
     const bool mapped = inPlace && reinterpret_cast<quintptr>(area) % 8 == 0 && area >= inPlace->data() &&
@@ -184,8 +181,12 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
         const qsizetype before = layout.used();
         const TextLayout::Place place = layout.next(length);
         // The text and its 0 must fit, and the 0 must be there.
+        if (place.at + length + 1 > areaUnits) {
+            fail();
+            return;
+        }
         const char* start = area + 2 * place.at;
-        if (place.at + length + 1 > areaUnits || start[2 * length] != 0 || start[2 * length + 1] != 0) {
+        if (start[2 * length] != 0 || start[2 * length + 1] != 0) {
             fail();
             return;
         }
