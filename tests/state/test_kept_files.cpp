@@ -343,9 +343,11 @@ private slots:
         QVERIFY(files.saveCatalog("A", fullCatalogue(), savedAt));
         const QByteArray good = readAll(path);
         int refused = 0;
-        for (qsizetype at = 0; at < good.size() - 4; ++at) {
+        for (qsizetype step = 0; step < 3 * (good.size() - 4); ++step) {
+            const qsizetype at = step / 3;
+            const char flips[3] = {0x5A, char(0x80), 0x01}; // into the high bits, and the low
             QByteArray bytes = good;
-            bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+            bytes[at] = static_cast<char>(bytes[at] ^ flips[step % 3]);
             bytes = withChecksum(bytes);
             const auto copied = kept::decodeCatalog(bytes, "A");
             writeAll(path, bytes);

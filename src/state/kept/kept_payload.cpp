@@ -13,56 +13,6 @@ template <typename T> void put(QByteArray& out, T value) {
     out.append(reinterpret_cast<const char*>(&little), sizeof(T));
 }
 
-// Copies texts into shared blocks. A block is freed when the last text in it goes, so a
-// few texts kept long after their catalogue (a row of samples, a history entry) hold
-// their block of 128 KiB, never the whole catalogue's. Each text is followed by a 0, as
-// QString promises for utf16(). Changing a text copies it first unless it is the block's
-// only user, which may then write over the dead texts around it. The blocks stay small
-// because Qt gives a grown copy of a text as much room before it as the text had in its
-// block.
-class BlockBuilder {
-public:
-    static constexpr qsizetype blockUnits = qsizetype(1) << 16;
-
-    BlockBuilder() = default;
-    BlockBuilder(const BlockBuilder&) = delete;
-    BlockBuilder& operator=(const BlockBuilder&) = delete;
-    ~BlockBuilder() { release(); }
-
-    QString make(const char* units, qsizetype length) {
-        if (!_header || _used + length + 1 > _capacity)
-            start(std::max(blockUnits, length + 1));
-        char16_t* at = _data + _used;
-        std::memcpy(at, units, 2 * length);
-        at[length] = 0;
-        _used += length + 1;
-        _header->ref();
-        return QString(QStringPrivate(_header, at, length));
-    }
-
-private:
-    void start(qsizetype capacity) {
-        release();
-        auto [header, data] = QTypedArrayData<char16_t>::allocate(capacity);
-        if (!header)
-            throw std::bad_alloc();
-        _header = header;
-        _data = data;
-        _capacity = capacity;
-        _used = 0;
-    }
-    // Gives up the reference the block was made with; its texts keep theirs.
-    void release() {
-        if (_header)
-            QStringPrivate(std::exchange(_header, nullptr), _data, 0);
-    }
-
-    QTypedArrayData<char16_t>* _header = nullptr;
-    char16_t* _data = nullptr;
-    qsizetype _capacity = 0;
-    qsizetype _used = 0;
-};
-
 // Where each text lies in the area of texts: in blocks of at least `blockUnits` UTF-16
 // units (a longer text has a block of its own), each block after a slot for a QString
 // header and starting at a multiple of 8 bytes, each text followed by a 0 as QString
@@ -107,32 +57,71 @@ qsizetype paddingTo8(qsizetype bytes) {
     return (8 - bytes % 8) % 8;
 }
 
+template <typename T> T take(const char* at) {
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    return qFromLittleEndian(value);
+}
+
+// The table before the texts: text count, block count, the area's units; then each
+// block's slot and units, then each text's first unit, length and block.
+constexpr qsizetype tableHeadBytes = 4 + 4 + 8;
+constexpr qsizetype blockBytes = 8 + 8;
+constexpr qsizetype textBytes = 4 + 4 + 4;
+
+struct BlockPlace {
+    quint64 slotAt;
+    quint64 units;
+};
+struct TextPlace {
+    quint32 at;
+    quint32 length;
+    quint32 block;
+};
+
 } // namespace
 
 QByteArray PayloadWriter::finish() const {
     TextLayout layout;
-    for (const QString& text : _texts)
-        layout.next(text.size());
-    const qsizetype tableBytes = 4 + 8 + 4 * _texts.size();
+    QList<TextPlace> places;
+    QList<BlockPlace> blocks;
+    places.reserve(_texts.size());
+    for (const QString& text : _texts) {
+        const TextLayout::Place place = layout.next(text.size());
+        if (place.slotAt >= 0)
+            blocks.append({static_cast<quint64>(place.slotAt), 0});
+        BlockPlace& block = blocks.last();
+        block.units = static_cast<quint64>(place.at + text.size() + 1) - (block.slotAt + TextLayout::slotUnits);
+        places.append({static_cast<quint32>(place.at), static_cast<quint32>(text.size()),
+                       static_cast<quint32>(blocks.size() - 1)});
+    }
+    const qsizetype tableBytes = tableHeadBytes + blockBytes * blocks.size() + textBytes * _texts.size();
     QByteArray out;
     out.reserve(tableBytes + 8 + 2 * layout.end() + _body.size());
     put<quint32>(out, static_cast<quint32>(_texts.size()));
+    put<quint32>(out, static_cast<quint32>(blocks.size()));
     put<quint64>(out, static_cast<quint64>(layout.end()));
-    for (const QString& text : _texts)
-        put<quint32>(out, static_cast<quint32>(text.size()));
+    for (const BlockPlace& block : blocks) {
+        put<quint64>(out, block.slotAt);
+        put<quint64>(out, block.units);
+    }
+    for (const TextPlace& place : places) {
+        put<quint32>(out, place.at);
+        put<quint32>(out, place.length);
+        put<quint32>(out, place.block);
+    }
     out.append(paddingTo8(tableBytes), '\0');
     // UTF-16 in the machine's order: the files never leave the machine that wrote them,
     // and the reader uses the units as they are. Little-endian machines only.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
     const qsizetype areaStart = out.size();
-    TextLayout places;
-    for (const QString& text : _texts) {
-        const TextLayout::Place place = places.next(text.size());
-        out.append(areaStart + 2 * place.at - out.size(), '\0'); // padding and slot
+    for (qsizetype i = 0; i < _texts.size(); ++i) {
+        const QString& text = _texts.at(i);
+        out.append(areaStart + 2 * qsizetype(places.at(i).at) - out.size(), '\0'); // padding and slot
         out.append(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
         out.append(2, '\0');
     }
-    out.append(areaStart + 2 * places.end() - out.size(), '\0');
+    out.append(areaStart + 2 * layout.end() - out.size(), '\0');
     out.append(_body);
     return out;
 }
@@ -140,83 +129,91 @@ QByteArray PayloadWriter::finish() const {
 PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
     : _at(payload.data()), _end(payload.data() + payload.size()) {
     const auto count = static_cast<qsizetype>(number<quint32>());
-    const auto areaUnits = static_cast<qsizetype>(number<quint64>());
-    if (!_ok || count > (_end - _at) / 4) {
+    const auto blockCount = static_cast<qsizetype>(number<quint32>());
+    const auto areaUnits = number<quint64>();
+    if (!_ok || blockCount > (_end - _at) / blockBytes || count > (_end - _at) / textBytes) {
         fail();
         return;
     }
-    const char* lengths = _at;
-    const qsizetype areaOffset = 4 * count + paddingTo8(4 + 8 + 4 * count);
-    if (areaOffset > _end - _at || areaUnits < 0 || areaUnits > (_end - _at - areaOffset) / 2) {
+    const qsizetype tableBytes = blockBytes * blockCount + textBytes * count;
+    const qsizetype areaOffset = tableBytes + paddingTo8(tableHeadBytes + tableBytes);
+    if (areaOffset > _end - _at || areaUnits > static_cast<quint64>((_end - _at - areaOffset) / 2)) {
         fail();
         return;
     }
     const char* area = _at + areaOffset;
-    // In place only where the slots are aligned for their headers (the frame pads the
-    // payload so that they always are in a kept file) and offsets fit the table.
-    const bool mapped = inPlace && reinterpret_cast<quintptr>(area) % 8 == 0 && area >= inPlace->data() &&
-                        area + 2 * areaUnits <= inPlace->data() + inPlace->size() &&
-                        areaUnits <= std::numeric_limits<quint32>::max();
-    _inPlace = mapped;
-    if (mapped) {
-        _area = reinterpret_cast<char16_t*>(const_cast<char*>(area));
-        _spans.reserve(count + 1);
-        _spans.append(Span{0, 0, 0});
-    } else {
-        _texts.reserve(count + 1);
-        _texts.append(QString());
+    // Blocks lie in order inside the area, apart, each after its slot.
+    _blockSpans.reserve(blockCount);
+    quint64 free = 0;
+    for (qsizetype b = 0; b < blockCount; ++b) {
+        const quint64 slotAt = take<quint64>(_at + blockBytes * b);
+        const quint64 units = take<quint64>(_at + blockBytes * b + 8);
+        if (slotAt % 4 != 0 || slotAt < free || slotAt > areaUnits || units == 0 ||
+            units > areaUnits - slotAt || areaUnits - slotAt - units < TextLayout::slotUnits) {
+            fail();
+            return;
+        }
+        free = slotAt + TextLayout::slotUnits + units;
+        _blockSpans.append({slotAt + TextLayout::slotUnits, free});
     }
-    BlockBuilder copies;
-    TextLayout layout;
-    QTypedArrayData<char16_t>* block = nullptr;
-    qsizetype blockData = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        quint32 length;
-        std::memcpy(&length, lengths + 4 * i, 4);
-        length = qFromLittleEndian(length);
-        if (length >= static_cast<quint64>(areaUnits)) {
-            fail();
-            return;
-        }
-        const qsizetype before = layout.used();
-        const TextLayout::Place place = layout.next(length);
-        // The text and its 0 must fit, and the 0 must be there.
-        if (place.at + length + 1 > areaUnits) {
-            fail();
-            return;
-        }
-        const char* start = area + 2 * place.at;
-        if (start[2 * length] != 0 || start[2 * length + 1] != 0) {
-            fail();
-            return;
-        }
-        if (!mapped) {
-            _texts.append(length == 0 ? QString() : copies.make(start, length));
-            continue;
-        }
-        if (place.slotAt >= 0) {
-            if (block)
-                block->alloc = before - blockData;
-            block = inPlace->placeHeader(const_cast<char*>(area) + 2 * place.slotAt, 0);
+    // In place only where the slots are aligned for their headers (the frame pads the
+    // payload so that they always are in a kept file) and places fit their 32 bits.
+    _inPlace = inPlace && reinterpret_cast<quintptr>(area) % 8 == 0 && area >= inPlace->data() &&
+               area + 2 * areaUnits <= inPlace->data() + inPlace->size() &&
+               areaUnits <= std::numeric_limits<quint32>::max();
+    if (_inPlace) {
+        _blocks.reserve(blockCount);
+        _handedOut.fill(0, blockCount);
+        for (const BlockSpan& span : std::as_const(_blockSpans)) {
+            char* slot = const_cast<char*>(area) + 2 * (span.begin - TextLayout::slotUnits);
+            QTypedArrayData<char16_t>* block = inPlace->placeHeader(slot, static_cast<qsizetype>(span.end - span.begin));
             block->ref_.fetchAndAddRelaxed(provisionalRefs);
             _blocks.append(block);
-            _handedOut.append(0);
-            blockData = place.slotAt + TextLayout::slotUnits;
         }
-        _spans.append(Span{static_cast<quint32>(place.at), length, static_cast<quint32>(_blocks.size() - 1)});
+    } else {
+        _copies.resize(count + 1);
     }
-    if (block)
-        block->alloc = layout.used() - blockData;
-    if (layout.end() != areaUnits) {
-        fail();
-        return;
-    }
+    _places = _at + blockBytes * blockCount;
+    _placeCount = count;
+    _area = reinterpret_cast<const char16_t*>(area);
     _at = area + 2 * areaUnits;
 }
 
 PayloadReader::~PayloadReader() {
     for (qsizetype i = 0; i < _blocks.size(); ++i)
         _blocks.at(i)->ref_.fetchAndSubRelaxed(provisionalRefs - _handedOut.at(i));
+}
+
+QString PayloadReader::text() {
+    const auto index = number<quint32>();
+    if (index == 0)
+        return QString();
+    if (index > static_cast<quint64>(_placeCount))
+        return fail();
+    const char* entry = _places + textBytes * (index - 1);
+    const quint64 at = take<quint32>(entry);
+    const quint64 length = take<quint32>(entry + 4);
+    const quint32 block = take<quint32>(entry + 8);
+    // Checked at each use rather than all up front: most texts are used once. A text
+    // must lie in its block, as Qt takes it to, and end in its 0.
+    if (block >= static_cast<quint64>(_blockSpans.size()))
+        return fail();
+    const BlockSpan& span = _blockSpans.at(block);
+    if (at < span.begin || at >= span.end || length >= span.end - at || _area[at + length] != 0)
+        return fail();
+    if (length == 0)
+        return QString();
+    if (!_inPlace) {
+        QString& copy = _copies[index];
+        if (copy.isNull())
+            copy = _copier.make(reinterpret_cast<const char*>(_area + at), static_cast<qsizetype>(length));
+        return copy;
+    }
+    // One of the references the block was given ahead (see the constructor).
+    if (++_handedOut[block] >= provisionalRefs)
+        return fail();
+    return QString(QStringPrivate(_blocks.at(block), const_cast<char16_t*>(_area + at),
+                                  static_cast<qsizetype>(length)));
 }
 
 } // namespace kivo::kept

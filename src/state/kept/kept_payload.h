@@ -8,15 +8,18 @@
 #include <QList>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
-// The payload of a kept file: a table of the texts, then the records as numbers, where
-// a text is its index in the table. Texts that repeat (category ids and names, ratings,
-// years) are in the table once and the records share them. Reading is one pass over
-// the bytes. Texts of a mapped file are used in place (kept_mapping.h); otherwise they are
-// copied into a few large blocks, each text a QString that points into its block and holds
-// a reference to it, instead of one allocation per text (a catalogue of 100 000 rows has
-// about 400 000 of them).
+// The payload of a kept file: a table of where each text lies, the texts, then the
+// records as numbers, where a text is its index in the table. Texts that repeat
+// (category ids and names, ratings, years) are in the table once and the records share
+// them. Reading is one pass over the records. Texts of a mapped file are used in place
+// (kept_mapping.h); otherwise they are copied into a few large blocks, each text a QString
+// that points into its block and holds a reference to it, instead of one allocation per
+// text (a catalogue of 100 000 rows has about 400 000 of them).
 namespace kivo::kept {
 
 class PayloadWriter {
@@ -50,13 +53,63 @@ public:
     }
     void count(qsizetype value) { number<quint32>(static_cast<quint32>(value)); }
 
-    // The table (count, each text's length, every text's UTF-16 units), then the records.
+    // The table of the texts' places, the texts, then the records.
     QByteArray finish() const;
 
 private:
     QHash<QString, quint32> _index; // 0 is the empty text
     QList<QString> _texts;
     QByteArray _body;
+};
+
+// Copies texts into shared blocks. A block is freed when the last text in it goes, so a
+// few texts kept long after their catalogue (a row of samples, a history entry) hold
+// their block of 128 KiB, never the whole catalogue's. Each text is followed by a 0, as
+// QString promises for utf16(). Changing a text copies it first unless it is the block's
+// only user, which may then write over the dead texts around it. The blocks stay small
+// because Qt gives a grown copy of a text as much room before it as the text had in its
+// block.
+class BlockBuilder {
+public:
+    static constexpr qsizetype blockUnits = qsizetype(1) << 16;
+
+    BlockBuilder() = default;
+    BlockBuilder(const BlockBuilder&) = delete;
+    BlockBuilder& operator=(const BlockBuilder&) = delete;
+    ~BlockBuilder() { release(); }
+
+    QString make(const char* units, qsizetype length) {
+        if (!_header || _used + length + 1 > _capacity)
+            start(std::max(blockUnits, length + 1));
+        char16_t* at = _data + _used;
+        std::memcpy(at, units, 2 * length);
+        at[length] = 0;
+        _used += length + 1;
+        _header->ref();
+        return QString(QStringPrivate(_header, at, length));
+    }
+
+private:
+    void start(qsizetype capacity) {
+        release();
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(capacity);
+        if (!header)
+            throw std::bad_alloc();
+        _header = header;
+        _data = data;
+        _capacity = capacity;
+        _used = 0;
+    }
+    // Gives up the reference the block was made with; its texts keep theirs.
+    void release() {
+        if (_header)
+            QStringPrivate(std::exchange(_header, nullptr), _data, 0);
+    }
+
+    QTypedArrayData<char16_t>* _header = nullptr;
+    char16_t* _data = nullptr;
+    qsizetype _capacity = 0;
+    qsizetype _used = 0;
 };
 
 // Reads a payload back. Any index or length that does not fit the bytes makes the
@@ -74,23 +127,7 @@ public:
     bool ok() const { return _ok; }
     bool atEnd() const { return _at == _end; }
 
-    QString text() {
-        const auto index = number<quint32>();
-        if (!_inPlace) {
-            if (index >= static_cast<quint32>(_texts.size()))
-                return fail();
-            return _texts.at(index);
-        }
-        if (index >= static_cast<quint32>(_spans.size()))
-            return fail();
-        const Span& span = _spans.at(index);
-        if (span.length == 0)
-            return QString();
-        // One of the references the block was given ahead (see the constructor).
-        if (++_handedOut[span.block] >= provisionalRefs)
-            return fail();
-        return QString(QStringPrivate(_blocks.at(span.block), _area + span.at, span.length));
-    }
+    QString text();
     template <typename T> T number() {
         if (!_ok || _end - _at < static_cast<qsizetype>(sizeof(T))) {
             fail();
@@ -123,18 +160,20 @@ private:
     // atomic add for each of about a million texts cost more than the rest of the
     // reading). The destructor gives back the ones not taken.
     static constexpr int provisionalRefs = 1 << 30;
-    struct Span {
-        quint32 at;     // first unit, from the start of the area of texts
-        quint32 length;
-        quint32 block;
+    struct BlockSpan {
+        quint64 begin; // first unit of the block's texts, from the start of the area
+        quint64 end;
     };
-    QList<Span> _spans; // [0] is the empty text
-    QList<QTypedArrayData<char16_t>*> _blocks;
-    QList<int> _handedOut; // per block
-    char16_t* _area = nullptr;
+    const char* _places = nullptr; // each text's place, in the file
+    qsizetype _placeCount = 0;
+    const char16_t* _area = nullptr;
+    QList<BlockSpan> _blockSpans;
     bool _inPlace = false;
+    QList<QTypedArrayData<char16_t>*> _blocks; // in place
+    QList<int> _handedOut;                     // in place, per block
+    QList<QString> _copies;                    // copied, by index, each on first use
+    BlockBuilder _copier;
 
-    QList<QString> _texts; // copied texts; [0] is the empty text
     const char* _at;
     const char* _end;
     bool _ok = true;
