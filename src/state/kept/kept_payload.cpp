@@ -57,17 +57,11 @@ qsizetype paddingTo8(qsizetype bytes) {
     return (8 - bytes % 8) % 8;
 }
 
-template <typename T> T take(const char* at) {
-    T value;
-    std::memcpy(&value, at, sizeof(T));
-    return qFromLittleEndian(value);
-}
-
 // The table before the texts: text count, block count, the area's units; then each
 // block's slot and units, then each text's first unit, length and block.
 constexpr qsizetype tableHeadBytes = 4 + 4 + 8;
 constexpr qsizetype blockBytes = 8 + 8;
-constexpr qsizetype textBytes = 4 + 4 + 4;
+constexpr qsizetype textBytes = PayloadReader::textBytes;
 
 struct BlockPlace {
     quint64 slotAt;
@@ -154,7 +148,7 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
             return;
         }
         free = slotAt + TextLayout::slotUnits + units;
-        _blockSpans.append({slotAt + TextLayout::slotUnits, free});
+        _blockSpans.push_back({slotAt + TextLayout::slotUnits, free});
     }
     // In place only where the slots are aligned for their headers (the frame pads the
     // payload so that they always are in a kept file) and places fit their 32 bits.
@@ -163,12 +157,12 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
                areaUnits <= std::numeric_limits<quint32>::max();
     if (_inPlace) {
         _blocks.reserve(blockCount);
-        _handedOut.fill(0, blockCount);
+        _handedOut.assign(static_cast<size_t>(blockCount), 0);
         for (const BlockSpan& span : std::as_const(_blockSpans)) {
             char* slot = const_cast<char*>(area) + 2 * (span.begin - TextLayout::slotUnits);
             QTypedArrayData<char16_t>* block = inPlace->placeHeader(slot, static_cast<qsizetype>(span.end - span.begin));
             block->ref_.fetchAndAddRelaxed(provisionalRefs);
-            _blocks.append(block);
+            _blocks.push_back(block);
         }
     } else {
         _copies.resize(count + 1);
@@ -179,41 +173,16 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
     _at = area + 2 * areaUnits;
 }
 
-PayloadReader::~PayloadReader() {
-    for (qsizetype i = 0; i < _blocks.size(); ++i)
-        _blocks.at(i)->ref_.fetchAndSubRelaxed(provisionalRefs - _handedOut.at(i));
+QString PayloadReader::copied(quint32 index, quint64 at, quint64 length) {
+    QString& copy = _copies[index];
+    if (copy.isNull())
+        copy = _copier.make(reinterpret_cast<const char*>(_area + at), static_cast<qsizetype>(length));
+    return copy;
 }
 
-QString PayloadReader::text() {
-    const auto index = number<quint32>();
-    if (index == 0)
-        return QString();
-    if (index > static_cast<quint64>(_placeCount))
-        return fail();
-    const char* entry = _places + textBytes * (index - 1);
-    const quint64 at = take<quint32>(entry);
-    const quint64 length = take<quint32>(entry + 4);
-    const quint32 block = take<quint32>(entry + 8);
-    // Checked at each use rather than all up front: most texts are used once. A text
-    // must lie in its block, as Qt takes it to, and end in its 0.
-    if (block >= static_cast<quint64>(_blockSpans.size()))
-        return fail();
-    const BlockSpan& span = _blockSpans.at(block);
-    if (at < span.begin || at >= span.end || length >= span.end - at || _area[at + length] != 0)
-        return fail();
-    if (length == 0)
-        return QString();
-    if (!_inPlace) {
-        QString& copy = _copies[index];
-        if (copy.isNull())
-            copy = _copier.make(reinterpret_cast<const char*>(_area + at), static_cast<qsizetype>(length));
-        return copy;
-    }
-    // One of the references the block was given ahead (see the constructor).
-    if (++_handedOut[block] >= provisionalRefs)
-        return fail();
-    return QString(QStringPrivate(_blocks.at(block), const_cast<char16_t*>(_area + at),
-                                  static_cast<qsizetype>(length)));
+PayloadReader::~PayloadReader() {
+    for (size_t i = 0; i < _blocks.size(); ++i)
+        _blocks[i]->ref_.fetchAndSubRelaxed(provisionalRefs - _handedOut[i]);
 }
 
 } // namespace kivo::kept

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 // The payload of a kept file: a table of where each text lies, the texts, then the
 // records as numbers, where a text is its index in the table. Texts that repeat
@@ -127,7 +128,34 @@ public:
     bool ok() const { return _ok; }
     bool atEnd() const { return _at == _end; }
 
-    QString text();
+    // Inline: a catalogue's records take about a million texts.
+    QString text() {
+        const auto index = number<quint32>();
+        if (index == 0)
+            return QString();
+        if (index > static_cast<quint64>(_placeCount))
+            return fail();
+        const char* entry = _places + textBytes * (index - 1);
+        const quint64 at = take<quint32>(entry);
+        const quint64 length = take<quint32>(entry + 4);
+        const quint32 block = take<quint32>(entry + 8);
+        // Checked at each use rather than all up front: most texts are used once. A text
+        // must lie in its block, as Qt takes it to, and end in its 0.
+        if (block >= _blockSpans.size())
+            return fail();
+        const BlockSpan& span = _blockSpans[block];
+        if (at < span.begin || at >= span.end || length >= span.end - at || _area[at + length] != 0)
+            return fail();
+        if (length == 0)
+            return QString();
+        if (!_inPlace)
+            return copied(index, at, length);
+        // One of the references the block was given ahead (see the constructor).
+        if (++_handedOut[block] >= provisionalRefs)
+            return fail();
+        return QString(QStringPrivate(_blocks[block], const_cast<char16_t*>(_area + at),
+                                      static_cast<qsizetype>(length)));
+    }
     template <typename T> T number() {
         if (!_ok || _end - _at < static_cast<qsizetype>(sizeof(T))) {
             fail();
@@ -148,7 +176,16 @@ public:
         return value;
     }
 
+    // Each text's place in the table: first unit, length, block.
+    static constexpr qsizetype textBytes = 4 + 4 + 4;
+
 private:
+    template <typename T> static T take(const char* at) {
+        T value;
+        std::memcpy(&value, at, sizeof(T));
+        return qFromLittleEndian(value);
+    }
+    QString copied(quint32 index, quint64 at, quint64 length);
     QString fail() {
         _ok = false;
         _at = _end;
@@ -167,10 +204,11 @@ private:
     const char* _places = nullptr; // each text's place, in the file
     qsizetype _placeCount = 0;
     const char16_t* _area = nullptr;
-    QList<BlockSpan> _blockSpans;
+    // Plain vectors: QList's non-const access checks for sharing at every text.
+    std::vector<BlockSpan> _blockSpans;
     bool _inPlace = false;
-    QList<QTypedArrayData<char16_t>*> _blocks; // in place
-    QList<int> _handedOut;                     // in place, per block
+    std::vector<QTypedArrayData<char16_t>*> _blocks; // in place
+    std::vector<int> _handedOut;                     // in place, per block
     QList<QString> _copies;                    // copied, by index, each on first use
     BlockBuilder _copier;
 
