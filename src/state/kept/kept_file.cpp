@@ -1,5 +1,6 @@
 #include "state/kept/kept_file.h"
 
+#include "state/kept/kept_bytes.h"
 #include "state/kept/kept_checksum.h"
 
 #include <QDir>
@@ -23,17 +24,6 @@ constexpr qsizetype paddingAfter(qsizetype idBytes) {
     return (8 - (fixedBytes + idBytes) % 8) % 8;
 }
 
-template <typename T> void put(QByteArray& out, T value) {
-    const T little = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char*>(&little), sizeof(T));
-}
-
-template <typename T> T take(const char* at) {
-    T value;
-    std::memcpy(&value, at, sizeof(T));
-    return qFromLittleEndian(value);
-}
-
 std::optional<Unframed> refuse(Refusal* refusal, Refusal why) {
     if (refusal)
         *refusal = why;
@@ -48,15 +38,15 @@ QByteArray frame(const Header& header, QByteArrayView payload) {
     const qsizetype padding = paddingAfter(id.size());
     out.reserve(fixedBytes + id.size() + padding + payload.size() + trailerBytes);
     out.append(magic, sizeof magic);
-    put<quint32>(out, formatVersion);
-    put<quint32>(out, static_cast<quint32>(header.kind));
-    put<qint64>(out, header.savedAtMs);
-    put<quint32>(out, static_cast<quint32>(id.size()));
-    put<quint64>(out, static_cast<quint64>(payload.size()));
+    appendLittleEndian<quint32>(out, formatVersion);
+    appendLittleEndian<quint32>(out, static_cast<quint32>(header.kind));
+    appendLittleEndian<qint64>(out, header.savedAtMs);
+    appendLittleEndian<quint32>(out, static_cast<quint32>(id.size()));
+    appendLittleEndian<quint64>(out, static_cast<quint64>(payload.size()));
     out.append(id);
     out.append(padding, '\0');
     out.append(payload.data(), payload.size());
-    put<quint32>(out, checksum(out));
+    appendLittleEndian<quint32>(out, checksum(out));
     return out;
 }
 
@@ -64,18 +54,18 @@ std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& 
     if (bytes.size() < fixedBytes + trailerBytes || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
         return refuse(refusal, Refusal::damaged);
     const char* at = bytes.data() + sizeof magic;
-    if (take<quint32>(at) != formatVersion)
+    if (qFromLittleEndian<quint32>(at) != formatVersion)
         return refuse(refusal, Refusal::otherVersion);
-    const auto storedKind = take<quint32>(at + 4);
-    const auto savedAtMs = take<qint64>(at + 8);
-    const auto idBytes = take<quint32>(at + 16);
-    const auto payloadBytes = take<quint64>(at + 20);
+    const auto storedKind = qFromLittleEndian<quint32>(at + 4);
+    const auto savedAtMs = qFromLittleEndian<qint64>(at + 8);
+    const auto idBytes = qFromLittleEndian<quint32>(at + 16);
+    const auto payloadBytes = qFromLittleEndian<quint64>(at + 20);
     const auto body = static_cast<quint64>(bytes.size() - fixedBytes - trailerBytes);
     const auto padding = static_cast<quint64>(paddingAfter(idBytes));
     if (idBytes > body || body - idBytes < padding || payloadBytes != body - idBytes - padding)
         return refuse(refusal, Refusal::damaged);
     const qsizetype checked = bytes.size() - trailerBytes;
-    if (checksum(bytes.first(checked)) != take<quint32>(bytes.data() + checked))
+    if (checksum(bytes.first(checked)) != qFromLittleEndian<quint32>(bytes.data() + checked))
         return refuse(refusal, Refusal::damaged);
     if (storedKind != static_cast<quint32>(kind))
         return refuse(refusal, Refusal::otherKind);

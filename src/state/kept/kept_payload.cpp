@@ -1,17 +1,11 @@
 #include "state/kept/kept_payload.h"
 
-#include <limits>
 #include <new>
 #include <utility>
 
 namespace kivo::kept {
 
 namespace {
-
-template <typename T> void put(QByteArray& out, T value) {
-    const T little = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char*>(&little), sizeof(T));
-}
 
 // Where each text lies in the area of texts: in blocks of at least `blockUnits` UTF-16
 // units (a longer text has a block of its own), each block after a slot for a QString
@@ -92,17 +86,17 @@ QByteArray PayloadWriter::finish() const {
     const qsizetype tableBytes = tableHeadBytes + blockBytes * blocks.size() + textBytes * _texts.size();
     QByteArray out;
     out.reserve(tableBytes + 8 + 2 * layout.end() + _body.size());
-    put<quint32>(out, static_cast<quint32>(_texts.size()));
-    put<quint32>(out, static_cast<quint32>(blocks.size()));
-    put<quint64>(out, static_cast<quint64>(layout.end()));
+    appendLittleEndian<quint32>(out, static_cast<quint32>(_texts.size()));
+    appendLittleEndian<quint32>(out, static_cast<quint32>(blocks.size()));
+    appendLittleEndian<quint64>(out, static_cast<quint64>(layout.end()));
     for (const BlockPlace& block : blocks) {
-        put<quint64>(out, block.slotAt);
-        put<quint64>(out, block.units);
+        appendLittleEndian<quint64>(out, block.slotAt);
+        appendLittleEndian<quint64>(out, block.units);
     }
     for (const TextPlace& place : places) {
-        put<quint32>(out, place.at);
-        put<quint32>(out, place.length);
-        put<quint32>(out, place.block);
+        appendLittleEndian<quint32>(out, place.at);
+        appendLittleEndian<quint32>(out, place.length);
+        appendLittleEndian<quint32>(out, place.block);
     }
     out.append(paddingTo8(tableBytes), '\0');
     // UTF-16 in the machine's order: the files never leave the machine that wrote them,
@@ -140,8 +134,8 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
     _blockSpans.reserve(blockCount);
     quint64 free = 0;
     for (qsizetype b = 0; b < blockCount; ++b) {
-        const quint64 slotAt = take<quint64>(_at + blockBytes * b);
-        const quint64 units = take<quint64>(_at + blockBytes * b + 8);
+        const quint64 slotAt = qFromLittleEndian<quint64>(_at + blockBytes * b);
+        const quint64 units = qFromLittleEndian<quint64>(_at + blockBytes * b + 8);
         if (slotAt % 4 != 0 || slotAt < free || slotAt > areaUnits || units == 0 ||
             units > areaUnits - slotAt || areaUnits - slotAt - units < TextLayout::slotUnits) {
             fail();
@@ -151,10 +145,9 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
         _blockSpans.push_back({slotAt + TextLayout::slotUnits, free});
     }
     // In place only where the slots are aligned for their headers (the frame pads the
-    // payload so that they always are in a kept file) and places fit their 32 bits.
+    // payload so that they always are in a kept file).
     _inPlace = inPlace && reinterpret_cast<quintptr>(area) % 8 == 0 && area >= inPlace->data() &&
-               area + 2 * areaUnits <= inPlace->data() + inPlace->size() &&
-               areaUnits <= std::numeric_limits<quint32>::max();
+               area + 2 * areaUnits <= inPlace->data() + inPlace->size();
     if (_inPlace) {
         _blocks.reserve(blockCount);
         _handedOut.assign(static_cast<size_t>(blockCount), 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/kept/kept_bytes.h"
 #include "state/kept/kept_mapping.h"
 
 #include <QByteArray>
@@ -48,10 +49,7 @@ public:
         _texts.append(value);
         number<quint32>(static_cast<quint32>(_texts.size()));
     }
-    template <typename T> void number(T value) {
-        const T little = qToLittleEndian(value);
-        _body.append(reinterpret_cast<const char*>(&little), sizeof(T));
-    }
+    template <typename T> void number(T value) { appendLittleEndian(_body, value); }
     void count(qsizetype value) { number<quint32>(static_cast<quint32>(value)); }
 
     // The table of the texts' places, the texts, then the records.
@@ -136,9 +134,9 @@ public:
         if (index > static_cast<quint64>(_placeCount))
             return fail();
         const char* entry = _places + textBytes * (index - 1);
-        const quint64 at = take<quint32>(entry);
-        const quint64 length = take<quint32>(entry + 4);
-        const quint32 block = take<quint32>(entry + 8);
+        const quint64 at = qFromLittleEndian<quint32>(entry);
+        const quint64 length = qFromLittleEndian<quint32>(entry + 4);
+        const quint32 block = qFromLittleEndian<quint32>(entry + 8);
         // Checked at each use rather than all up front: most texts are used once. A text
         // must lie in its block, as Qt takes it to, and end in its 0.
         if (block >= _blockSpans.size())
@@ -161,10 +159,9 @@ public:
             fail();
             return T{};
         }
-        T value;
-        std::memcpy(&value, _at, sizeof(T));
+        const T value = qFromLittleEndian<T>(_at);
         _at += sizeof(T);
-        return qFromLittleEndian(value);
+        return value;
     }
     // A list length: at most what the remaining bytes could hold at `minBytes` each.
     qsizetype count(qsizetype minBytes) {
@@ -180,11 +177,6 @@ public:
     static constexpr qsizetype textBytes = 4 + 4 + 4;
 
 private:
-    template <typename T> static T take(const char* at) {
-        T value;
-        std::memcpy(&value, at, sizeof(T));
-        return qFromLittleEndian(value);
-    }
     QString copied(quint32 index, quint64 at, quint64 length);
     QString fail() {
         _ok = false;
