@@ -362,6 +362,45 @@ private slots:
         kept::releaseUnused();
     }
 
+    // A text's own 0 is not read at load (that would touch every text), but the 0 that
+    // ends its block is: a reader going by the 0 (utf16()) never leaves the block. The
+    // last text of the only block here is the last unique one written, "Bare".
+    void theZeroAfterATextAndAtTheEndOfItsBlock_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("a text inside its block") << QStringLiteral("Film « 1 »") << true;
+        QTest::newRow("the last text of its block") << QStringLiteral("Bare") << false;
+    }
+    void theZeroAfterATextAndAtTheEndOfItsBlock() {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        const KeptStore files = store();
+        const QString path = files.pathOf("A", Kind::catalog);
+        QVERIFY(files.saveCatalog("A", fullCatalogue(), savedAt));
+        QByteArray bytes = readAll(path);
+        const QByteArray units(reinterpret_cast<const char*>(text.utf16()), 2 * (text.size() + 1));
+        const qsizetype at = bytes.indexOf(units);
+        QVERIFY(at > 0);
+        QCOMPARE(bytes.indexOf(units, at + 1), -1);
+        bytes[at + 2 * text.size()] = 'X'; // the 0 after the text
+        bytes = withChecksum(bytes);
+        writeAll(path, bytes);
+        const auto mapped = files.loadCatalog("A");
+        const auto copied = kept::decodeCatalog(bytes, "A");
+        QCOMPARE(mapped.has_value(), read);
+        QCOMPARE(copied.has_value(), read);
+        if (read) {
+            QCOMPARE(mapped->catalog, fullCatalogue());
+            QCOMPARE(copied->catalog, fullCatalogue());
+            const QString& name = mapped->catalog.movies.at(1).name;
+            QCOMPARE(name, text);
+            const QString upToTheZero = QString::fromUtf16(reinterpret_cast<const char16_t*>(name.utf16()));
+            QVERIFY(upToTheZero.size() > name.size());
+            QVERIFY(upToTheZero.startsWith(text + QLatin1Char('X')));
+        }
+        kept::releaseUnused();
+    }
+
     void aGuideFileIsCheckedTheSameWay() {
         const KeptStore files = store();
         QVERIFY(files.saveGuide("A", fullGuide(), savedAt));

@@ -47,6 +47,11 @@ private:
 };
 
 // Bytes up to the next multiple of 8 after `bytes`.
+// Read as bytes: the area of a payload that is not mapped need not be aligned.
+bool unitIsZero(const char* area, quint64 unit) {
+    return area[2 * unit] == 0 && area[2 * unit + 1] == 0;
+}
+
 qsizetype paddingTo8(qsizetype bytes) {
     return (8 - bytes % 8) % 8;
 }
@@ -142,6 +147,11 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
             return;
         }
         free = slotAt + TextLayout::slotUnits + units;
+        // The block ends in its last text's 0.
+        if (!unitIsZero(area, free - 1)) {
+            fail();
+            return;
+        }
         _blockSpans.push_back({slotAt + TextLayout::slotUnits, free});
     }
     // In place only where the slots are aligned for their headers (the frame pads the

@@ -138,11 +138,15 @@ public:
         const quint64 length = qFromLittleEndian<quint32>(entry + 4);
         const quint32 block = qFromLittleEndian<quint32>(entry + 8);
         // Checked at each use rather than all up front: most texts are used once. A text
-        // must lie in its block, as Qt takes it to, and end in its 0.
+        // must lie in its block, as Qt takes it to, with at least its 0's room after it.
+        // The 0 itself is not read: that would touch every text of the file at load, a
+        // quarter of the load's time. The block's last unit is a 0 (checked once), so a
+        // reader that goes by the 0 QString promises (utf16()) stops inside the block even
+        // in a file made up with a right checksum.
         if (block >= _blockSpans.size())
             return fail();
         const BlockSpan& span = _blockSpans[block];
-        if (at < span.begin || at >= span.end || length >= span.end - at || _area[at + length] != 0)
+        if (at < span.begin || at >= span.end || length >= span.end - at)
             return fail();
         if (length == 0)
             return QString();
