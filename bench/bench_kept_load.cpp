@@ -14,6 +14,7 @@
 #include "data/local_cache_db.h"
 #include "data/xtream_assembly.h"
 #include "state/app_state.h"
+#include "state/kept/kept_mapping.h"
 #include "state/kept/kept_store.h"
 #include "state/preferences.h"
 
@@ -122,17 +123,22 @@ int decodeBench(const QString& dir, int reps) {
             if (!framed)
                 return 1;
         }
-        heapBefore = heapMegabytes();
-        clock.start();
-        const auto kept = store.loadCatalog(benchProfile.id);
-        fromKept.append(clock.nsecsElapsed() / 1e6);
-        const double keptHeap = heapMegabytes() - heapBefore;
-        if (!kept || !(kept->catalog == reference)) {
-            std::fprintf(stderr, "the kept catalogue differs from the decoded one\n");
-            return 1;
+        {
+            heapBefore = heapMegabytes();
+            clock.start();
+            const auto kept = store.loadCatalog(benchProfile.id);
+            fromKept.append(clock.nsecsElapsed() / 1e6);
+            const double keptHeap = heapMegabytes() - heapBefore;
+            if (!kept || !(kept->catalog == reference)) {
+                std::fprintf(stderr, "the kept catalogue differs from the decoded one\n");
+                return 1;
+            }
+            if (rep == 0)
+                keptText = keptHeap;
         }
-        if (rep == 0)
-            keptText = keptHeap;
+        // The file this catalogue was read from is unmapped now, off the clock, as the
+        // decoded catalogues are freed off the clock: the next load times only itself.
+        kept::releaseUnused();
     }
     const qint64 fileBytes = QFile(store.pathOf(benchProfile.id, kept::Kind::catalog)).size();
     std::printf("{\"channels\": %lld, \"movies\": %lld, \"series\": %lld, \"reps\": %d, \"file_mb\": %.1f}\n",
