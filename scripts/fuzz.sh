@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build_dir=${KIVO_FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(m3u xmltv xtream json_list subtitle_decode remote_config phone_request)
+targets=(m3u xmltv xtream json_list subtitle_decode remote_config phone_request kept_file)
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # Stack traces name the source lines; a finding stops the target at once.
 export ASAN_OPTIONS="symbolize=1:detect_leaks=1:allocator_may_return_null=1"
