@@ -552,6 +552,34 @@ private slots:
         QVERIFY(view.find("addAccount")->property("editingField").toBool());
     }
 
+    // With the mouse: a click in the open box keeps it open, a click beside it closes it
+    // as Back does, and the focus is back on the field's row.
+    void aClickBesideTheBoxClosesIt() {
+        AppScope::install(_app.get());
+        QuickScene view(rootScene);
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("tab-0"));
+        QVERIFY(view.nextFrame());
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Return);
+        QTRY_COMPARE(view.focusedName(), QString("entryInput"));
+        QVERIFY(view.nextFrame());
+        auto* input = view.focused();
+        QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                          input->mapToScene(QPointF(input->width() / 2, input->height() / 2)).toPoint());
+        QVERIFY(view.nextFrame());
+        QCOMPARE(view.focusedName(), QString("entryInput"));
+        QVERIFY(view.find("addAccount")->property("editingField").toBool());
+
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, QPoint(40, view.window.height() - 40));
+        QTRY_COMPARE(view.focusedName(), QString("field-0"));
+        QVERIFY(!view.find("addAccount")->property("editingField").toBool());
+        // Beside the rows nothing happens now.
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, QPoint(40, view.window.height() - 40));
+        QVERIFY(view.nextFrame());
+        QCOMPARE(view.focusedName(), QString("field-0"));
+    }
+
     // Pushed from the settings: an unreachable server, then an M3U link by the keys;
     // success leaves the screen.
     void pushedByKeys() {

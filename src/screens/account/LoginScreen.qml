@@ -85,6 +85,16 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
+        // While a box is open nothing else is shown: a click beside it closes it, as Back
+        // does. The box lies above and takes its own clicks.
+        MouseArea {
+            objectName: "besideTheBox"
+            enabled: screen.editingField
+            width: scroller.width
+            height: Math.max(scroller.height, scroller.contentHeight)
+            onClicked: controller.endEditing()
+        }
+
         Column {
             id: content
             width: screen.editingField ? 900 : 760
