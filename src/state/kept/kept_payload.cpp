@@ -46,12 +46,12 @@ private:
     bool _open = false;
 };
 
-// Bytes up to the next multiple of 8 after `bytes`.
 // Read as bytes: the area of a payload that is not mapped need not be aligned.
 bool unitIsZero(const char* area, quint64 unit) {
     return area[2 * unit] == 0 && area[2 * unit + 1] == 0;
 }
 
+// Bytes up to the next multiple of 8 after `bytes`.
 qsizetype paddingTo8(qsizetype bytes) {
     return (8 - bytes % 8) % 8;
 }
