@@ -149,6 +149,17 @@ class TestLoginScreen : public QObject {
         view.tapKey(Qt::Key_Return);
     }
 
+    // The first-run form, by the keys, with the box of its first field open.
+    static void openFirstBox(QuickScene& view) {
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("tab-0"));
+        QVERIFY(view.nextFrame());
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("field-0"));
+        view.tapKey(Qt::Key_Return);
+        QTRY_COMPARE(view.focusedName(), QString("entryInput"));
+    }
+
 private slots:
     void initTestCase() { test::setApplicationNames(); }
 
@@ -531,13 +542,9 @@ private slots:
     void okRightAfterBackReopensTheBox() {
         AppScope::install(_app.get());
         QuickScene view(rootScene);
-        QVERIFY(view.ok);
-        QTRY_COMPARE(view.focusedName(), QString("tab-0"));
-        QVERIFY(view.nextFrame());
-        view.tapKey(Qt::Key_Down);
-        QCOMPARE(view.focusedName(), QString("field-0"));
-        view.tapKey(Qt::Key_Return);
-        QTRY_COMPARE(view.focusedName(), QString("entryInput"));
+        openFirstBox(view);
+        if (QTest::currentTestFailed())
+            return;
 
         QSignalSpy focusMoved(&view.window, &QQuickWindow::activeFocusItemChanged);
         view.tapKey(Qt::Key_Escape);
@@ -557,12 +564,9 @@ private slots:
     void aClickBesideTheBoxClosesIt() {
         AppScope::install(_app.get());
         QuickScene view(rootScene);
-        QVERIFY(view.ok);
-        QTRY_COMPARE(view.focusedName(), QString("tab-0"));
-        QVERIFY(view.nextFrame());
-        view.tapKey(Qt::Key_Down);
-        view.tapKey(Qt::Key_Return);
-        QTRY_COMPARE(view.focusedName(), QString("entryInput"));
+        openFirstBox(view);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(view.nextFrame());
         auto* input = view.focused();
         QTest::mouseClick(&view.window, Qt::LeftButton, {},
