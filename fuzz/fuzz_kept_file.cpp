@@ -1,8 +1,8 @@
 // A kept catalogue or guide file damaged in ways its checksum does not catch: the input
 // is a list of byte edits (and a cut) applied to a good file, whose checksum is then made
 // right again. Read in place from a mapping and copied from the bytes, the file is refused
-// by both or read the same by both, and each text read in place reaches a 0 before the end
-// of the mapping, as QString::utf16() takes it to.
+// by both or read the same by both, and each text read in place reaches a 0 inside its
+// block, as QString::utf16() takes it to.
 #include "fuzz_input.h"
 #include "state/kept/kept_catalog.h"
 #include "state/kept/kept_checksum.h"
@@ -45,7 +45,7 @@ CatalogSnapshot sampleCatalogue() {
 
 EpgGuide sampleGuide() {
     EpgGuide guide;
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1797000000000, Qt::UTC);
+    const QDateTime start = savedAt;
     for (const QString& channel : {QStringLiteral("ch1.tv"), QStringLiteral("ch2.tv"), QString()}) {
         for (int i = 0; i < 4; ++i)
             guide.programmesFor(channel).append(
