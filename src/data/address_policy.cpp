@@ -6,9 +6,9 @@ namespace kivo {
 
 namespace {
 
-// The scheme as written before ':' (lower-cased), or empty when the text has none. One
-// letter before ':' is a Windows drive, not a scheme.
-QString schemeOf(QStringView address) {
+// The scheme as written before ':', or empty when the text has none. One letter before
+// ':' is a Windows drive, not a scheme. A view: this runs for every entry of a catalogue.
+QStringView schemeOf(QStringView address) {
     const qsizetype colon = address.indexOf(QLatin1Char(':'));
     if (colon < 2)
         return {};
@@ -18,11 +18,15 @@ QString schemeOf(QStringView address) {
         if (!allowed || c.unicode() > 127)
             return {};
     }
-    return address.first(colon).toString().toLower();
+    return address.first(colon);
 }
 
-bool isWeb(const QString& scheme) {
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+bool is(QStringView scheme, QLatin1StringView name) {
+    return scheme.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool isWeb(QStringView scheme) {
+    return is(scheme, QLatin1StringView("http")) || is(scheme, QLatin1StringView("https"));
 }
 
 } // namespace
@@ -30,24 +34,24 @@ bool isWeb(const QString& scheme) {
 bool isPlayableAddress(QStringView address, AddressOrigin origin) {
     if (address.isEmpty() || address.contains(QChar(0)))
         return false;
-    const QString scheme = schemeOf(address);
-    if (isWeb(scheme) || scheme == QLatin1String("rtmp") || scheme == QLatin1String("rtsp") ||
-        scheme == QLatin1String("udp") || scheme == QLatin1String("rtp"))
+    const QStringView scheme = schemeOf(address);
+    if (isWeb(scheme) || is(scheme, QLatin1StringView("rtmp")) || is(scheme, QLatin1StringView("rtsp")) ||
+        is(scheme, QLatin1StringView("udp")) || is(scheme, QLatin1StringView("rtp")))
         return true;
     if (origin == AddressOrigin::Remote)
         return false;
-    return scheme.isEmpty() || scheme == QLatin1String("file");
+    return scheme.isEmpty() || is(scheme, QLatin1StringView("file"));
 }
 
 QString pictureOrEmpty(const QString& address, AddressOrigin origin) {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty() || trimmed.contains(QChar(0)))
         return {};
-    const QString scheme = schemeOf(trimmed);
+    const QStringView scheme = schemeOf(trimmed);
     if (isWeb(scheme))
         return address;
     const bool localFile =
-        scheme == QLatin1String("file") ||
+        is(scheme, QLatin1StringView("file")) ||
         (scheme.isEmpty() &&
          (trimmed.startsWith(QLatin1Char('/')) || trimmed.startsWith(QLatin1Char('\\')) ||
           trimmed.startsWith(QLatin1Char('~')) || (trimmed.size() > 1 && trimmed[1] == u':')));

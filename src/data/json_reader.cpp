@@ -1,5 +1,7 @@
 #include "data/json_reader.h"
 
+#include "data/text_blocks.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +10,9 @@
 #include <charconv>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kivo {
 
@@ -51,50 +56,11 @@ struct StringSpan {
     bool nonAscii = false;
 };
 
-// Decodes one UTF-8 sequence at p (p < end, *p >= 0x80) and returns the code point, or
-// -1 for a malformed sequence; `length` is the number of bytes consumed (1 when malformed).
-int decodeUtf8(const unsigned char* p, const unsigned char* end, int& length) {
-    length = 1;
-    const unsigned lead = p[0];
-    int need = 0;
-    unsigned codePoint = 0;
-    unsigned low = 0x80, high = 0xBF; // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong forms
-        if (lead == 0xED)
-            high = 0x9F; // no encoded surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return -1;
-    }
-    if (end - p <= need)
-        return -1;
-    for (int i = 1; i <= need; ++i) {
-        const unsigned byte = p[i];
-        const unsigned lo = i == 1 ? low : 0x80, hi = i == 1 ? high : 0xBF;
-        if (byte < lo || byte > hi)
-            return -1;
-        codePoint = (codePoint << 6) | (byte & 0x3F);
-    }
-    length = need + 1;
-    return static_cast<int>(codePoint);
-}
-
 class Scanner {
 public:
-    Scanner(QByteArrayView bytes) : _p(bytes.data()), _end(bytes.data() + bytes.size()) {}
+    // With `texts`, the values read as text are made in its blocks.
+    explicit Scanner(QByteArrayView bytes, TextBlocks* texts = nullptr)
+        : _p(bytes.data()), _end(bytes.data() + bytes.size()), _texts(texts) {}
 
     void skipSpace() {
         while (_p < _end && isSpace(*_p))
@@ -111,19 +77,39 @@ public:
         return false;
     }
 
+    // The first byte from p on that ends a run of plain text: a quote, a backslash, or
+    // (until one was seen) a byte of a non-ASCII character; _end when there is none. A
+    // catalogue is mostly such runs (names, addresses), so they are scanned 16 bytes at
+    // a time where the machine can.
+    const char* plainRunEnd(const char* p, bool nonAsciiSeen) const {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (_end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+            if (!nonAsciiSeen)
+                stops = _mm_or_si128(stops, bytes); // the high bit
+            if (const int mask = _mm_movemask_epi8(stops))
+                return p + __builtin_ctz(static_cast<unsigned>(mask));
+            p += 16;
+        }
+#endif
+        while (p < _end) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\' || (c >= 0x80 && !nonAsciiSeen))
+                break;
+            ++p;
+        }
+        return p;
+    }
+
     // At the opening quote; leaves the position after the closing quote.
     bool scanString(StringSpan& span) {
         const char* p = _p + 1;
         span = StringSpan{p, nullptr, false, false};
         for (;;) {
-            // Most of a catalogue is plain ASCII text: let memchr-like scanning run
-            // over it without branching on every kind of byte.
-            while (p < _end) {
-                const unsigned char c = static_cast<unsigned char>(*p);
-                if (c == '"' || c == '\\' || c >= 0x80)
-                    break;
-                ++p;
-            }
+            p = plainRunEnd(p, span.nonAscii);
             if (p >= _end)
                 return false;
             const unsigned char c = static_cast<unsigned char>(*p);
@@ -174,7 +160,22 @@ public:
                                  : QString::fromLatin1(span.begin, length);
         // Every input byte yields at most one UTF-16 unit.
         QString out(length, Qt::Uninitialized);
-        char16_t* d = reinterpret_cast<char16_t*>(out.data());
+        char16_t* begin = reinterpret_cast<char16_t*>(out.data());
+        out.resize(decodeEscaped(span, begin) - begin);
+        return out;
+    }
+
+    // The same text as decode(), in the blocks.
+    static QString decode(const StringSpan& span, TextBlocks& texts) {
+        const auto length = span.end - span.begin;
+        if (!span.escaped)
+            return span.nonAscii ? texts.fromUtf8(span.begin, length) : texts.fromLatin1(span.begin, length);
+        return texts.commit(decodeEscaped(span, texts.reserve(length)));
+    }
+
+    // Writes the text of a string with escapes from `d` on (room for a unit per byte)
+    // and returns the end of what it wrote.
+    static char16_t* decodeEscaped(const StringSpan& span, char16_t* d) {
         const auto* p = reinterpret_cast<const unsigned char*>(span.begin);
         const auto* end = reinterpret_cast<const unsigned char*>(span.end);
         while (p < end) {
@@ -218,7 +219,7 @@ public:
                 ++p;
             } else {
                 int used = 1;
-                const int codePoint = decodeUtf8(p, end, used);
+                const int codePoint = decodeUtf8Sequence(p, end, used);
                 if (codePoint < 0) {
                     *d++ = u'\uFFFD';
                 } else if (codePoint >= 0x10000) {
@@ -230,8 +231,7 @@ public:
                 p += used;
             }
         }
-        out.resize(d - reinterpret_cast<char16_t*>(out.data()));
-        return out;
+        return d;
     }
 
     // At a '-' or digit; leaves the position after the number.
@@ -335,7 +335,7 @@ public:
             StringSpan span;
             if (!scanString(span))
                 return false;
-            field = decode(span);
+            field = _texts ? decode(span, *_texts) : decode(span);
             return true;
         }
         case 'n':
@@ -359,24 +359,48 @@ public:
             QByteArrayView literal;
             if (!scanNumber(literal))
                 return false;
-            field = jsonNumberText(literal);
+            field = _texts && isPlainInteger(literal) ? _texts->fromLatin1(literal.data(), literal.size())
+                                                      : jsonNumberText(literal);
             return true;
         }
         }
     }
 
-    const char* position() const { return _p; }
+    const char* position() const {
+        return _p;
+    }
 
 private:
+    // A literal that scanNumber() took whose text is already the one jsonNumberText()
+    // gives: an integer that fits 64 bits, written without a sign on 0.
+    static bool isPlainInteger(QByteArrayView literal) {
+        for (const char c : literal) {
+            if (c == '.' || c == 'e' || c == 'E')
+                return false;
+        }
+        if (literal == "-0")
+            return false;
+        qint64 value = 0;
+        const auto [ptr, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+        return error == std::errc() && ptr == literal.data() + literal.size();
+    }
+
     const char* _p;
     const char* _end;
+    TextBlocks* _texts;
 };
 
-bool keyEquals(const StringSpan& key, const QByteArray& wanted) {
-    if (!key.escaped)
-        return key.end - key.begin == wanted.size() &&
-               std::memcmp(key.begin, wanted.constData(), static_cast<size_t>(wanted.size())) == 0;
+[[gnu::noinline]] bool escapedKeyEquals(const StringSpan& key, const QByteArray& wanted) {
     return Scanner::decode(key) == QString::fromUtf8(wanted);
+}
+
+// Inline: a catalogue's objects have a dozen keys each, looked for among a few wanted
+// ones, and most differ in length.
+inline bool keyEquals(const StringSpan& key, const QByteArray& wanted) {
+    if (key.escaped)
+        return escapedKeyEquals(key, wanted);
+    return key.end - key.begin == wanted.size() &&
+           std::memcmp(key.begin, wanted.constData(), static_cast<size_t>(wanted.size())) == 0;
 }
 
 } // namespace
@@ -597,7 +621,7 @@ JsonListReader::JsonListReader(QList<QByteArray> keys) : _keys(std::move(keys)) 
 
 JsonListReader::Result JsonListReader::read(QByteArrayView bytes,
                                             const std::function<void(Fields)>& onObject) {
-    Scanner scanner(withoutByteOrderMark(bytes));
+    Scanner scanner(withoutByteOrderMark(bytes), &_texts);
     if (!scanner.consume('['))
         return Result::notList;
     std::vector<JsonText> fields(static_cast<size_t>(_keys.size()));

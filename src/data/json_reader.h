@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/text_blocks.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonValue>
@@ -48,8 +50,13 @@ public:
     // document that breaks off midway is no list at all.
     Result read(QByteArrayView bytes, const std::function<void(Fields)>& onObject);
 
+    // Where the fields' texts are made: the callback makes the texts it puts together
+    // (a stream's address) here too.
+    TextBlocks& texts() { return _texts; }
+
 private:
     QList<QByteArray> _keys;
+    TextBlocks _texts;
 };
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 #include "net/http_client.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace kivo {
@@ -71,10 +72,6 @@ std::string_view trimmed(std::string_view s) {
     while (const qsizetype n = trailingSpaceBytes(s))
         s.remove_suffix(n);
     return s;
-}
-
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 bool endsWithIgnoringCase(std::string_view s, std::string_view lowerSuffix) {
@@ -148,10 +145,34 @@ Attributes attributesOf(std::string_view line) {
     return found;
 }
 
-void appendHex(QChar*& out, quint32 value) {
+void appendHex(char16_t*& out, quint32 value) {
     static constexpr char digits[] = "0123456789abcdef";
     for (int shift = 28; shift >= 0; shift -= 4)
-        *out++ = QLatin1Char(digits[(value >> shift) & 0xF]);
+        *out++ = static_cast<char16_t>(digits[(value >> shift) & 0xF]);
+}
+
+// The most units writeStableId() writes: the prefix, "_", 16 digits, "_" and n.
+qsizetype stableIdMaxLength(QStringView prefix) {
+    return prefix.size() + 1 + 16 + 1 + 10;
+}
+
+// Writes the id from `out` on and returns its end.
+char16_t* writeStableId(char16_t* out, QStringView prefix, quint64 hash, int n) {
+    if (!prefix.isEmpty()) {
+        std::memcpy(out, prefix.utf16(), 2 * size_t(prefix.size()));
+        out += prefix.size();
+        *out++ = u'_';
+    }
+    appendHex(out, quint32(hash >> 32));
+    appendHex(out, quint32(hash));
+    if (n > 1) {
+        *out++ = u'_';
+        char digits[16];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+        for (const char* d = digits; d < end; ++d)
+            *out++ = static_cast<char16_t>(*d);
+    }
+    return out;
 }
 
 } // namespace
@@ -198,17 +219,9 @@ quint64 stableIdHash(QStringView text) {
 }
 
 QString stableIdText(QStringView prefix, quint64 hash, int n) {
-    const QString suffix = n > 1 ? QLatin1Char('_') + QString::number(n) : QString();
-    QString result(prefix.size() + (prefix.isEmpty() ? 0 : 1) + 16 + suffix.size(), Qt::Uninitialized);
-    QChar* out = result.data();
-    if (!prefix.isEmpty()) {
-        std::copy(prefix.begin(), prefix.end(), out);
-        out += prefix.size();
-        *out++ = QLatin1Char('_');
-    }
-    appendHex(out, quint32(hash >> 32));
-    appendHex(out, quint32(hash));
-    std::copy(suffix.begin(), suffix.end(), out);
+    QString result(stableIdMaxLength(prefix), Qt::Uninitialized);
+    char16_t* begin = reinterpret_cast<char16_t*>(result.data());
+    result.truncate(writeStableId(begin, prefix, hash, n) - begin);
     return result;
 }
 
@@ -348,7 +361,8 @@ QString M3uParser::uniqueId(int prefix, const QString& url) {
                                        QStringLiteral("m3u_ep")};
     const quint64 hash = stableIdHash(url);
     const int n = _idCounts[prefix].increment(hash);
-    return stableIdText(prefixes[prefix], hash, n);
+    const QString& start = prefixes[prefix];
+    return _texts.commit(writeStableId(_texts.reserve(stableIdMaxLength(start)), start, hash, n));
 }
 
 void M3uParser::handleEntry(std::string_view url) {

@@ -2,6 +2,7 @@
 
 #include "data/address_policy.h"
 #include "data/iptv_models.h"
+#include "data/text_blocks.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -69,6 +70,7 @@ private:
     void handleEntry(std::string_view url);
     const QString& groupFor(std::string_view bytes, StreamContentKind kind);
     QString uniqueId(int prefix, const QString& url);
+    QString text(std::string_view bytes) { return _texts.fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
     qint64 _entryLimit;
     AddressOrigin _origin;
@@ -106,6 +108,7 @@ private:
         size_t _used = 0;
     };
     IdCounter _idCounts[3];
+    TextBlocks _texts; // where the entries' texts are made
 };
 
 // Both halves of the stable id as one number: h1 in the high 32 bits, h2 in the low.

@@ -63,7 +63,8 @@ bool isEmpty(const JsonText& field) {
 }
 
 // Reads a stream answer with the given keys; the items are kept only when the whole
-// answer is a well-formed list.
+// answer is a well-formed list. `build` makes an item of an element's fields, and any
+// text it puts together in the reader's blocks.
 template <typename Item, typename Build>
 void readList(const std::optional<QByteArray>& body, QList<QByteArray> keys, KindAnswer<Item>& answer,
               Build build) {
@@ -77,7 +78,7 @@ void readList(const std::optional<QByteArray>& body, QList<QByteArray> keys, Kin
     items.reserve(body->size() / 128);
     JsonListReader reader(std::move(keys));
     const auto result = reader.read(*body, [&](JsonListReader::Fields fields) {
-        if (std::optional<Item> item = build(fields))
+        if (std::optional<Item> item = build(fields, reader.texts()))
             items.append(std::move(*item));
     });
     if (result == JsonListReader::Result::list) {
@@ -142,7 +143,7 @@ KindAnswer<LiveChannelItem> assembleLive(std::optional<QByteArray> categories,
     enum { streamId, categoryId, name, icon, epg };
     const QString prefix = streamPrefix(parts, u"live");
     readList(streams, {"stream_id", "category_id", "name", "stream_icon", "epg_channel_id"}, answer,
-             [&](JsonListReader::Fields f) -> std::optional<LiveChannelItem> {
+             [&](JsonListReader::Fields f, TextBlocks& texts) -> std::optional<LiveChannelItem> {
                  if (isEmpty(f[streamId]))
                      return std::nullopt;
                  LiveChannelItem item;
@@ -151,7 +152,7 @@ KindAnswer<LiveChannelItem> assembleLive(std::optional<QByteArray> categories,
                  item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Channel ") + item.streamId;
                  item.logoUrl = pictureOrEmpty(take(f[icon]), AddressOrigin::Remote);
                  item.epgChannelId = take(f[epg]);
-                 item.streamUrl = joined({prefix, item.streamId, u".ts"});
+                 item.streamUrl = texts.joined({prefix, item.streamId, u".ts"});
                  return item;
              });
     return answer;
@@ -165,7 +166,7 @@ KindAnswer<VodMovieItem> assembleMovies(std::optional<QByteArray> categories,
     enum { streamId, extension, categoryId, name, icon, rating };
     const QString prefix = streamPrefix(parts, u"movie");
     readList(streams, {"stream_id", "container_extension", "category_id", "name", "stream_icon", "rating"},
-             answer, [&](JsonListReader::Fields f) -> std::optional<VodMovieItem> {
+             answer, [&](JsonListReader::Fields f, TextBlocks& texts) -> std::optional<VodMovieItem> {
                  if (isEmpty(f[streamId]))
                      return std::nullopt;
                  VodMovieItem item;
@@ -176,7 +177,7 @@ KindAnswer<VodMovieItem> assembleMovies(std::optional<QByteArray> categories,
                  item.rating = take(f[rating]);
                  // An empty extension stays empty; only a missing one means mp4.
                  const QString ext = f[extension] ? *f[extension] : QStringLiteral("mp4");
-                 item.streamUrl = joined({prefix, item.streamId, u".", ext});
+                 item.streamUrl = texts.joined({prefix, item.streamId, u".", ext});
                  return item;
              });
     return answer;
@@ -189,7 +190,7 @@ KindAnswer<SeriesItem> assembleSeries(std::optional<QByteArray> categories, std:
     answer.categories = categoriesOf(categories, StreamContentKind::series, names);
     enum { seriesId, categoryId, name, cover, rating, releaseDate, plot };
     readList(streams, {"series_id", "category_id", "name", "cover", "rating", "releaseDate", "plot"}, answer,
-             [&](JsonListReader::Fields f) -> std::optional<SeriesItem> {
+             [&](JsonListReader::Fields f, TextBlocks&) -> std::optional<SeriesItem> {
                  if (isEmpty(f[seriesId]))
                      return std::nullopt;
                  SeriesItem item;

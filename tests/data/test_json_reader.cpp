@@ -13,6 +13,8 @@ private slots:
     void agreesWithQJsonDocument();
     void loneSurrogateKeptAsQJsonDocumentKeepsIt();
     void malformedUtf8IsReplacedNotFatal();
+    void stringsOfEveryLengthWithEveryStopPlace();
+    void integersKeepTheirText();
     void shapes_data();
     void shapes();
     void keyOrderOfAnInnerObject();
@@ -121,6 +123,43 @@ void TestJsonReader::malformedUtf8IsReplacedNotFatal() {
     QCOMPARE(rows.value(1).value(0), JsonText(QStringLiteral("x/\uFFFD")));
     // The full decoder used for small answers is as forgiving.
     QCOMPARE(decodeJson(QByteArray("[\"caf\xe9\"]")).toArray().at(0).toString(), QStringLiteral("caf\uFFFD"));
+}
+
+void TestJsonReader::stringsOfEveryLengthWithEveryStopPlace() {
+    // Strings are scanned 16 bytes at a time where the machine can: an escape, a
+    // non-ASCII character or a malformed byte at every place of every length around
+    // that size, and the document's end right after the string.
+    const QByteArray stops[] = {"\\\"", "\\/", "\xc3\xa9", "\xd8\xb4\xd8\xa8", "\xf0\x9f\x98\x80", "\xff"};
+    for (int length = 0; length <= 40; ++length) {
+        for (int at = 0; at <= length; ++at) {
+            for (const QByteArray& stop : stops) {
+                QByteArray value(length, 'x');
+                for (int i = 0; i < length; ++i)
+                    value[i] = char('a' + i % 26);
+                value.insert(at, stop);
+                for (const QByteArray& document :
+                     {"[{\"a\":\"" + value + "\"}]", "[{\"b\":1,\"a\":\"" + value + "\"}]"}) {
+                    const auto [result, rows] = readAB(document);
+                    QCOMPARE(result, JsonListReader::Result::list);
+                    QCOMPARE(rows, referenceAB(document));
+                }
+                const QByteArray cut = "[{\"a\":\"" + value;
+                QCOMPARE(readAB(cut).first, JsonListReader::Result::malformed);
+            }
+        }
+    }
+}
+
+void TestJsonReader::integersKeepTheirText() {
+    // Integers are taken as written where that is their decimal text.
+    const auto [result, rows] =
+        readAB(R"([{"a":0,"b":-0},{"a":-9223372036854775808,"b":9223372036854775807},)"
+               R"({"a":9223372036854775808,"b":-1}])");
+    QCOMPARE(result, JsonListReader::Result::list);
+    const QList<Row> expected{{QStringLiteral("0"), jsonNumberText("-0")},
+                              {QStringLiteral("-9223372036854775808"), QStringLiteral("9223372036854775807")},
+                              {QStringLiteral("9223372036854775808"), QStringLiteral("-1")}};
+    QCOMPARE(rows, expected);
 }
 
 void TestJsonReader::shapes_data() {

@@ -76,6 +76,13 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The two ways a kept file is read: through its mapping, or copied from its bytes.
+void mappedOrFromBytes() {
+    QTest::addColumn<bool>("mapped");
+    QTest::newRow("from the mapped file") << true;
+    QTest::newRow("from bytes") << false;
+}
+
 void writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -141,11 +148,7 @@ private slots:
     // from bytes), yet behave as values: changing one leaves its neighbours alone, one kept
     // after its catalogue stays readable, and each ends in a 0 for code that reads it as a
     // C string.
-    void textsReadBackAreValues_data() {
-        QTest::addColumn<bool>("mapped");
-        QTest::newRow("from the mapped file") << true;
-        QTest::newRow("from bytes") << false;
-    }
+    void textsReadBackAreValues_data() { mappedOrFromBytes(); }
     void textsReadBackAreValues() {
         QFETCH(bool, mapped);
         const KeptStore files = store();
@@ -177,6 +180,60 @@ private slots:
         kept.chop(2'000'000);
         kept.squeeze();
         QCOMPARE(kept, QString("Film « 7 »"));
+    }
+
+    // A file of more than a megabyte is read while its checksum is worked out on another
+    // thread; a reader in place writes into its mapping meanwhile, which the checksum must
+    // not see. A good file is taken, in place and from bytes; a byte changed where only the
+    // checksum can tell (inside a text) is refused as damaged, and the file is gone.
+    void aLargeFileIsCheckedBesideTheReading_data() { mappedOrFromBytes(); }
+    void aLargeFileIsCheckedBesideTheReading() {
+        QFETCH(bool, mapped);
+        const KeptStore files = store();
+        const CatalogSnapshot large = fullCatalogue(6000);
+        EpgGuide guide;
+        for (int i = 0; i < 20000; ++i)
+            guide.programmesFor("ch" + QString::number(i % 50))
+                .append({"Programme " + QString::number(i), savedAt.addSecs(60 * i),
+                         savedAt.addSecs(60 * i + 60)});
+        const auto load = [&](Kind kind, Refusal* why) -> bool {
+            const QString path = files.pathOf("A", kind);
+            if (kind == Kind::catalog) {
+                const auto kept =
+                    mapped ? files.loadCatalog("A", why) : kept::decodeCatalog(readAll(path), "A", why);
+                return kept && kept->catalog == large;
+            }
+            const auto kept = mapped ? files.loadGuide("A", why) : kept::decodeGuide(readAll(path), "A", why);
+            return kept && kept->guide == guide;
+        };
+        for (const Kind kind : {Kind::catalog, Kind::guide}) {
+            const QString path = files.pathOf("A", kind);
+            const auto save = [&] {
+                return kind == Kind::catalog ? files.saveCatalog("A", large, savedAt)
+                                             : files.saveGuide("A", guide, savedAt);
+            };
+            QVERIFY(save());
+            const QByteArray good = readAll(path);
+            QVERIFY(good.size() > (1 << 20));
+            Refusal why = Refusal::damaged;
+            QVERIFY(load(kind, &why));
+            QCOMPARE(why, Refusal::none);
+
+            // A letter of a text that appears once: the records read well without it.
+            const QString unique =
+                kind == Kind::catalog ? QStringLiteral("Channel 5999") : QStringLiteral("Programme 19999");
+            const qsizetype at =
+                good.indexOf(QByteArray(reinterpret_cast<const char*>(unique.utf16()), 2 * unique.size()));
+            QVERIFY(at > 0);
+            QByteArray damaged = good;
+            damaged[at] = char(damaged[at] ^ 0x20);
+            writeAll(path, damaged);
+            why = Refusal::none;
+            QVERIFY(!load(kind, &why));
+            QCOMPARE(why, Refusal::damaged);
+            if (mapped)
+                QVERIFY(!QFile::exists(path));
+        }
     }
 
     // A mapped file stays while any of its texts does, even once the file is replaced or

@@ -89,6 +89,20 @@ QList<SeriesEpisodeItem> readEpisodes(PayloadReader& in) {
     return episodes;
 }
 
+// Reads a kept file with `read` while its checksum is worked out beside it. In place, the
+// reader writes into the mapping: the checksum reads a second one, let go once it is done.
+template <typename Kept, typename Read>
+std::optional<Kept> readKept(QByteArrayView bytes, Kind kind, const QString& profileId, Refusal* refusal,
+                             FileMapping* inPlace, Read read) {
+    const QByteArrayView checksummed = inPlace ? inPlace->pristine() : bytes;
+    std::optional<Kept> kept =
+        unframeAndRead<Kept>(bytes, checksummed, kind, profileId, refusal,
+                             [&](const Unframed& framed) { return read(framed, refusal, inPlace); });
+    if (inPlace)
+        inPlace->releasePristine();
+    return kept;
+}
+
 QDateTime localTime(qint64 utcMs) {
     return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
 }
@@ -143,14 +157,12 @@ QByteArray encodeCatalog(const QString& profileId, const CatalogSnapshot& catalo
         out.finish());
 }
 
-std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& profileId, Refusal* refusal,
-                                         FileMapping* inPlace) {
-    const std::optional<Unframed> framed = unframe(bytes, Kind::catalog, profileId, refusal);
-    if (!framed)
-        return std::nullopt;
-    PayloadReader in(framed->payload, inPlace);
+namespace {
+
+std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal, FileMapping* inPlace) {
+    PayloadReader in(framed.payload, inPlace);
     KeptCatalog kept;
-    kept.savedAt = localTime(framed->header.savedAtMs);
+    kept.savedAt = localTime(framed.header.savedAtMs);
     CatalogSnapshot& catalog = kept.catalog;
     catalog.liveCategories = readCategories(in);
     catalog.movieCategories = readCategories(in);
@@ -208,6 +220,13 @@ std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& pr
     return kept;
 }
 
+} // namespace
+
+std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& profileId, Refusal* refusal,
+                                         FileMapping* inPlace) {
+    return readKept<KeptCatalog>(bytes, Kind::catalog, profileId, refusal, inPlace, readCatalog);
+}
+
 QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QDateTime& savedAt) {
     PayloadWriter out;
     qint64 windowEndMs = 0;
@@ -230,14 +249,12 @@ QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QD
         out.finish());
 }
 
-std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId, Refusal* refusal,
-                                     FileMapping* inPlace) {
-    const std::optional<Unframed> framed = unframe(bytes, Kind::guide, profileId, refusal);
-    if (!framed)
-        return std::nullopt;
-    PayloadReader in(framed->payload, inPlace);
+namespace {
+
+std::optional<KeptGuide> readGuide(const Unframed& framed, Refusal* refusal, FileMapping* inPlace) {
+    PayloadReader in(framed.payload, inPlace);
     KeptGuide kept;
-    kept.savedAt = localTime(framed->header.savedAtMs);
+    kept.savedAt = localTime(framed.header.savedAtMs);
     // Programmes of one guide share a few thousand distinct times; a local time is
     // worked out once for each.
     QHash<qint64, QDateTime> times;
@@ -268,6 +285,13 @@ std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profil
     if (windowEndMs > 0)
         kept.windowEnd = localTime(windowEndMs);
     return kept;
+}
+
+} // namespace
+
+std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId, Refusal* refusal,
+                                     FileMapping* inPlace) {
+    return readKept<KeptGuide>(bytes, Kind::guide, profileId, refusal, inPlace, readGuide);
 }
 
 } // namespace kivo::kept

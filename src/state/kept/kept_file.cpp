@@ -50,7 +50,31 @@ QByteArray frame(const Header& header, QByteArrayView payload) {
     return out;
 }
 
-std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& profileId, Refusal* refusal) {
+namespace detail {
+
+bool checksumHolds(QByteArrayView bytes) {
+    const qsizetype checked = bytes.size() - trailerBytes;
+    return checked >= 0 &&
+           checksum(bytes.first(checked)) == qFromLittleEndian<quint32>(bytes.data() + checked);
+}
+
+std::future<bool> checkChecksumBeside(QByteArrayView bytes, QByteArrayView checksummed) {
+    // Below this a thread costs more than it saves.
+    constexpr qsizetype besideFrom = qsizetype(1) << 20;
+    if (checksummed.size() == bytes.size() && bytes.size() >= besideFrom) {
+        try {
+            return std::async(std::launch::async, [checksummed] { return checksumHolds(checksummed); });
+        } catch (const std::system_error&) {
+            // No thread to be had: checked here instead.
+        }
+    }
+    std::promise<bool> now;
+    now.set_value(checksumHolds(bytes));
+    return now.get_future();
+}
+
+std::optional<Unframed> unframeLeavingChecksum(QByteArrayView bytes, Kind kind, const QString& profileId,
+                                               Refusal* refusal) {
     if (bytes.size() < fixedBytes + trailerBytes || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
         return refuse(refusal, Refusal::damaged);
     const char* at = bytes.data() + sizeof magic;
@@ -64,18 +88,27 @@ std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& 
     const auto padding = static_cast<quint64>(paddingAfter(idBytes));
     if (idBytes > body || body - idBytes < padding || payloadBytes != body - idBytes - padding)
         return refuse(refusal, Refusal::damaged);
-    const qsizetype checked = bytes.size() - trailerBytes;
-    if (checksum(bytes.first(checked)) != qFromLittleEndian<quint32>(bytes.data() + checked))
-        return refuse(refusal, Refusal::damaged);
-    if (storedKind != static_cast<quint32>(kind))
-        return refuse(refusal, Refusal::otherKind);
     const QString storedId = QString::fromUtf8(bytes.sliced(fixedBytes, idBytes));
-    if (storedId != profileId)
-        return refuse(refusal, Refusal::otherProfile);
+    if (storedKind != static_cast<quint32>(kind) || storedId != profileId) {
+        // A damaged file is refused as damaged, whatever its header now says.
+        if (!checksumHolds(bytes))
+            return refuse(refusal, Refusal::damaged);
+        return refuse(refusal,
+                      storedKind != static_cast<quint32>(kind) ? Refusal::otherKind : Refusal::otherProfile);
+    }
     if (refusal)
         *refusal = Refusal::none;
     return Unframed{Header{.kind = kind, .savedAtMs = savedAtMs, .profileId = storedId},
                     bytes.sliced(fixedBytes + idBytes + padding, static_cast<qsizetype>(payloadBytes))};
+}
+
+} // namespace detail
+
+std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& profileId, Refusal* refusal) {
+    std::optional<Unframed> framed = detail::unframeLeavingChecksum(bytes, kind, profileId, refusal);
+    if (framed && !detail::checksumHolds(bytes))
+        return refuse(refusal, Refusal::damaged);
+    return framed;
 }
 
 FileWriter::FileWriter(const QString& path) : _file(path) {}

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QSaveFile>
 #include <QString>
+#include <future>
 #include <optional>
 
 // The frame every kept file shares: a fixed header (magic, format version, kind,
@@ -36,6 +37,44 @@ struct Unframed {
 };
 std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& profileId,
                                 Refusal* refusal = nullptr);
+
+// The same, reading the payload with `read` (which returns none for a damaged payload)
+// while the checksum is worked out beside it on another thread: the two take about the
+// same time on a large file. What was read is dropped, as damaged, when the checksum does
+// not hold. A payload reader stays in bounds whatever the bytes, so reading before the
+// checksum is known is safe; the refusals are the ones unframe() gives. `checksummed`
+// holds the same bytes as `bytes`, where nothing writes while the checksum runs (a reader
+// in place writes into its mapping: FileMapping::pristine()); empty: `bytes`, checked
+// before the reading.
+template <typename Result, typename Read>
+std::optional<Result> unframeAndRead(QByteArrayView bytes, QByteArrayView checksummed, Kind kind,
+                                     const QString& profileId, Refusal* refusal, Read read);
+
+// Internals of unframeAndRead().
+namespace detail {
+std::optional<Unframed> unframeLeavingChecksum(QByteArrayView bytes, Kind kind, const QString& profileId,
+                                               Refusal* refusal);
+bool checksumHolds(QByteArrayView bytes);
+// Starts the check of a whole file's checksum on a thread of its own, or answers at once
+// for a small file, for no bytes, or where no thread starts.
+std::future<bool> checkChecksumBeside(QByteArrayView bytes, QByteArrayView checksummed);
+} // namespace detail
+
+template <typename Result, typename Read>
+std::optional<Result> unframeAndRead(QByteArrayView bytes, QByteArrayView checksummed, Kind kind,
+                                     const QString& profileId, Refusal* refusal, Read read) {
+    const std::optional<Unframed> framed = detail::unframeLeavingChecksum(bytes, kind, profileId, refusal);
+    if (!framed)
+        return std::nullopt;
+    std::future<bool> holds = detail::checkChecksumBeside(bytes, checksummed);
+    std::optional<Result> result = read(*framed);
+    if (!holds.get()) {
+        if (refusal)
+            *refusal = Refusal::damaged;
+        return std::nullopt;
+    }
+    return result;
+}
 
 // Writes a file so that a reader sees either the previous whole file or the new whole
 // file: the bytes go to a temporary file beside it, readable by its owner only, which

@@ -3,7 +3,12 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#ifndef Q_OS_WIN
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kivo::kept {
@@ -53,6 +58,25 @@ FileMapping::~FileMapping() {
     // The headers live in the mapping: they go with it, never through Qt's free().
     if (_data)
         _file.unmap(reinterpret_cast<uchar*>(_data));
+    releasePristine();
+}
+
+QByteArrayView FileMapping::pristine() {
+#ifndef Q_OS_WIN
+    if (!_pristine && _size > 0) {
+        void* address = mmap(nullptr, static_cast<size_t>(_size), PROT_READ, MAP_SHARED, _file.handle(), 0);
+        if (address != MAP_FAILED)
+            _pristine = static_cast<const char*>(address);
+    }
+#endif
+    return _pristine ? QByteArrayView(_pristine, _size) : QByteArrayView();
+}
+
+void FileMapping::releasePristine() {
+#ifndef Q_OS_WIN
+    if (_pristine)
+        munmap(const_cast<char*>(std::exchange(_pristine, nullptr)), static_cast<size_t>(_size));
+#endif
 }
 
 QTypedArrayData<char16_t>* FileMapping::placeHeader(char* slot, qsizetype units) {

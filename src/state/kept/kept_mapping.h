@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QArrayData>
+#include <QByteArrayView>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -32,6 +33,11 @@ public:
 
     char* data() const { return _data; }
     qsizetype size() const { return _size; }
+    // The file's bytes as the file holds them, through a second, read-only mapping: the
+    // headers written into data() are not in it, so another thread may check the file's
+    // checksum there while this one reads. Empty where it cannot be mapped.
+    QByteArrayView pristine();
+    void releasePristine();
     // Writes a block's header into `slot` (inside the mapping, aligned for it), for a block
     // of `units` UTF-16 units right after it, and returns it with the mapping's reference.
     QTypedArrayData<char16_t>* placeHeader(char* slot, qsizetype units);
@@ -44,6 +50,7 @@ private:
     QFile _file;
     char* _data = nullptr;
     qsizetype _size = 0;
+    const char* _pristine = nullptr;
     QList<QTypedArrayData<char16_t>*> _headers;
 };
 

@@ -13,7 +13,7 @@ namespace {
 // promises for utf16(). The writer and the reader walk the same lengths through it.
 class TextLayout {
 public:
-    static constexpr qsizetype blockUnits = BlockBuilder::blockUnits;
+    static constexpr qsizetype blockUnits = TextBlocks::blockUnits;
     static constexpr qsizetype slotUnits = 8; // 16 bytes: a QArrayData
 
     struct Place {
@@ -179,7 +179,7 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
 QString PayloadReader::copied(quint32 index, quint64 at, quint64 length) {
     QString& copy = _copies[index];
     if (copy.isNull())
-        copy = _copier.make(reinterpret_cast<const char*>(_area + at), static_cast<qsizetype>(length));
+        copy = _copier.fromUtf16Bytes(reinterpret_cast<const char*>(_area + at), static_cast<qsizetype>(length));
     return copy;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/text_blocks.h"
 #include "state/kept/kept_bytes.h"
 #include "state/kept/kept_mapping.h"
 
@@ -11,17 +12,14 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <utility>
 #include <vector>
 
 // The payload of a kept file: a table of where each text lies, the texts, then the
 // records as numbers, where a text is its index in the table. Texts that repeat
 // (category ids and names, ratings, years) are in the table once and the records share
 // them. Reading is one pass over the records. Texts of a mapped file are used in place
-// (kept_mapping.h); otherwise they are copied into a few large blocks, each text a QString
-// that points into its block and holds a reference to it, instead of one allocation per
-// text (a catalogue of 100 000 rows has about 400 000 of them).
+// (kept_mapping.h); otherwise they are copied into a few large shared blocks (TextBlocks),
+// instead of one allocation per text.
 namespace kivo::kept {
 
 class PayloadWriter {
@@ -59,56 +57,6 @@ private:
     QHash<QString, quint32> _index; // 0 is the empty text
     QList<QString> _texts;
     QByteArray _body;
-};
-
-// Copies texts into shared blocks. A block is freed when the last text in it goes, so a
-// few texts kept long after their catalogue (a row of samples, a history entry) hold
-// their block of 128 KiB, never the whole catalogue's. Each text is followed by a 0, as
-// QString promises for utf16(). Changing a text copies it first unless it is the block's
-// only user, which may then write over the dead texts around it. The blocks stay small
-// because Qt gives a grown copy of a text as much room before it as the text had in its
-// block.
-class BlockBuilder {
-public:
-    static constexpr qsizetype blockUnits = qsizetype(1) << 16;
-
-    BlockBuilder() = default;
-    BlockBuilder(const BlockBuilder&) = delete;
-    BlockBuilder& operator=(const BlockBuilder&) = delete;
-    ~BlockBuilder() { release(); }
-
-    QString make(const char* units, qsizetype length) {
-        if (!_header || _used + length + 1 > _capacity)
-            start(std::max(blockUnits, length + 1));
-        char16_t* at = _data + _used;
-        std::memcpy(at, units, 2 * length);
-        at[length] = 0;
-        _used += length + 1;
-        _header->ref();
-        return QString(QStringPrivate(_header, at, length));
-    }
-
-private:
-    void start(qsizetype capacity) {
-        release();
-        auto [header, data] = QTypedArrayData<char16_t>::allocate(capacity);
-        if (!header)
-            throw std::bad_alloc();
-        _header = header;
-        _data = data;
-        _capacity = capacity;
-        _used = 0;
-    }
-    // Gives up the reference the block was made with; its texts keep theirs.
-    void release() {
-        if (_header)
-            QStringPrivate(std::exchange(_header, nullptr), _data, 0);
-    }
-
-    QTypedArrayData<char16_t>* _header = nullptr;
-    char16_t* _data = nullptr;
-    qsizetype _capacity = 0;
-    qsizetype _used = 0;
 };
 
 // Reads a payload back. Any index or length that does not fit the bytes makes the
@@ -206,7 +154,7 @@ private:
     std::vector<QTypedArrayData<char16_t>*> _blocks; // in place
     std::vector<int> _handedOut;                     // in place, per block
     QList<QString> _copies;                    // copied, by index, each on first use
-    BlockBuilder _copier;
+    TextBlocks _copier;
 
     const char* _at;
     const char* _end;

@@ -1,0 +1,119 @@
+#include "data/text_blocks.h"
+
+#include <utility>
+
+namespace kivo {
+
+int decodeUtf8Sequence(const unsigned char* p, const unsigned char* end, int& length) {
+    length = 1;
+    const unsigned lead = p[0];
+    int need = 0;
+    unsigned codePoint = 0;
+    unsigned low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        if (lead == 0xED)
+            high = 0x9F; // no encoded surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return -1;
+    }
+    if (end - p <= need)
+        return -1;
+    for (int i = 1; i <= need; ++i) {
+        const unsigned byte = p[i];
+        const unsigned lo = i == 1 ? low : 0x80, hi = i == 1 ? high : 0xBF;
+        if (byte < lo || byte > hi)
+            return -1;
+        codePoint = (codePoint << 6) | (byte & 0x3F);
+    }
+    length = need + 1;
+    return static_cast<int>(codePoint);
+}
+
+QString TextBlocks::fromUtf8(const char* bytes, qsizetype length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* end = p + length;
+    // Qt drops a byte-order mark that opens the text, and has its own way of replacing
+    // malformed bytes: both are rare enough to leave to it.
+    if (length == 0 || (length >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF))
+        return QString::fromUtf8(bytes, length);
+    // UTF-16 never takes more units than UTF-8 takes bytes.
+    char16_t* d = reserve(length);
+    while (p < end) {
+        if (*p < 0x80) {
+            // The run of ASCII up to the next other byte, as it is.
+            const unsigned char* run = p + 1;
+            while (run < end && *run < 0x80)
+                ++run;
+            d = widenLatin1(reinterpret_cast<const char*>(p), run - p, d);
+            p = run;
+            continue;
+        }
+        int used = 1;
+        const int codePoint = decodeUtf8Sequence(p, end, used);
+        if (codePoint < 0)
+            return QString::fromUtf8(bytes, length); // nothing of the block is kept
+        if (codePoint >= 0x10000) {
+            *d++ = static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+            *d++ = static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+        } else {
+            *d++ = static_cast<char16_t>(codePoint);
+        }
+        p += used;
+    }
+    return commit(d);
+}
+
+QString TextBlocks::joined(std::initializer_list<QStringView> parts) {
+    qsizetype length = 0;
+    for (const QStringView part : parts)
+        length += part.size();
+    if (length == 0)
+        return QString::fromLatin1("", 0);
+    char16_t* out = reserve(length);
+    for (const QStringView part : parts) {
+        std::memcpy(out, part.utf16(), 2 * static_cast<size_t>(part.size()));
+        out += part.size();
+    }
+    return commit(out);
+}
+
+void TextBlocks::start(qsizetype capacity) {
+    release();
+    auto [header, data] = QTypedArrayData<char16_t>::allocate(capacity);
+    if (!header)
+        throw std::bad_alloc();
+    header->ref_.storeRelaxed(provisionalRefs);
+    _header = header;
+    _data = data;
+    _capacity = capacity;
+    _used = 0;
+    _handedOut = 0;
+}
+
+void TextBlocks::release() {
+    if (!_header)
+        return;
+    // Gives back the references no text took. When every text is already gone, that
+    // was the last of them and the block goes too; acquire-release, as Qt's own deref,
+    // so that the texts' last reads come before the free.
+    const int unused = provisionalRefs - _handedOut;
+    QTypedArrayData<char16_t>* header = std::exchange(_header, nullptr);
+    if (header->ref_.fetchAndAddOrdered(-unused) == unused)
+        QTypedArrayData<char16_t>::deallocate(header);
+}
+
+} // namespace kivo
