@@ -2,6 +2,7 @@
 
 #include "net/http_client.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -404,7 +405,9 @@ void M3uParser::handleEntry(std::string_view url) {
         QString show = text(episode->show).trimmed();
         if (show.isEmpty())
             show = title;
-        const QString key = group + QLatin1Char('|') + show.toLower();
+        // Built to size: a copy of a text from the blocks grown by `+` would keep the
+        // room the text had before it in its block (text_blocks.h).
+        const QString key = group % QLatin1Char('|') % show.toLower();
         auto it = _seriesIndex.constFind(key);
         if (it == _seriesIndex.constEnd()) {
             it = _seriesIndex.insert(key, qsizetype(_series.size()));

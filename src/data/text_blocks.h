@@ -37,15 +37,19 @@ inline char16_t* widenLatin1(const char* bytes, qsizetype length, char16_t* out)
 // Each text is a QString that points into its block and holds a reference to it, as if
 // the block were an allocation of Qt's, followed by a 0 as QString promises for utf16().
 // A block is freed when the last text in it goes, so a few texts kept long after their
-// catalogue (a row of samples, a history entry) hold their block of 128 KiB, never the
-// whole catalogue's. Changing a text copies it first unless it is the block's only user,
-// which may then write over the dead texts around it. The blocks stay small because Qt
-// gives a grown copy of a text as much room before it as the text had in its block.
+// catalogue (a row of samples, a history entry) hold their block, never the whole
+// catalogue's. Changing a text copies it first unless it is the block's only user, which
+// may then write over the dead texts around it.
+//
+// The blocks are small (8 KiB) because Qt gives a copy of a text that grows at its end
+// (`+`, append()) as much room before it as the text had in its block: in a block of
+// 128 KiB, a name near its end grown by one letter took 128 KiB. Text put together from a
+// catalogue's texts is best built to size (QStringBuilder's `%`).
 //
 // One maker belongs to one thread at a time; the texts it makes go anywhere.
 class TextBlocks {
 public:
-    static constexpr qsizetype blockUnits = qsizetype(1) << 16;
+    static constexpr qsizetype blockUnits = 4096;
 
     TextBlocks() = default;
     TextBlocks(const TextBlocks&) = delete;

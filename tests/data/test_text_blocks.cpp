@@ -13,6 +13,7 @@ private slots:
     void utf8AsQtDecodesIt();
     void latin1AndJoinedTexts();
     void textsAreValues();
+    void aGrownCopyTakesLittleRoom();
     void aBlockOutlivesItsMakerWhileATextUsesIt();
 };
 
@@ -103,6 +104,21 @@ void TestTextBlocks::textsAreValues() {
     QCOMPARE(after, QStringLiteral("after"));
     for (const QString& text : {first, second, third, copy, big, after})
         checkEnd(text);
+}
+
+void TestTextBlocks::aGrownCopyTakesLittleRoom() {
+    // Qt gives a copy of a text that grows at its end (`+`, append()) the room the text had
+    // before it in its block. With blocks of 128 KiB, a name grown by a letter took up to
+    // 128 KiB; it must stay within one small block.
+    TextBlocks texts;
+    QList<QString> made;
+    for (qsizetype i = 0; i < 3 * TextBlocks::blockUnits / 8; ++i)
+        made.append(texts.fromLatin1("name-123", 8));
+    for (const QString& text : std::as_const(made)) {
+        const QString grown = text + QLatin1Char('!');
+        QCOMPARE(grown, QStringLiteral("name-123!"));
+        QVERIFY2(grown.capacity() <= 8 * 1024, qPrintable(QString::number(grown.capacity())));
+    }
 }
 
 void TestTextBlocks::aBlockOutlivesItsMakerWhileATextUsesIt() {

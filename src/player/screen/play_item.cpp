@@ -3,6 +3,7 @@
 #include "ui/format.h"
 
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <QStringList>
 #include <algorithm>
 
@@ -48,7 +49,7 @@ PlayItem PlayItem::movie(const VodMovieItem& movie) {
                     .kind = StreamContentKind::movie,
                     .searchTitle = movie.year.isEmpty()
                                        ? movie.name
-                                       : movie.name + QStringLiteral(" (") + movie.year + u')'};
+                                       : QString(movie.name % QStringLiteral(" (") % movie.year % u')')};
 }
 
 PlayItem PlayItem::episode(const SeriesItem& series, const SeriesEpisodeItem& episode) {
@@ -60,7 +61,7 @@ PlayItem PlayItem::episode(const SeriesItem& series, const SeriesEpisodeItem& ep
                     .streamUrl = episode.streamUrl,
                     .imageUrl = series.coverUrl,
                     .kind = StreamContentKind::series,
-                    .searchTitle = series.name + u' ' + code,
+                    .searchTitle = QString(series.name % u' ' % code),
                     .subtitleSources = episode.subtitleSources};
 }
 

@@ -13,7 +13,11 @@ namespace {
 // promises for utf16(). The writer and the reader walk the same lengths through it.
 class TextLayout {
 public:
-    static constexpr qsizetype blockUnits = TextBlocks::blockUnits;
+    // Large: each block's header is written into the mapped file when it is read, which
+    // makes that page the process's own. So a copy of a text read in place that grows at
+    // its end gets up to 128 KiB of room (text_blocks.h): text put together from kept
+    // texts is built to size.
+    static constexpr qsizetype blockUnits = qsizetype(1) << 16;
     static constexpr qsizetype slotUnits = 8; // 16 bytes: a QArrayData
 
     struct Place {
