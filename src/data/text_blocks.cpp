@@ -43,6 +43,34 @@ int decodeUtf8Sequence(const unsigned char* p, const unsigned char* end, int& le
     return static_cast<int>(codePoint);
 }
 
+namespace {
+
+// Widens the run of ASCII from p on, up to the next other byte or the end, and moves p
+// and d past it. d has room for a unit per byte left.
+void widenAsciiRun(const unsigned char*& p, const unsigned char* end, char16_t*& d) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // All 16 are written, the units past the run are written over afterwards.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(chunk, zero));
+        if (const int high = _mm_movemask_epi8(chunk)) {
+            const int ascii = __builtin_ctz(static_cast<unsigned>(high));
+            p += ascii;
+            d += ascii;
+            return;
+        }
+        p += 16;
+        d += 16;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        *d++ = *p++;
+}
+
+} // namespace
+
 QString TextBlocks::fromUtf8(const char* bytes, qsizetype length) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const auto* end = p + length;
@@ -54,12 +82,7 @@ QString TextBlocks::fromUtf8(const char* bytes, qsizetype length) {
     char16_t* d = reserve(length);
     while (p < end) {
         if (*p < 0x80) {
-            // The run of ASCII up to the next other byte, as it is.
-            const unsigned char* run = p + 1;
-            while (run < end && *run < 0x80)
-                ++run;
-            d = widenLatin1(reinterpret_cast<const char*>(p), run - p, d);
-            p = run;
+            widenAsciiRun(p, end, d);
             continue;
         }
         int used = 1;

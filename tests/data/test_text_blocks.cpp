@@ -11,6 +11,7 @@ class TestTextBlocks : public QObject {
 private slots:
     void utf8AsQtDecodesIt_data();
     void utf8AsQtDecodesIt();
+    void aCharacterAtEveryPlace();
     void latin1AndJoinedTexts();
     void textsAreValues();
     void aGrownCopyTakesLittleRoom();
@@ -61,6 +62,23 @@ void TestTextBlocks::utf8AsQtDecodesIt() {
         QCOMPARE(made.isNull(), QString::fromUtf8(bytes.constData(), length).isNull());
         if (!made.isNull())
             checkEnd(made);
+    }
+}
+
+void TestTextBlocks::aCharacterAtEveryPlace() {
+    // ASCII is widened 16 bytes at a time: each kind of character, and a malformed byte,
+    // at every place of a text longer than two such runs.
+    const QByteArray ascii = "http://line.provider.example/movie/user/pass/";
+    const QByteArray others[] = {"\xc3\xa9",         "\xd8\xb4", "\xe2\x82\xac",
+                                 "\xf0\x9f\x98\x80", "\xff",     "\xe2\x82"};
+    TextBlocks texts;
+    for (qsizetype at = 0; at <= ascii.size(); ++at) {
+        for (const QByteArray& other : others) {
+            const QByteArray bytes = ascii.left(at) + other + ascii.mid(at);
+            const QString made = texts.fromUtf8(bytes.constData(), bytes.size());
+            QCOMPARE(made, QString::fromUtf8(bytes));
+            checkEnd(made);
+        }
     }
 }
 
