@@ -28,7 +28,7 @@ inline char16_t* widenLatin1(const char* bytes, qsizetype length, char16_t* out)
     return out + length;
 }
 
-// Makes the texts of a catalogue in a few large shared blocks instead of one allocation
+// Makes the texts of a catalogue in shared blocks of 8 KiB instead of one allocation
 // each: a catalogue of 100 000 rows has about 500 000 texts, and their allocations (a
 // call to malloc, a header and rounding each, fresh memory for all of it) were a third of
 // reading a playlist or a provider's JSON. The playlist parser, the Xtream reader and the
@@ -41,7 +41,7 @@ inline char16_t* widenLatin1(const char* bytes, qsizetype length, char16_t* out)
 // catalogue's. Changing a text copies it first unless it is the block's only user, which
 // may then write over the dead texts around it.
 //
-// The blocks are small (8 KiB) because Qt gives a copy of a text that grows at its end
+// The blocks are small because Qt gives a copy of a text that grows at its end
 // (`+`, append()) as much room before it as the text had in its block: in a block of
 // 128 KiB, a name near its end grown by one letter took 128 KiB. Text put together from a
 // catalogue's texts is best built to size (QStringBuilder's `%`).
@@ -94,8 +94,8 @@ public:
 
 private:
     // Each block is given this many references when it is started; texts take them, and
-    // release() gives back the ones not taken. A block holds at most `blockUnits` texts
-    // (each ends in a 0), far fewer.
+    // release() gives back the ones not taken. A block holds at most as many texts as it
+    // has units (each text ends in a 0), and no input the readers take comes near this.
     static constexpr int provisionalRefs = 1 << 30;
 
     void start(qsizetype capacity);
