@@ -1,5 +1,6 @@
 #include "data/iptv_client_service.h"
 #include "data/m3u_parser.h"
+#include "data/m3u_pieces.h"
 #include "net/local_file.h"
 
 #include <QFileInfo>
@@ -34,6 +35,26 @@ ParseOutcome parseFileOutcome(QString path, qint64 maxBytes) {
 ParseOutcome parseTextOutcome(QString text) {
     return outcomeOf([&] { return IptvClientService::parseM3uText(text); });
 }
+
+// A playlist file, read with the checks and the size cap of readRegularFile().
+class PlaylistFile final : public PlaylistBytes {
+public:
+    PlaylistFile(QString path, qint64 maxBytes)
+        : _path(std::move(path)), _maxBytes(maxBytes), _size(std::min(QFileInfo(_path).size(), maxBytes)) {}
+    qint64 size() const override { return _size; }
+    void read(qint64 from, qint64 to, const Consume& consume) const override {
+        try {
+            readRegularFile(_path, _maxBytes, from, to, consume);
+        } catch (const TransferError& failure) {
+            throw TransferError(QStringLiteral("Could not read the playlist file: ") + failure.description());
+        }
+    }
+
+private:
+    QString _path;
+    qint64 _maxBytes;
+    qint64 _size;
+};
 
 CatalogSnapshot valueOf(ParseOutcome outcome) {
     if (auto* failure = std::get_if<std::exception_ptr>(&outcome))
@@ -123,13 +144,15 @@ CatalogSnapshot IptvClientService::parseM3uText(const QString& text) {
 }
 
 CatalogSnapshot IptvClientService::parseM3uBytes(const QByteArray& utf8) {
-    M3uParser parser;
-    parser.reserveFor(utf8.size());
-    parser.feed(utf8);
-    return parser.finish();
+    return parseM3uInPieces(PlaylistInMemory({utf8}), AddressOrigin::Remote);
 }
 
 CatalogSnapshot IptvClientService::parseM3uPieces(const HttpPieces& pieces) {
+    // A body sent as it is can be cut anywhere; a compressed one is unfolded as a stream
+    // into a single parser.
+    const QByteArray encoding = pieces.contentEncoding.trimmed().toLower();
+    if ((encoding.isEmpty() || encoding == "identity") && pieces.size <= pieces.maxBytes)
+        return parseM3uInPieces(PlaylistInMemory(pieces.pieces), AddressOrigin::Remote);
     M3uParser parser;
     parser.reserveFor(pieces.size);
     pieces.decode([&parser](QByteArrayView slice) { parser.feed(slice.data(), slice.size()); });
@@ -138,15 +161,7 @@ CatalogSnapshot IptvClientService::parseM3uPieces(const HttpPieces& pieces) {
 
 CatalogSnapshot IptvClientService::parseM3uFile(const QString& path, qint64 maxBytes) {
     // The viewer's own file may name files beside it.
-    M3uParser parser(AddressOrigin::Local);
-    try {
-        parser.reserveFor(std::min(QFileInfo(path).size(), maxBytes));
-        readRegularFile(path, maxBytes,
-                        [&parser](const char* data, qsizetype size) { parser.feed(data, size); });
-    } catch (const TransferError& failure) {
-        throw TransferError(QStringLiteral("Could not read the playlist file: ") + failure.description());
-    }
-    return parser.finish();
+    return parseM3uInPieces(PlaylistFile(path, maxBytes), AddressOrigin::Local);
 }
 
 QString IptvClientService::stableIdFor(QStringView text) {

@@ -176,9 +176,23 @@ char16_t* writeStableId(char16_t* out, QStringView prefix, quint64 hash, int n) 
     return out;
 }
 
+const QString& idPrefix(int prefix) {
+    static const QString prefixes[] = {QStringLiteral("m3u_live"), QStringLiteral("m3u_vod"),
+                                       QStringLiteral("m3u_ep")};
+    return prefixes[prefix];
+}
+
+// The hash and number of an id that writeStableId() wrote with this prefix.
+std::pair<quint64, int> stableIdParts(QStringView id, QStringView prefix) {
+    const qsizetype digitsAt = prefix.size() + 1;
+    const quint64 hash = id.mid(digitsAt, 16).toULongLong(nullptr, 16);
+    const qsizetype numberAt = digitsAt + 16 + 1;
+    return {hash, id.size() > numberAt ? id.mid(numberAt).toInt() : 1};
+}
+
 } // namespace
 
-int M3uParser::IdCounter::increment(quint64 hash) {
+int M3uParser::IdCounter::add(quint64 hash, int count) {
     if ((_used + 1) * 2 > _slots.size())
         grow();
     const size_t mask = _slots.size() - 1;
@@ -187,11 +201,34 @@ int M3uParser::IdCounter::increment(quint64 hash) {
         if (slot.count == 0) {
             slot.hash = hash;
             ++_used;
-            return slot.count = 1;
+            return slot.count = count;
         }
         if (slot.hash == hash)
-            return ++slot.count;
+            return slot.count += count;
     }
+}
+
+int M3uParser::IdCounter::countOf(quint64 hash) const {
+    if (_slots.empty())
+        return 0;
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = size_t(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = _slots[i];
+        if (slot.count == 0 || slot.hash == hash)
+            return slot.count;
+    }
+}
+
+std::unordered_map<quint64, int> M3uParser::IdCounter::absorb(const IdCounter& later) {
+    std::unordered_map<quint64, int> earlier;
+    for (const Slot& slot : later._slots) {
+        if (slot.count == 0)
+            continue;
+        if (const int count = countOf(slot.hash))
+            earlier.emplace(slot.hash, count);
+        add(slot.hash, slot.count);
+    }
+    return earlier;
 }
 
 void M3uParser::IdCounter::grow() {
@@ -353,22 +390,24 @@ const QString& M3uParser::groupFor(std::string_view bytes, StreamContentKind kin
     if (!group.listed[k]) {
         group.listed[k] = true;
         _categories[k].append(StreamCategory{group.name, group.name, kind});
+        _categoryKeys[k].push_back(_lastGroupKey);
     }
     return group.name;
 }
 
 QString M3uParser::uniqueId(int prefix, const QString& url) {
-    static const QString prefixes[] = {QStringLiteral("m3u_live"), QStringLiteral("m3u_vod"),
-                                       QStringLiteral("m3u_ep")};
     const quint64 hash = stableIdHash(url);
     const int n = _idCounts[prefix].increment(hash);
-    const QString& start = prefixes[prefix];
+    const QString& start = idPrefix(prefix);
     return _texts.commit(writeStableId(_texts.reserve(stableIdMaxLength(start)), start, hash, n));
 }
 
 void M3uParser::handleEntry(std::string_view url) {
     // Entries that are dropped count too: the limit is on what the input holds.
-    if (++_entryLines > _entryLimit) {
+    // With other pieces' parsers: what all of them published is at most what they read.
+    constexpr qint64 batch = 4096;
+    if (++_entryLines > _entryLimit ||
+        (_sharedEntryLines && _entryLines % batch == 0 && _sharedEntryLines->fetch_add(batch) + batch > _entryLimit)) {
         _tooManyEntries = true; // nothing more is read
         return;
     }
@@ -390,6 +429,7 @@ void M3uParser::handleEntry(std::string_view url) {
     } else {
         title = QStringLiteral("Stream ") + QString::number(_counter);
     }
+    const bool untitled = comma == std::string_view::npos;
     const Attributes attributes = attributesOf(info);
     QString logo = attributes.logo ? pictureOrEmpty(text(trimmed(*attributes.logo)), _origin) : QString();
     const std::string_view groupBytes = attributes.group ? trimmed(*attributes.group) : std::string_view();
@@ -430,12 +470,16 @@ void M3uParser::handleEntry(std::string_view url) {
     } else if (vod) {
         const QString& group = groupFor(groupBytes, StreamContentKind::movie);
         QString id = uniqueId(vodPrefix, streamUrl);
+        if (untitled)
+            _untitled.push_back(Untitled{false, _movies.size(), _counter});
         _movies.append(VodMovieItem{std::move(id), std::move(title), std::move(logo), group, group,
                                     std::move(streamUrl), QString(), QString(), QString()});
     } else {
         const QString& group = groupFor(groupBytes, StreamContentKind::live);
         QString guideId = attributes.guideId ? text(trimmed(*attributes.guideId)) : QString();
         QString id = uniqueId(livePrefix, streamUrl);
+        if (untitled)
+            _untitled.push_back(Untitled{true, _channels.size(), _counter});
         _channels.append(LiveChannelItem{std::move(id), std::move(title), std::move(logo), group, group,
                                          std::move(streamUrl), std::move(guideId)});
     }
@@ -443,12 +487,104 @@ void M3uParser::handleEntry(std::string_view url) {
     ++_counter;
 }
 
-CatalogSnapshot M3uParser::finish() {
+void M3uParser::endInput() {
     if (!_skippingLongLine && !_carry.empty() && !_tooManyEntries) {
         const std::string line = std::move(_carry);
         _carry.clear();
         handleLine(line);
     }
+}
+
+void M3uParser::append(M3uParser&& next) {
+    next.endInput();
+    _entryLines += next._entryLines;
+    if (next._tooManyEntries || _entryLines > _entryLimit)
+        _tooManyEntries = true;
+    if (_tooManyEntries)
+        return; // finish() refuses the playlist
+
+    // Numbers go on through the pieces: "Stream N" counts the entries kept before.
+    const qint64 numbersBefore = _counter - 1;
+    for (const Untitled& entry : next._untitled) {
+        QString title = QStringLiteral("Stream ") + QString::number(entry.number + numbersBefore);
+        if (entry.live)
+            next._channels[entry.index].name = std::move(title);
+        else
+            next._movies[entry.index].name = std::move(title);
+        _untitled.push_back(Untitled{entry.live, entry.index + (entry.live ? _channels.size() : _movies.size()),
+                                     entry.number + numbersBefore});
+    }
+    _counter += next._counter - 1;
+
+    // An address that an earlier piece gave an id to takes the next number of that id.
+    for (int prefix = livePrefix; prefix <= episodePrefix; ++prefix) {
+        const std::unordered_map<quint64, int> earlier = _idCounts[prefix].absorb(next._idCounts[prefix]);
+        if (earlier.empty())
+            continue;
+        const QString& start = idPrefix(prefix);
+        const auto renumber = [&](QString& id) {
+            const auto [hash, n] = stableIdParts(id, start);
+            if (const auto found = earlier.find(hash); found != earlier.end())
+                id = stableIdText(start, hash, n + found->second);
+        };
+        if (prefix == livePrefix) {
+            for (LiveChannelItem& channel : next._channels)
+                renumber(channel.streamId);
+        } else if (prefix == vodPrefix) {
+            for (VodMovieItem& movie : next._movies)
+                renumber(movie.streamId);
+        } else {
+            for (SeriesBuild& series : next._series) {
+                for (SeriesSeason& season : series.seasons) {
+                    for (SeriesEpisodeItem& episode : season.episodes)
+                        renumber(episode.id);
+                }
+            }
+        }
+    }
+
+    // Categories keep the order in which their groups first appear, per kind.
+    for (int k = 0; k < 3; ++k) {
+        for (size_t i = 0; i < next._categoryKeys[k].size(); ++i) {
+            const std::string& key = next._categoryKeys[k][i];
+            auto [it, inserted] = _groups.try_emplace(key);
+            Group& group = it->second;
+            if (inserted)
+                group.name = next._categories[k][qsizetype(i)].categoryName;
+            if (!group.listed[k]) {
+                group.listed[k] = true;
+                _categories[k].append(StreamCategory{group.name, group.name, StreamContentKind(k)});
+                _categoryKeys[k].push_back(key);
+            }
+        }
+    }
+
+    // A show keeps what its first episode gave it; its seasons and episodes follow on.
+    for (SeriesBuild& build : next._series) {
+        const auto found = _seriesIndex.constFind(build.key);
+        if (found == _seriesIndex.constEnd()) {
+            _seriesIndex.insert(build.key, qsizetype(_series.size()));
+            _series.push_back(std::move(build));
+            continue;
+        }
+        SeriesBuild& series = _series[size_t(*found)];
+        for (SeriesSeason& season : build.seasons) {
+            auto same = std::find_if(series.seasons.begin(), series.seasons.end(),
+                                     [&](const SeriesSeason& s) { return s.season == season.season; });
+            if (same == series.seasons.end())
+                series.seasons.append(std::move(season));
+            else
+                same->episodes.append(std::move(season.episodes));
+        }
+    }
+    next._series.clear();
+
+    _channels.append(std::move(next._channels));
+    _movies.append(std::move(next._movies));
+}
+
+CatalogSnapshot M3uParser::finish() {
+    endInput();
     if (_tooManyEntries)
         throw TransferError(QStringLiteral("The playlist has more than %1 entries").arg(_entryLimit));
 
@@ -465,9 +601,15 @@ CatalogSnapshot M3uParser::finish() {
     snapshot.liveChannels.squeeze();
     snapshot.movies.squeeze();
     snapshot.series.reserve(qsizetype(_series.size()));
+    // Playlists mostly list seasons and episodes in order already: checking is cheaper
+    // than a stable sort, which moves every episode.
+    const auto bySeason = [](const SeriesSeason& a, const SeriesSeason& b) { return a.season < b.season; };
+    const auto byEpisode = [](const SeriesEpisodeItem& a, const SeriesEpisodeItem& b) {
+        return a.episodeNum < b.episodeNum;
+    };
     for (SeriesBuild& build : _series) {
-        std::stable_sort(build.seasons.begin(), build.seasons.end(),
-                         [](const SeriesSeason& a, const SeriesSeason& b) { return a.season < b.season; });
+        if (!std::is_sorted(build.seasons.cbegin(), build.seasons.cend(), bySeason))
+            std::stable_sort(build.seasons.begin(), build.seasons.end(), bySeason);
         SeriesItem series;
         series.seriesId = QStringLiteral("m3u_series_") + stableIdText({}, stableIdHash(build.key));
         series.name = build.show;
@@ -475,10 +617,8 @@ CatalogSnapshot M3uParser::finish() {
         series.categoryId = build.group;
         series.categoryName = build.group;
         for (SeriesSeason& season : build.seasons) {
-            std::stable_sort(season.episodes.begin(), season.episodes.end(),
-                             [](const SeriesEpisodeItem& a, const SeriesEpisodeItem& b) {
-                                 return a.episodeNum < b.episodeNum;
-                             });
+            if (!std::is_sorted(season.episodes.cbegin(), season.episodes.cend(), byEpisode))
+                std::stable_sort(season.episodes.begin(), season.episodes.end(), byEpisode);
             season.episodes.squeeze();
             series.seasons.insert(season.season, std::move(season.episodes));
         }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,18 @@ public:
     // The finished catalogue (empty guide). Throws TransferError past maxEntries.
     CatalogSnapshot finish();
 
+    // A playlist may be cut before its "#EXTINF:" lines into pieces, each parsed by a
+    // parser of its own (on a thread of its own): every parser after the first is told
+    // it starts after a cut, and each is appended, in order, to the first before its
+    // finish(). The catalogue is then the one a single parser makes of the whole:
+    // untitled entries are numbered on, ids that repeat an earlier piece's are numbered
+    // on, and groups, categories and series are merged in order of appearance.
+    void startAfterCut() { _atStart = false; }
+    void append(M3uParser&& next);
+    // The pieces' parsers count their entries together too, so that together they stop
+    // near the limit rather than each at it.
+    void countEntriesIn(std::atomic<qint64>* total) { _sharedEntryLines = total; }
+
     // The episode pattern on UTF-8 bytes, with QRegularExpression's semantics for
     // _episodePattern (ASCII \s and \d): the show name, season and episode number.
     struct EpisodeMatch {
@@ -66,6 +79,7 @@ private:
         QList<SeriesSeason> seasons; // insertion order of season numbers
     };
 
+    void endInput();
     void handleLine(std::string_view line);
     void handleEntry(std::string_view url);
     const QString& groupFor(std::string_view bytes, StreamContentKind kind);
@@ -81,12 +95,22 @@ private:
     bool _hasPending = false;
     qint64 _counter = 1; // the number of the next entry
     qint64 _entryLines = 0; // entries read, kept or dropped
+    std::atomic<qint64>* _sharedEntryLines = nullptr; // added to in batches
     bool _tooManyEntries = false;
 
     std::unordered_map<std::string, Group> _groups;
     std::string _lastGroupKey;
     Group* _lastGroup = nullptr;
     QList<StreamCategory> _categories[3];
+    std::vector<std::string> _categoryKeys[3]; // the group key of each of _categories
+    // Entries named "Stream N" for want of a title: renamed when this parser's piece
+    // is appended after others.
+    struct Untitled {
+        bool live = true; // in _channels, else in _movies
+        qsizetype index = 0;
+        qint64 number = 0;
+    };
+    std::vector<Untitled> _untitled;
     QList<LiveChannelItem> _channels;
     QList<VodMovieItem> _movies;
     QHash<QString, qsizetype> _seriesIndex; // series key -> position in _series
@@ -96,13 +120,18 @@ private:
     class IdCounter {
     public:
         // How many ids with this base exist, counting the one being handed out.
-        int increment(quint64 hash);
+        int increment(quint64 hash) { return add(hash, 1); }
+        // Takes in the ids a later piece handed out. Returns, for each base that this
+        // counter had too, how many ids with that base it had.
+        std::unordered_map<quint64, int> absorb(const IdCounter& later);
 
     private:
         struct Slot {
             quint64 hash = 0;
             int count = 0; // 0: empty
         };
+        int add(quint64 hash, int count);
+        int countOf(quint64 hash) const;
         void grow();
         std::vector<Slot> _slots;
         size_t _used = 0;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace kivo {
 
@@ -16,6 +17,11 @@ QString tooLarge(qint64 maxBytes) {
 } // namespace
 
 void readRegularFile(const QString& path, qint64 maxBytes,
+                     const std::function<void(const char*, qsizetype)>& consume, qsizetype chunkBytes) {
+    readRegularFile(path, maxBytes, 0, -1, consume, chunkBytes);
+}
+
+void readRegularFile(const QString& path, qint64 maxBytes, qint64 from, qint64 to,
                      const std::function<void(const char*, qsizetype)>& consume, qsizetype chunkBytes) {
     // Checked before opening: opening a pipe for reading waits for a writer.
     const QFileInfo info(path);
@@ -31,11 +37,14 @@ void readRegularFile(const QString& path, qint64 maxBytes,
         throw TransferError(QStringLiteral("%1 is not a regular file").arg(path));
     if (file.size() > maxBytes)
         throw TransferError(tooLarge(maxBytes));
+    if (from > 0 && !file.seek(from))
+        throw TransferError(QStringLiteral("the file could not be read to its end"));
     // One reused buffer: the file is never held whole here.
     QByteArray chunk(chunkBytes, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const qint64 read = file.read(chunk.data(), chunk.size());
+    qint64 total = from;
+    while (to < 0 || total < to) {
+        const qint64 wanted = to < 0 ? chunk.size() : std::min<qint64>(chunk.size(), to - total);
+        const qint64 read = file.read(chunk.data(), wanted);
         if (read < 0)
             throw TransferError(QStringLiteral("the file could not be read to its end"));
         if (read == 0)

@@ -16,6 +16,10 @@ namespace kivo {
 void readRegularFile(const QString& path, qint64 maxBytes,
                      const std::function<void(const char*, qsizetype)>& consume,
                      qsizetype chunkBytes = 256 * 1024);
+// The same for the bytes from `from` on: up to `to`, or to the end when `to` is negative.
+void readRegularFile(const QString& path, qint64 maxBytes, qint64 from, qint64 to,
+                     const std::function<void(const char*, qsizetype)>& consume,
+                     qsizetype chunkBytes = 256 * 1024);
 // The whole file.
 QByteArray readRegularFile(const QString& path, qint64 maxBytes);
 

@@ -1,0 +1,257 @@
+// A playlist cut into pieces that are parsed apart (on threads of their own) and joined
+// must give exactly the catalogue that one parser gives of the whole: ids, "Stream N"
+// numbers, categories and series run on across the cuts.
+#include "data/iptv_client_service.h"
+#include "data/m3u_parser.h"
+#include "data/m3u_pieces.h"
+#include "net/http_client.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kivo;
+
+namespace {
+
+// Entries that each carry state from one piece to the next. "{r}" is the round: entries
+// without it repeat their address in every round.
+const char* const entryTemplates[] = {
+    "#EXTINF:-1 tvg-id=\"one.nl\" tvg-logo=\"http://l/one.png\" group-title=\"News\",News One {r}\n"
+    "http://h/live/one.ts\n",
+    "#EXTINF:-1 group-title=\"\",Without a group {r}\nhttp://h/live/nogroup{r}.ts\n",
+    "#EXTINF:-1 group-title=\"General\",In a group named General\nhttp://h/live/general{r}.ts\n",
+    "#EXTINF:-1 group-title=\"Films\",A Film ({r})\nhttp://h/movie/film{r}.mkv\n",
+    "#EXTINF:-1 group-title=\"Films\"\nhttp://h/movie/untitled.mp4\n",
+    "#EXTINF:-1\nhttp://h/live/untitled{r}.ts\n",
+    "#EXTINF:-1 group-title=\"Shows\",The Show S0{r}E02\nhttp://h/series/{r}2.mkv\n",
+    "#EXTINF:-1 group-title=\"Shows\",the show S0{r}E01\nhttp://h/series/{r}1.mkv\n",
+    "#EXTINF:-1 group-title=\"Shows\",The Show S01E03\nhttp://h/series/13.mkv\n",
+    "#EXTINF:-1 group-title=\"News\",Not playable from the web\nfile:///etc/passwd\n",
+    "#EXTINF:-1 group-title=\"News\",A film among the news\nhttp://h/movie/news{r}.mp4\n",
+    "http://h/live/bare.ts\n",
+    "#EXTINF:-1 group-title=\"Round {r}\",Round channel\r\nhttp://h/live/round{r}.ts\r\n",
+    "#EXTINF:-1,An entry line without an address\n",
+    "#EXTINF:-1 group-title=\"Round {r}\",Round film S01E01 ({r})\nhttp://h/movie/round{r}.mp4\n",
+};
+
+QByteArray playlistWithEverything() {
+    QByteArray playlist = "\xEF\xBB\xBF#EXTM3U x-tvg-url=\"http://g/guide.xml\"\n";
+    for (int round = 1; round <= 3; ++round) {
+        for (const char* entry : entryTemplates)
+            playlist += QByteArray(entry).replace("{r}", QByteArray::number(round));
+    }
+    return playlist;
+}
+
+// The places a cut may go: the start of every "#EXTINF:" line.
+QList<qsizetype> entryLineStarts(const QByteArray& playlist) {
+    QList<qsizetype> starts;
+    for (qsizetype at = playlist.indexOf("\n#EXTINF:"); at >= 0; at = playlist.indexOf("\n#EXTINF:", at + 1))
+        starts.append(at + 1);
+    return starts;
+}
+
+CatalogSnapshot wholeParse(const QByteArray& playlist, qint64 entryLimit = M3uParser::maxEntries,
+                           AddressOrigin origin = AddressOrigin::Remote) {
+    M3uParser parser(entryLimit, origin);
+    parser.feed(playlist);
+    return parser.finish();
+}
+
+// Parses the playlist cut at `cuts` with a parser per piece, joined in order.
+CatalogSnapshot cutParse(const QByteArray& playlist, const QList<qsizetype>& cuts) {
+    std::vector<std::unique_ptr<M3uParser>> parsers;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= cuts.size(); ++i) {
+        const qsizetype to = i < cuts.size() ? cuts[i] : playlist.size();
+        auto parser = std::make_unique<M3uParser>();
+        if (i > 0)
+            parser->startAfterCut();
+        parser->feed(playlist.constData() + from, to - from);
+        parsers.push_back(std::move(parser));
+        from = to;
+    }
+    for (size_t i = 1; i < parsers.size(); ++i)
+        parsers[0]->append(std::move(*parsers[i]));
+    return parsers[0]->finish();
+}
+
+// The first difference, for a failure message that says where to look.
+QString firstDifference(const CatalogSnapshot& a, const CatalogSnapshot& b) {
+    const auto listDifference = [](const char* what, const auto& x, const auto& y,
+                                   const auto& describe) -> QString {
+        for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
+            if (!(x[i] == y[i]))
+                return QStringLiteral("%1 %2: %3 | %4").arg(what).arg(i).arg(describe(x[i]), describe(y[i]));
+        }
+        if (x.size() != y.size())
+            return QStringLiteral("%1: %2 against %3").arg(what).arg(x.size()).arg(y.size());
+        return {};
+    };
+    const auto entry = [](const auto& item) { return item.streamId + QLatin1Char(' ') + item.name; };
+    const auto category = [](const StreamCategory& c) { return c.categoryName; };
+    const auto series = [](const SeriesItem& s) {
+        QString text = s.seriesId + QLatin1Char(' ') + s.name;
+        for (const SeriesSeason& season : s.seasons.seasons()) {
+            for (const SeriesEpisodeItem& e : season.episodes)
+                text += QStringLiteral(" [%1 %2 %3]").arg(e.id).arg(e.episodeNum).arg(e.title);
+        }
+        return text;
+    };
+    for (const QString& difference :
+         {listDifference("channel", a.liveChannels, b.liveChannels, entry),
+          listDifference("movie", a.movies, b.movies, entry), listDifference("series", a.series, b.series, series),
+          listDifference("live category", a.liveCategories, b.liveCategories, category),
+          listDifference("movie category", a.movieCategories, b.movieCategories, category),
+          listDifference("series category", a.seriesCategories, b.seriesCategories, category)}) {
+        if (!difference.isEmpty())
+            return difference;
+    }
+    return a == b ? QString() : QStringLiteral("a field outside ids and names");
+}
+
+// Reads like PlaylistInMemory, but a read from `failFrom` on fails, as a file that
+// cannot be read to its end does.
+class FailingPlaylist final : public PlaylistBytes {
+public:
+    FailingPlaylist(QByteArray bytes, qint64 failFrom) : _bytes({std::move(bytes)}), _failFrom(failFrom) {}
+    qint64 size() const override { return _bytes.size(); }
+    void read(qint64 from, qint64 to, const Consume& consume) const override {
+        if (to < 0 || to > _failFrom)
+            throw TransferError(QStringLiteral("the disk went away"));
+        _bytes.read(from, to, consume);
+    }
+
+private:
+    PlaylistInMemory _bytes;
+    qint64 _failFrom;
+};
+
+} // namespace
+
+class TestM3uPieces : public QObject {
+    Q_OBJECT
+private slots:
+    // Every place a cut can go, and every pair of them.
+    void aCutAnywhereGivesTheSameCatalogue() {
+        const QByteArray playlist = playlistWithEverything();
+        const CatalogSnapshot whole = wholeParse(playlist);
+        QVERIFY(whole.liveChannels.size() > 10 && whole.movies.size() > 5 && whole.series.size() >= 2);
+        const QList<qsizetype> starts = entryLineStarts(playlist);
+        QVERIFY(starts.size() > 40);
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const CatalogSnapshot two = cutParse(playlist, {starts[i]});
+            QVERIFY2(two == whole, qPrintable(QStringLiteral("cut at %1: ").arg(starts[i]) +
+                                              firstDifference(two, whole)));
+            for (qsizetype j = i + 1; j < starts.size(); j += 3) {
+                const CatalogSnapshot three = cutParse(playlist, {starts[i], starts[j]});
+                QVERIFY2(three == whole, qPrintable(QStringLiteral("cuts at %1 and %2: ").arg(starts[i]).arg(starts[j]) +
+                                                    firstDifference(three, whole)));
+            }
+        }
+    }
+
+    // On threads, from one array and from the small pieces of a download.
+    void piecesOnThreadsGiveTheSameCatalogue_data() {
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("downloadPieceBytes"); // 0: one array
+        for (const int pieces : {2, 3, 5, 8}) {
+            QTest::addRow("%d pieces, one array", pieces) << pieces << 0;
+            QTest::addRow("%d pieces, 7-byte download pieces", pieces) << pieces << 7;
+        }
+    }
+    void piecesOnThreadsGiveTheSameCatalogue() {
+        QFETCH(int, pieces);
+        QFETCH(int, downloadPieceBytes);
+        const QByteArray playlist = playlistWithEverything();
+        QList<QByteArray> download;
+        if (downloadPieceBytes == 0) {
+            download.append(playlist);
+        } else {
+            for (qsizetype at = 0; at < playlist.size(); at += downloadPieceBytes)
+                download.append(playlist.mid(at, downloadPieceBytes));
+        }
+        const PlaylistInMemory bytes(download);
+        QCOMPARE(bytes.size(), playlist.size());
+        QCOMPARE(playlistCutPlaces(bytes, pieces).size(), size_t(pieces - 1)); // really cut
+        const CatalogSnapshot split = parseM3uInPieces(bytes, AddressOrigin::Remote, {pieces, 1});
+        const CatalogSnapshot whole = wholeParse(playlist);
+        QVERIFY2(split == whole, qPrintable(firstDifference(split, whole)));
+    }
+
+    // A line longer than the parser reads is skipped, and the address after it takes the
+    // entry line before it: no cut may go between those.
+    void noCutBeforeALineTooLongToRead() {
+        QByteArray playlist = "#EXTINF:-1,Before the long line\n#EXTINF:-1,";
+        playlist += QByteArray(M3uParser::maxLineBytes + 10, 'x');
+        playlist += "\nhttp://h/after-the-long-line.ts\n#EXTINF:-1,Last\nhttp://h/last.ts\n";
+        const PlaylistInMemory bytes({playlist});
+        for (const qint64 place : playlistCutPlaces(bytes, 4))
+            QVERIFY(place > playlist.indexOf("after-the-long-line"));
+        const CatalogSnapshot split = parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1});
+        QCOMPARE(split.liveChannels.at(0).name, QStringLiteral("Before the long line"));
+        QCOMPARE(split, wholeParse(playlist));
+    }
+
+    // The limit is on the whole playlist, wherever the pieces are cut.
+    void theEntryLimitCountsEveryPiece_data() {
+        QTest::addColumn<int>("entries");
+        QTest::newRow("at the limit") << 40;
+        QTest::newRow("one past the limit") << 41;
+        QTest::newRow("far past the limit") << 400;
+    }
+    void theEntryLimitCountsEveryPiece() {
+        QFETCH(int, entries);
+        constexpr qint64 limit = 40;
+        QByteArray playlist;
+        for (int i = 0; i < entries; ++i)
+            playlist += "#EXTINF:-1,Channel " + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) + "\n";
+        const PlaylistInMemory bytes({playlist});
+        if (entries <= limit) {
+            QCOMPARE(parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1}, limit), wholeParse(playlist, limit));
+            return;
+        }
+        try {
+            parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1}, limit);
+            QFAIL("a playlist past its limit was accepted");
+        } catch (const TransferError& error) {
+            QCOMPARE(error.description(), QStringLiteral("The playlist has more than 40 entries"));
+        }
+    }
+
+    // A piece that cannot be read fails the whole, with its own reason.
+    void aPieceThatCannotBeReadFailsTheWhole() {
+        const QByteArray playlist = playlistWithEverything();
+        const FailingPlaylist bytes(playlist, playlist.size() / 2);
+        try {
+            parseM3uInPieces(bytes, AddressOrigin::Remote, {3, 1});
+            QFAIL("a playlist that could not be read was parsed");
+        } catch (const TransferError& error) {
+            QCOMPARE(error.description(), QStringLiteral("the disk went away"));
+        }
+    }
+
+    // A file large enough to be cut on the machine's cores gives the catalogue of a
+    // single parser (a local file's own rules: addresses beside it may be played).
+    void aLargeFileIsReadInPieces() {
+        QByteArray playlist = playlistWithEverything();
+        while (playlist.size() < 9 << 20) {
+            QByteArray more = playlist.mid(playlist.indexOf("\n#EXTINF:") + 1, 1 << 20);
+            playlist += more.left(more.lastIndexOf('\n') + 1);
+        }
+        playlist += "#EXTINF:-1,Beside the playlist\nfilm.mkv\n";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.m3u"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(playlist), playlist.size());
+        file.close();
+        const CatalogSnapshot fromFile = IptvClientService::parseM3uFile(path);
+        const CatalogSnapshot whole = wholeParse(playlist, M3uParser::maxEntries, AddressOrigin::Local);
+        QVERIFY2(fromFile == whole, qPrintable(firstDifference(fromFile, whole)));
+        QCOMPARE(fromFile.movies.constLast().name, QStringLiteral("Beside the playlist"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestM3uPieces)
+#include "test_m3u_pieces.moc"
