@@ -1,6 +1,8 @@
 // M3U playlists: any bytes, arriving in pieces of any size, give a catalogue or the
-// "too many entries" failure, and the pieces never change the catalogue.
+// "too many entries" failure, and neither the pieces they arrive in nor cutting them to
+// parse on several threads changes the catalogue.
 #include "data/m3u_parser.h"
+#include "data/m3u_pieces.h"
 #include "fuzz_input.h"
 #include "net/http_client.h"
 
@@ -28,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (inPieces != whole)
+        fuzz::finding();
+    std::optional<CatalogSnapshot> onThreads;
+    try {
+        const PlaylistInMemory bytes({QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))});
+        onThreads = parseM3uInPieces(bytes, AddressOrigin::Remote, {3, 1}, entryLimit);
+    } catch (const TransferError&) {
+    }
+    if (onThreads != whole)
         fuzz::finding();
     const auto titles = std::string_view(reinterpret_cast<const char*>(data), size);
     if (const auto episode = M3uParser::matchEpisode(titles)) {

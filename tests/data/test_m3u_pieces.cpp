@@ -180,16 +180,24 @@ private slots:
     }
 
     // A line longer than the parser reads is skipped, and the address after it takes the
-    // entry line before it: no cut may go between those.
+    // entry line before it: no cut may go between those. Here the middle of the playlist
+    // falls in that entry line, so the long line is the first one a cut could go before.
     void noCutBeforeALineTooLongToRead() {
-        QByteArray playlist = "#EXTINF:-1,Before the long line\n#EXTINF:-1,";
-        playlist += QByteArray(M3uParser::maxLineBytes + 10, 'x');
-        playlist += "\nhttp://h/after-the-long-line.ts\n#EXTINF:-1,Last\nhttp://h/last.ts\n";
+        const QByteArray before = "#EXTINF:-1 tvg-logo=\"http://l/" + QByteArray(3000, 'z') + "\",Before the long line\n";
+        const QByteArray longLine = "#EXTINF:-1," + QByteArray(M3uParser::maxLineBytes + 10, 'x') + "\n";
+        const QByteArray tail = "http://h/after-the-long-line.ts\n#EXTINF:-1,Last\nhttp://h/last.ts\n";
+        QByteArray playlist;
+        for (int i = 0; playlist.size() < longLine.size() + tail.size(); ++i)
+            playlist += "#EXTINF:-1,Filler " + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) + ".ts\n";
+        const qsizetype beforeAt = playlist.size();
+        playlist += before + longLine + tail;
+        QVERIFY(playlist.size() / 2 > beforeAt && playlist.size() / 2 < beforeAt + before.size());
+
         const PlaylistInMemory bytes({playlist});
-        for (const qint64 place : playlistCutPlaces(bytes, 4))
+        for (const qint64 place : playlistCutPlaces(bytes, 2))
             QVERIFY(place > playlist.indexOf("after-the-long-line"));
-        const CatalogSnapshot split = parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1});
-        QCOMPARE(split.liveChannels.at(0).name, QStringLiteral("Before the long line"));
+        const CatalogSnapshot split = parseM3uInPieces(bytes, AddressOrigin::Remote, {2, 1});
+        QCOMPARE(split.liveChannels.at(split.liveChannels.size() - 2).name, QStringLiteral("Before the long line"));
         QCOMPARE(split, wholeParse(playlist));
     }
 
