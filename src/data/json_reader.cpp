@@ -619,12 +619,15 @@ std::optional<QStringList> jsonObjectKeyOrder(QByteArrayView bytes, QByteArrayVi
 
 JsonListReader::JsonListReader(QList<QByteArray> keys) : _keys(std::move(keys)) {}
 
-JsonListReader::Result JsonListReader::read(QByteArrayView bytes,
-                                            const std::function<void(Fields)>& onObject) {
-    Scanner scanner(withoutByteOrderMark(bytes), &_texts);
-    if (!scanner.consume('['))
-        return Result::notList;
-    std::vector<JsonText> fields(static_cast<size_t>(_keys.size()));
+namespace {
+
+// The elements of a list from the first one on, its closing bracket and the document's
+// end (see JsonListReader::read for `stopAt`).
+JsonListReader::Result readElements(Scanner& scanner, const QList<QByteArray>& keys,
+                                    const std::function<void(JsonListReader::Fields)>& onObject,
+                                    const char* stopAt) {
+    using Result = JsonListReader::Result;
+    std::vector<JsonText> fields(static_cast<size_t>(keys.size()));
     auto readObject = [&]() -> bool {
         for (auto& field : fields)
             field.reset();
@@ -637,8 +640,8 @@ JsonListReader::Result JsonListReader::read(QByteArrayView bytes,
                 if (scanner.peek() != '"' || !scanner.scanString(name) || !scanner.consume(':'))
                     return false;
                 qsizetype index = -1;
-                for (qsizetype i = 0; i < _keys.size(); ++i) {
-                    if (keyEquals(name, _keys[i])) {
+                for (qsizetype i = 0; i < keys.size(); ++i) {
+                    if (keyEquals(name, keys[i])) {
                         index = i;
                         break;
                     }
@@ -651,21 +654,67 @@ JsonListReader::Result JsonListReader::read(QByteArrayView bytes,
             if (!scanner.consume('}'))
                 return false;
         }
-        onObject(Fields(fields));
+        onObject(JsonListReader::Fields(fields));
         return true;
     };
-    if (!scanner.consume(']')) {
-        do {
-            scanner.skipSpace();
-            const bool ok = scanner.peek() == '{' ? readObject() : scanner.skipValue(1);
-            if (!ok)
-                return Result::malformed;
-        } while (scanner.consume(','));
-        if (!scanner.consume(']'))
+    do {
+        scanner.skipSpace();
+        if (stopAt && scanner.position() >= stopAt) {
+            if (scanner.position() == stopAt)
+                return Result::stopped;
+            stopAt = nullptr; // no element starts there: read on
+        }
+        const bool ok = scanner.peek() == '{' ? readObject() : scanner.skipValue(1);
+        if (!ok)
             return Result::malformed;
-    }
+    } while (scanner.consume(','));
+    if (!scanner.consume(']'))
+        return Result::malformed;
     scanner.skipSpace();
     return scanner.atEnd() ? Result::list : Result::malformed;
+}
+
+} // namespace
+
+JsonListReader::Result JsonListReader::read(QByteArrayView bytes, const std::function<void(Fields)>& onObject,
+                                            const char* stopAt) {
+    Scanner scanner(withoutByteOrderMark(bytes), &_texts);
+    if (!scanner.consume('['))
+        return Result::notList;
+    if (scanner.consume(']')) {
+        scanner.skipSpace();
+        return scanner.atEnd() ? Result::list : Result::malformed;
+    }
+    return readElements(scanner, _keys, onObject, stopAt);
+}
+
+JsonListReader::Result JsonListReader::readFrom(QByteArrayView bytes, const char* from,
+                                                const std::function<void(Fields)>& onObject) {
+    Scanner scanner(QByteArrayView(from, bytes.data() + bytes.size() - from), &_texts);
+    return readElements(scanner, _keys, onObject, nullptr);
+}
+
+const char* JsonListReader::likelyElementStart(QByteArrayView bytes, qsizetype from) {
+    constexpr qsizetype searchBytes = 256 * 1024;
+    const char* p = bytes.data() + from;
+    const char* end = bytes.data() + std::min(bytes.size(), from + searchBytes);
+    const auto skipSpace = [end](const char* q) {
+        while (q < end && isSpace(*q))
+            ++q;
+        return q;
+    };
+    for (; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '}', size_t(end - p)));
+        if (!p)
+            return nullptr;
+        const char* q = skipSpace(p + 1);
+        if (q < end && *q == ',') {
+            q = skipSpace(q + 1);
+            if (q < end && *q == '{')
+                return q;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace kivo

@@ -40,7 +40,7 @@ std::optional<QStringList> jsonObjectKeyOrder(QByteArrayView bytes, QByteArrayVi
 // Elements that are not objects are validated and skipped.
 class JsonListReader {
 public:
-    enum class Result { list, notList, malformed };
+    enum class Result { list, notList, malformed, stopped };
     // Fields in the order of the wanted keys; the callback may move them out.
     using Fields = std::span<JsonText>;
 
@@ -48,7 +48,20 @@ public:
 
     // Items the callback collected must be dropped unless the result is `list`: a
     // document that breaks off midway is no list at all.
-    Result read(QByteArrayView bytes, const std::function<void(Fields)>& onObject);
+    //
+    // With `stopAt` (a place in `bytes`), the reading stops when an element of the list
+    // starts exactly there, and the result is `stopped`: readFrom() on another reader
+    // may have read the rest meanwhile. When an element starts past it instead, or the
+    // list ends first, it was no element's start, and the reading goes on to the end.
+    Result read(QByteArrayView bytes, const std::function<void(Fields)>& onObject,
+                const char* stopAt = nullptr);
+    // Reads the rest of a list from the start of one of its elements: the elements, the
+    // closing bracket and the end of the document.
+    Result readFrom(QByteArrayView bytes, const char* from, const std::function<void(Fields)>& onObject);
+    // A place from `from` on where an element of a list of objects seems to start (a
+    // "{" after "}" and ","), within a little way; null when there is none. Only read()
+    // can tell whether it is one: the same bytes may be inside a text or a nested list.
+    static const char* likelyElementStart(QByteArrayView bytes, qsizetype from);
 
     // Where the fields' texts are made: the callback makes the texts it puts together
     // (a stream's address) here too.

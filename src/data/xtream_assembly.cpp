@@ -7,7 +7,10 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
+#include <exception>
 #include <initializer_list>
+#include <thread>
 
 namespace kivo::xtream {
 
@@ -62,25 +65,63 @@ bool isEmpty(const JsonText& field) {
     return !field || field->isEmpty();
 }
 
+// Answers at least this large are read in two halves at once, on two cores.
+constexpr qsizetype readInTwoBytes = 4 << 20;
+
 // Reads a stream answer with the given keys; the items are kept only when the whole
 // answer is a well-formed list. `build` makes an item of an element's fields, and any
-// text it puts together in the reader's blocks.
+// text it puts together in the reader's blocks; it may run on two threads at once.
+//
+// A large answer is read from its start on this thread and, on another, from where an
+// element seems to start past the middle. When the first reading reaches exactly that
+// place between two elements, the second one's items follow its own; otherwise (the
+// place was inside a text or a nested list) the first reading goes on to the end alone.
 template <typename Item, typename Build>
 void readList(const std::optional<QByteArray>& body, QList<QByteArray> keys, KindAnswer<Item>& answer,
               Build build) {
     if (!body)
         return;
-    QList<Item> items;
     // Real elements take 300-500 bytes of JSON, so this is room for every record (a list
     // of smaller ones just grows). Growing would copy the records again and again into
     // fresh memory; the part of the reserve never filled is never touched, so it costs
     // address space, not memory.
+    QList<Item> items;
     items.reserve(body->size() / 128);
-    JsonListReader reader(std::move(keys));
-    const auto result = reader.read(*body, [&](JsonListReader::Fields fields) {
-        if (std::optional<Item> item = build(fields, reader.texts()))
-            items.append(std::move(*item));
-    });
+    const auto collectInto = [&build](QList<Item>& into, JsonListReader& reader) {
+        return [&build, &into, &reader](JsonListReader::Fields fields) {
+            if (std::optional<Item> item = build(fields, reader.texts()))
+                into.append(std::move(*item));
+        };
+    };
+    JsonListReader reader(keys);
+    const char* cut = body->size() >= readInTwoBytes && QThread::idealThreadCount() > 1
+                          ? JsonListReader::likelyElementStart(*body, body->size() / 2)
+                          : nullptr;
+    JsonListReader::Result result = JsonListReader::Result::malformed;
+    if (!cut) {
+        result = reader.read(*body, collectInto(items, reader));
+    } else {
+        JsonListReader laterReader(keys);
+        QList<Item> laterItems;
+        JsonListReader::Result laterResult = JsonListReader::Result::malformed;
+        std::exception_ptr laterFailure;
+        {
+            const std::jthread later([&] {
+                try {
+                    laterResult = laterReader.readFrom(*body, cut, collectInto(laterItems, laterReader));
+                } catch (...) {
+                    laterFailure = std::current_exception();
+                }
+            });
+            result = reader.read(*body, collectInto(items, reader), cut);
+        }
+        if (result == JsonListReader::Result::stopped) {
+            if (laterFailure)
+                std::rethrow_exception(laterFailure);
+            result = laterResult;
+            items.append(std::move(laterItems));
+        }
+    }
     if (result == JsonListReader::Result::list) {
         answer.items = std::move(items);
         answer.isList = true;

@@ -18,6 +18,7 @@ private slots:
     void shapes_data();
     void shapes();
     void keyOrderOfAnInnerObject();
+    void aReadingStopsOnlyBetweenElements();
 };
 
 using namespace kivo;
@@ -195,6 +196,50 @@ void TestJsonReader::keyOrderOfAnInnerObject() {
     QCOMPARE(jsonObjectKeyOrder(body, "info"), std::optional<QStringList>(QStringList()));
     QCOMPARE(jsonObjectKeyOrder(body, "seasons"), std::nullopt);
     QCOMPARE(jsonObjectKeyOrder(QByteArray(R"({"episodes":{"1":[]})"), "episodes"), std::nullopt);
+}
+
+// Only read() can tell a place between two elements from the same bytes inside a text or
+// a nested list: it stops exactly at an element's start, and reads on past anything else.
+// Where it stopped, a second reader reads the rest, and the two give the whole.
+void TestJsonReader::aReadingStopsOnlyBetweenElements() {
+    const QByteArray document =
+        R"([{"a":"x},{y","b":1}, {"a":2,"z":[{"q":1},{"q":2}]} ,)" "\n"
+        R"( {"a":3} , 7,{"b":"4"}, [{"a":5}],{"a":"\"},{\""}])";
+    const auto [wholeResult, wholeRows] = readAB(document);
+    QCOMPARE(wholeResult, JsonListReader::Result::list);
+    QCOMPARE(wholeRows.size(), 5);
+
+    // The first place that looks like a start is inside the first text.
+    const char* looksLikeAStart = JsonListReader::likelyElementStart(document, 0);
+    QCOMPARE(looksLikeAStart - document.constData(), document.indexOf("{y"));
+
+    int stops = 0;
+    for (qsizetype at = 0; at <= document.size(); ++at) {
+        const char* stopAt = document.constData() + at;
+        QList<Row> rows;
+        JsonListReader reader({"a", "b"});
+        const auto collect = [](QList<Row>& into) {
+            return [&into](JsonListReader::Fields fields) { into.append(Row(fields.begin(), fields.end())); };
+        };
+        const auto result = reader.read(document, collect(rows), stopAt);
+        if (result != JsonListReader::Result::stopped) {
+            QCOMPARE(result, wholeResult);
+            QCOMPARE(rows, wholeRows);
+            continue;
+        }
+        ++stops;
+        QList<Row> rest;
+        JsonListReader later({"a", "b"});
+        QCOMPARE(later.readFrom(document, stopAt, collect(rest)), JsonListReader::Result::list);
+        QCOMPARE(rows + rest, wholeRows);
+    }
+    QCOMPARE(stops, 7); // every element's start, and nowhere else
+
+    // Reading on from an element's start finds a break after it.
+    const QByteArray broken = R"([{"a":1},{"a":2},{"a":)";
+    JsonListReader later({"a", "b"});
+    QCOMPARE(later.readFrom(broken, broken.constData() + broken.indexOf("{\"a\":2"), [](JsonListReader::Fields) {}),
+             JsonListReader::Result::malformed);
 }
 
 QTEST_GUILESS_MAIN(TestJsonReader)

@@ -1,4 +1,6 @@
 #include "data/iptv_client_service.h"
+#include "data/json_reader.h"
+#include "data/xtream_assembly.h"
 #include "support/run_sync.h"
 #include "support/test_http_server.h"
 
@@ -29,6 +31,8 @@ private slots:
     void vodSubtitles();
     void cliSeriesJson();
     void idsPastSixtyFourBitsKeepTheirDigits();
+    void aLargeAnswerIsReadInTwoHalves_data();
+    void aLargeAnswerIsReadInTwoHalves();
 };
 
 using namespace kivo;
@@ -474,6 +478,64 @@ void TestXtreamClient::idsPastSixtyFourBitsKeepTheirDigits() {
     const SeriesEpisodeItem episode = series.seasons.find(1)->value(0);
     QCOMPARE(episode.id, QStringLiteral("123456789012345678901234567890"));
     QVERIFY(episode.streamUrl.endsWith(QLatin1String("/123456789012345678901234567890.mp4")));
+}
+
+// A large answer is read in two halves at once; the list is the same as one reading's,
+// in order, even when the middle falls in a text that looks like the start of an element.
+void TestXtreamClient::aLargeAnswerIsReadInTwoHalves_data() {
+    QTest::addColumn<bool>("middleInATrap");
+    QTest::addColumn<QByteArray>("breakAt"); // "": whole; "start", "end": a broken element there
+    QTest::newRow("whole") << false << QByteArray();
+    QTest::newRow("the middle in a text like a start") << true << QByteArray();
+    QTest::newRow("broken near the end") << false << QByteArray("end");
+    QTest::newRow("broken near the start") << false << QByteArray("start");
+    QTest::newRow("the middle in a trap, broken near the end") << true << QByteArray("end");
+}
+void TestXtreamClient::aLargeAnswerIsReadInTwoHalves() {
+    QFETCH(bool, middleInATrap);
+    QFETCH(QByteArray, breakAt);
+    const auto element = [](int i, const QByteArray& name) {
+        return "{\"stream_id\":" + QByteArray::number(i) + ",\"name\":\"" + name +
+               "\",\"category_id\":\"1\",\"container_extension\":\"mkv\",\"stream_icon\":\"http:\\/\\/l\\/" +
+               QByteArray::number(i) + ".png\",\"rating\":\"7\",\"added\":\"1700000000\"}";
+    };
+    QList<QByteArray> elements;
+    qsizetype half = 0;
+    for (int i = 0; half < (5 << 20) / 2; ++i) {
+        elements.append(element(i, "Film " + QByteArray::number(i)));
+        half += elements.constLast().size() + 1;
+    }
+    const int firstHalf = int(elements.size());
+    if (middleInATrap)
+        elements.append(element(firstHalf, QByteArray("a},{b").repeated(20000)));
+    for (int i = int(elements.size()); i < 2 * firstHalf; ++i)
+        elements.append(element(i, "Film " + QByteArray::number(i)));
+    if (breakAt == "start")
+        elements[10].chop(1);
+    else if (breakAt == "end")
+        elements[elements.size() - 10].chop(1);
+    const QByteArray body = "[" + elements.join(",") + "]";
+    QVERIFY(body.size() >= 5 << 20);
+    if (middleInATrap) {
+        const char* looksLikeAStart = JsonListReader::likelyElementStart(body, body.size() / 2);
+        QVERIFY(looksLikeAStart && QByteArrayView(looksLikeAStart - 3, 4) == "a},{");
+    }
+
+    const auto answer = xtream::assembleMovies(std::nullopt, body, {"http://h", "u", "p"});
+    QCOMPARE(answer.isList, breakAt.isEmpty());
+    if (!breakAt.isEmpty()) {
+        QVERIFY(answer.items.isEmpty());
+        return;
+    }
+    QCOMPARE(answer.items.size(), elements.size());
+    for (qsizetype i = 0; i < answer.items.size(); ++i) {
+        const VodMovieItem& movie = answer.items[i];
+        QCOMPARE(movie.streamId, QString::number(i));
+        QCOMPARE(movie.streamUrl, QStringLiteral("http://h/movie/u/p/%1.mkv").arg(i));
+        QCOMPARE(movie.posterUrl, QStringLiteral("http://l/%1.png").arg(i));
+    }
+    if (middleInATrap)
+        QCOMPARE(answer.items[firstHalf].name.left(10), QStringLiteral("a},{ba},{b"));
 }
 
 QTEST_GUILESS_MAIN(TestXtreamClient)
