@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<QByteArray> keys{"stream_id", "name", "category_id", "rating", "added"};
     using Rows = QList<QList<JsonText>>;
     const auto collect = [](Rows& into) {
-        return [&into](JsonListReader::Fields fields) { into.append(QList<JsonText>(fields.begin(), fields.end())); };
+        return [&into](JsonListReader::Fields fields) {
+            into.append(QList<JsonText>(fields.begin(), fields.end()));
+        };
     };
     JsonListReader reader(keys);
     Rows rows;

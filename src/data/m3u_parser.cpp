@@ -406,8 +406,8 @@ void M3uParser::handleEntry(std::string_view url) {
     // Entries that are dropped count too: the limit is on what the input holds.
     // With other pieces' parsers: what all of them published is at most what they read.
     constexpr qint64 batch = 4096;
-    if (++_entryLines > _entryLimit ||
-        (_sharedEntryLines && _entryLines % batch == 0 && _sharedEntryLines->fetch_add(batch) + batch > _entryLimit)) {
+    if (++_entryLines > _entryLimit || (_sharedEntryLines && _entryLines % batch == 0 &&
+                                        _sharedEntryLines->fetch_add(batch) + batch > _entryLimit)) {
         _tooManyEntries = true; // nothing more is read
         return;
     }
@@ -511,7 +511,8 @@ void M3uParser::append(M3uParser&& next) {
             next._channels[entry.index].name = std::move(title);
         else
             next._movies[entry.index].name = std::move(title);
-        _untitled.push_back(Untitled{entry.live, entry.index + (entry.live ? _channels.size() : _movies.size()),
+        _untitled.push_back(Untitled{entry.live,
+                                     entry.index + (entry.live ? _channels.size() : _movies.size()),
                                      entry.number + numbersBefore});
     }
     _counter += next._counter - 1;

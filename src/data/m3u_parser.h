@@ -93,8 +93,8 @@ private:
     bool _atStart = true; // a byte-order mark is dropped only at the very start
     std::string _pending; // the last #EXTINF line not yet consumed
     bool _hasPending = false;
-    qint64 _counter = 1; // the number of the next entry
-    qint64 _entryLines = 0; // entries read, kept or dropped
+    qint64 _counter = 1;                              // the number of the next entry
+    qint64 _entryLines = 0;                           // entries read, kept or dropped
     std::atomic<qint64>* _sharedEntryLines = nullptr; // added to in batches
     bool _tooManyEntries = false;
 

@@ -202,9 +202,9 @@ void TestJsonReader::keyOrderOfAnInnerObject() {
 // a nested list: it stops exactly at an element's start, and reads on past anything else.
 // Where it stopped, a second reader reads the rest, and the two give the whole.
 void TestJsonReader::aReadingStopsOnlyBetweenElements() {
-    const QByteArray document =
-        R"([{"a":"x},{y","b":1}, {"a":2,"z":[{"q":1},{"q":2}]} ,)" "\n"
-        R"( {"a":3} , 7,{"b":"4"}, [{"a":5}],{"a":"\"},{\""}])";
+    const QByteArray document = R"([{"a":"x},{y","b":1}, {"a":2,"z":[{"q":1},{"q":2}]} ,)"
+                                "\n"
+                                R"( {"a":3} , 7,{"b":"4"}, [{"a":5}],{"a":"\"},{\""}])";
     const auto [wholeResult, wholeRows] = readAB(document);
     QCOMPARE(wholeResult, JsonListReader::Result::list);
     QCOMPARE(wholeRows.size(), 5);
@@ -238,7 +238,8 @@ void TestJsonReader::aReadingStopsOnlyBetweenElements() {
     // Reading on from an element's start finds a break after it.
     const QByteArray broken = R"([{"a":1},{"a":2},{"a":)";
     JsonListReader later({"a", "b"});
-    QCOMPARE(later.readFrom(broken, broken.constData() + broken.indexOf("{\"a\":2"), [](JsonListReader::Fields) {}),
+    QCOMPARE(later.readFrom(broken, broken.constData() + broken.indexOf("{\"a\":2"),
+                            [](JsonListReader::Fields) {}),
              JsonListReader::Result::malformed);
 }
 

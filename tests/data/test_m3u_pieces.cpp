@@ -100,7 +100,8 @@ QString firstDifference(const CatalogSnapshot& a, const CatalogSnapshot& b) {
     };
     for (const QString& difference :
          {listDifference("channel", a.liveChannels, b.liveChannels, entry),
-          listDifference("movie", a.movies, b.movies, entry), listDifference("series", a.series, b.series, series),
+          listDifference("movie", a.movies, b.movies, entry),
+          listDifference("series", a.series, b.series, series),
           listDifference("live category", a.liveCategories, b.liveCategories, category),
           listDifference("movie category", a.movieCategories, b.movieCategories, category),
           listDifference("series category", a.seriesCategories, b.seriesCategories, category)}) {
@@ -141,12 +142,13 @@ private slots:
         QVERIFY(starts.size() > 40);
         for (qsizetype i = 0; i < starts.size(); ++i) {
             const CatalogSnapshot two = cutParse(playlist, {starts[i]});
-            QVERIFY2(two == whole, qPrintable(QStringLiteral("cut at %1: ").arg(starts[i]) +
-                                              firstDifference(two, whole)));
+            QVERIFY2(two == whole,
+                     qPrintable(QStringLiteral("cut at %1: ").arg(starts[i]) + firstDifference(two, whole)));
             for (qsizetype j = i + 1; j < starts.size(); j += 3) {
                 const CatalogSnapshot three = cutParse(playlist, {starts[i], starts[j]});
-                QVERIFY2(three == whole, qPrintable(QStringLiteral("cuts at %1 and %2: ").arg(starts[i]).arg(starts[j]) +
-                                                    firstDifference(three, whole)));
+                QVERIFY2(three == whole,
+                         qPrintable(QStringLiteral("cuts at %1 and %2: ").arg(starts[i]).arg(starts[j]) +
+                                    firstDifference(three, whole)));
             }
         }
     }
@@ -183,12 +185,14 @@ private slots:
     // entry line before it: no cut may go between those. Here the middle of the playlist
     // falls in that entry line, so the long line is the first one a cut could go before.
     void noCutBeforeALineTooLongToRead() {
-        const QByteArray before = "#EXTINF:-1 tvg-logo=\"http://l/" + QByteArray(3000, 'z') + "\",Before the long line\n";
+        const QByteArray before =
+            "#EXTINF:-1 tvg-logo=\"http://l/" + QByteArray(3000, 'z') + "\",Before the long line\n";
         const QByteArray longLine = "#EXTINF:-1," + QByteArray(M3uParser::maxLineBytes + 10, 'x') + "\n";
         const QByteArray tail = "http://h/after-the-long-line.ts\n#EXTINF:-1,Last\nhttp://h/last.ts\n";
         QByteArray playlist;
         for (int i = 0; playlist.size() < longLine.size() + tail.size(); ++i)
-            playlist += "#EXTINF:-1,Filler " + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) + ".ts\n";
+            playlist += "#EXTINF:-1,Filler " + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) +
+                        ".ts\n";
         const qsizetype beforeAt = playlist.size();
         playlist += before + longLine + tail;
         QVERIFY(playlist.size() / 2 > beforeAt && playlist.size() / 2 < beforeAt + before.size());
@@ -197,7 +201,8 @@ private slots:
         for (const qint64 place : playlistCutPlaces(bytes, 2))
             QVERIFY(place > playlist.indexOf("after-the-long-line"));
         const CatalogSnapshot split = parseM3uInPieces(bytes, AddressOrigin::Remote, {2, 1});
-        QCOMPARE(split.liveChannels.at(split.liveChannels.size() - 2).name, QStringLiteral("Before the long line"));
+        QCOMPARE(split.liveChannels.at(split.liveChannels.size() - 2).name,
+                 QStringLiteral("Before the long line"));
         QCOMPARE(split, wholeParse(playlist));
     }
 
@@ -213,10 +218,12 @@ private slots:
         constexpr qint64 limit = 40;
         QByteArray playlist;
         for (int i = 0; i < entries; ++i)
-            playlist += "#EXTINF:-1,Channel " + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) + "\n";
+            playlist +=
+                "#EXTINF:-1,Channel " + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) + "\n";
         const PlaylistInMemory bytes({playlist});
         if (entries <= limit) {
-            QCOMPARE(parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1}, limit), wholeParse(playlist, limit));
+            QCOMPARE(parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1}, limit),
+                     wholeParse(playlist, limit));
             return;
         }
         try {
