@@ -17,7 +17,7 @@ namespace {
 constexpr qint64 cutWindowBytes = 64 * 1024;
 
 // The start of the first complete "#EXTINF:" line in the window, or -1. The line must
-// end inside the window (or the window end the playlist), which keeps it shorter than
+// end inside the window (or the window reach the playlist's end), which keeps it shorter than
 // the parser's longest line: a longer one would be skipped, and its entry would take
 // the information of the line before the cut.
 qint64 entryLineStart(std::string_view window, bool endsPlaylist) {
