@@ -103,6 +103,7 @@ void readList(const std::optional<QByteArray>& body, QList<QByteArray> keys, Kin
     } else {
         JsonListReader laterReader(keys);
         QList<Item> laterItems;
+        laterItems.reserve((body->constData() + body->size() - cut) / 128);
         JsonListReader::Result laterResult = JsonListReader::Result::malformed;
         std::exception_ptr laterFailure;
         {
