@@ -150,8 +150,7 @@ CatalogSnapshot IptvClientService::parseM3uBytes(const QByteArray& utf8) {
 CatalogSnapshot IptvClientService::parseM3uPieces(const HttpPieces& pieces) {
     // A body sent as it is can be cut anywhere; a compressed one is unfolded as a stream
     // into a single parser.
-    const QByteArray encoding = pieces.contentEncoding.trimmed().toLower();
-    if ((encoding.isEmpty() || encoding == "identity") && pieces.size <= pieces.maxBytes)
+    if (pieces.sentAsIs() && pieces.size <= pieces.maxBytes)
         return parseM3uInPieces(PlaylistInMemory(pieces.pieces), AddressOrigin::Remote);
     M3uParser parser;
     parser.reserveFor(pieces.size);

@@ -51,7 +51,7 @@ std::vector<qint64> playlistCutPlaces(const PlaylistBytes& bytes, int pieces);
 
 // The catalogue one M3uParser makes of the whole playlist. A large playlist is cut into
 // pieces (playlistCutPlaces) that are parsed at once, each on a thread of its own, and
-// joined in order (M3uParser::append): on two cores, about half the time. Throws what
+// joined in order (M3uParser::append): on two cores, a quarter to a third less time. Throws what
 // the parser's finish() and the bytes' read() throw.
 CatalogSnapshot parseM3uInPieces(const PlaylistBytes& bytes, AddressOrigin origin, PlaylistSplit split = {},
                                  qint64 entryLimit = M3uParser::maxEntries);

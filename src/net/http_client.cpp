@@ -132,9 +132,13 @@ void HttpPieces::decode(const std::function<void(QByteArrayView)>& consume) cons
     decoder.finish();
 }
 
-QByteArray HttpPieces::body() const {
+bool HttpPieces::sentAsIs() const {
     const QByteArray encoding = contentEncoding.trimmed().toLower();
-    if (encoding.isEmpty() || encoding == "identity")
+    return encoding.isEmpty() || encoding == "identity";
+}
+
+QByteArray HttpPieces::body() const {
+    if (sentAsIs())
         return joined(pieces);
     QByteArray out;
     decode([&out](QByteArrayView slice) { out.append(slice); });

@@ -78,6 +78,8 @@ struct HttpPieces {
     // maxBytes and TransferError for an encoding that does not decode.
     void decode(const std::function<void(QByteArrayView)>& consume) const;
     QByteArray body() const;
+    // Sent as it is (no content encoding): the pieces are the body.
+    bool sentAsIs() const;
     // All pieces in one array (one allocation; a single piece is shared, not copied).
     static QByteArray joined(const QList<QByteArray>& pieces);
 };
