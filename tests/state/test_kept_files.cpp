@@ -419,6 +419,55 @@ private slots:
         kept::releaseUnused();
     }
 
+    // The movies are read on a thread of their own from where the channels end, and the
+    // series from where the movies end: a bad text index or count anywhere in the three
+    // lists refuses the file, whichever reader meets it.
+    void aFaultInAnyListRefusesTheFile_data() { mappedOrFromBytes(); }
+    void aFaultInAnyListRefusesTheFile() {
+        QFETCH(bool, mapped);
+        const KeptStore files = store();
+        const QString path = files.pathOf("A", Kind::catalog);
+        const CatalogSnapshot catalogue = fullCatalogue();
+        QVERIFY(files.saveCatalog("A", catalogue, savedAt));
+        const QByteArray good = readAll(path);
+        // The payload (after the 40 bytes of the frame for the id "A"): the table of the
+        // texts, the texts, then the records.
+        const char* payload = good.constData() + 40;
+        const auto textCount = qFromLittleEndian<quint32>(payload);
+        const auto blockCount = qFromLittleEndian<quint32>(payload + 4);
+        const auto areaUnits = qFromLittleEndian<quint64>(payload + 8);
+        const qsizetype table = 16 + 16 * qsizetype(blockCount) + 12 * qsizetype(textCount);
+        const qsizetype records = 40 + table + (8 - table % 8) % 8 + 2 * qsizetype(areaUnits);
+        const qsizetype channels = records + 3 * 4 +
+                                   12 * (catalogue.liveCategories.size() + catalogue.movieCategories.size() +
+                                         catalogue.seriesCategories.size());
+        const qsizetype movies = channels + 4 + 7 * 4 * catalogue.liveChannels.size();
+        const qsizetype series = movies + 4 + 9 * 4 * catalogue.movies.size();
+        const auto wordAt = [&good](qsizetype at) {
+            return qFromLittleEndian<quint32>(good.constData() + at);
+        };
+        QCOMPARE(wordAt(channels), quint32(catalogue.liveChannels.size()));
+        QCOMPARE(wordAt(movies), quint32(catalogue.movies.size()));
+        QCOMPARE(wordAt(series), quint32(catalogue.series.size()));
+        // Every word of the channels and the movies is a count or a text index, and so is
+        // the series' count.
+        for (qsizetype at = channels; at <= series; at += 4) {
+            QByteArray bytes = good;
+            qToLittleEndian<quint32>(0xFFFFFFFFu, bytes.data() + at);
+            bytes = withChecksum(bytes);
+            Refusal why = Refusal::none;
+            if (mapped) {
+                writeAll(path, bytes);
+                QVERIFY2(!files.loadCatalog("A", &why), qPrintable(QString::number(at - channels)));
+            } else {
+                QVERIFY2(!kept::decodeCatalog(bytes, "A", &why), qPrintable(QString::number(at - channels)));
+            }
+            QCOMPARE(why, Refusal::damaged);
+        }
+        kept::releaseUnused();
+        QCOMPARE(kept::retainedCount(), 0);
+    }
+
     // A text's own 0 is not read at load (that would touch every text), but the 0 that
     // ends its block is: a reader going by the 0 (utf16()) never leaves the block. The
     // last text of the only block here is the last unique one written, "Bare".

@@ -3,6 +3,9 @@
 #include "state/kept/kept_payload.h"
 
 #include <QHash>
+#include <future>
+#include <system_error>
+#include <type_traits>
 
 namespace kivo::kept {
 
@@ -10,6 +13,7 @@ namespace {
 
 // The smallest number of bytes one element of each list takes in the payload, so
 // that a damaged count cannot make the reader reserve more than the file could hold.
+// Channels and movies take exactly theirs: the reader finds the later lists by them.
 constexpr qsizetype categoryBytes = 3 * 4;
 constexpr qsizetype channelBytes = 7 * 4;
 constexpr qsizetype movieBytes = 9 * 4;
@@ -159,19 +163,10 @@ QByteArray encodeCatalog(const QString& profileId, const CatalogSnapshot& catalo
 
 namespace {
 
-std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal, FileMapping* inPlace) {
-    PayloadReader in(framed.payload, inPlace);
-    KeptCatalog kept;
-    kept.savedAt = localTime(framed.header.savedAtMs);
-    CatalogSnapshot& catalog = kept.catalog;
-    catalog.liveCategories = readCategories(in);
-    catalog.movieCategories = readCategories(in);
-    catalog.seriesCategories = readCategories(in);
-
-    qsizetype count = in.count(channelBytes);
-    catalog.liveChannels.reserve(count);
+void readChannels(PayloadReader& in, qsizetype count, QList<LiveChannelItem>& channels) {
+    channels.reserve(count);
     for (qsizetype i = 0; i < count && in.ok(); ++i) {
-        LiveChannelItem& channel = catalog.liveChannels.emplace_back();
+        LiveChannelItem& channel = channels.emplace_back();
         channel.streamId = in.text();
         channel.name = in.text();
         channel.logoUrl = in.text();
@@ -180,10 +175,13 @@ std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal,
         channel.streamUrl = in.text();
         channel.epgChannelId = in.text();
     }
-    count = in.count(movieBytes);
-    catalog.movies.reserve(count);
+}
+
+QList<VodMovieItem> readMovies(PayloadReader& in, qsizetype count) {
+    QList<VodMovieItem> movies;
+    movies.reserve(count);
     for (qsizetype i = 0; i < count && in.ok(); ++i) {
-        VodMovieItem& movie = catalog.movies.emplace_back();
+        VodMovieItem& movie = movies.emplace_back();
         movie.streamId = in.text();
         movie.name = in.text();
         movie.posterUrl = in.text();
@@ -194,10 +192,14 @@ std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal,
         movie.year = in.text();
         movie.plot = in.text();
     }
-    count = in.count(seriesBytes);
-    catalog.series.reserve(count);
+    return movies;
+}
+
+void readSeries(PayloadReader& in, QList<SeriesItem>& list) {
+    const qsizetype count = in.count(seriesBytes);
+    list.reserve(count);
     for (qsizetype i = 0; i < count && in.ok(); ++i) {
-        SeriesItem& series = catalog.series.emplace_back();
+        SeriesItem& series = list.emplace_back();
         series.seriesId = in.text();
         series.name = in.text();
         series.coverUrl = in.text();
@@ -212,7 +214,45 @@ std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal,
             series.seasons.insert(number, readEpisodes(in));
         }
     }
-    if (!in.ok() || !in.atEnd()) {
+}
+
+// Runs `work` on a thread of its own when `apart`, else when its result is asked for.
+template <typename Work> std::future<std::invoke_result_t<Work>> beside(bool apart, Work work) {
+    if (apart) {
+        try {
+            return std::async(std::launch::async, std::move(work));
+        } catch (const std::system_error&) {
+            // No thread to be had: done here instead.
+        }
+    }
+    return std::async(std::launch::deferred, std::move(work));
+}
+
+std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal, FileMapping* inPlace) {
+    PayloadReader in(framed.payload, inPlace);
+    KeptCatalog kept;
+    kept.savedAt = localTime(framed.header.savedAtMs);
+    CatalogSnapshot& catalog = kept.catalog;
+    catalog.liveCategories = readCategories(in);
+    catalog.movieCategories = readCategories(in);
+    catalog.seriesCategories = readCategories(in);
+
+    // Channel and movie records have a fixed size, so where the movies and the series
+    // start is known now: the movies, the larger part of a catalogue, are read on a second
+    // thread while this one reads the channels and the series. Their list is made there
+    // too: the first writes to a list's fresh pages cost about as much as reading its
+    // records, and so they are shared out as well. Each reader stops at its first fault,
+    // and a fault in any of them refuses the file.
+    const qsizetype channelCount = in.count(channelBytes);
+    PayloadReader moviesIn = in.ahead(channelCount * channelBytes);
+    const qsizetype movieCount = moviesIn.count(movieBytes);
+    PayloadReader seriesIn = moviesIn.ahead(movieCount * movieBytes);
+    std::future<QList<VodMovieItem>> movies =
+        beside(in.readsInPlace(), [&moviesIn, movieCount] { return readMovies(moviesIn, movieCount); });
+    readChannels(in, channelCount, catalog.liveChannels);
+    readSeries(seriesIn, catalog.series);
+    catalog.movies = movies.get();
+    if (!in.ok() || !moviesIn.ok() || !seriesIn.ok() || !seriesIn.atEnd()) {
         if (refusal)
             *refusal = Refusal::damaged;
         return std::nullopt;

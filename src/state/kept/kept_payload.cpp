@@ -172,7 +172,8 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
             _blocks.push_back(block);
         }
     } else {
-        _copies.resize(count + 1);
+        _copies = std::make_shared<Copies>();
+        _copies->byIndex.resize(count + 1);
     }
     _places = _at + blockBytes * blockCount;
     _placeCount = count;
@@ -180,10 +181,26 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
     _at = area + 2 * areaUnits;
 }
 
-QString PayloadReader::copied(quint32 index, quint64 at, quint64 length) {
-    QString& copy = _copies[index];
+PayloadReader::PayloadReader(const PayloadReader& from, qsizetype skip)
+    : _places(from._places), _placeCount(from._placeCount), _area(from._area), _blockSpans(from._blockSpans),
+      _inPlace(from._inPlace), _blocks(from._blocks), _copies(from._copies), _at(from._at), _end(from._end),
+      _ok(from._ok) {
+    if (_inPlace) {
+        _handedOut.assign(_blocks.size(), 0);
+        for (QTypedArrayData<char16_t>* block : _blocks)
+            block->ref_.fetchAndAddRelaxed(provisionalRefs);
+    }
+    if (!_ok || skip < 0 || skip > _end - _at) {
+        fail();
+        return;
+    }
+    _at += skip;
+}
+
+QString PayloadReader::Copies::copied(const char16_t* area, quint32 index, quint64 at, quint64 length) {
+    QString& copy = byIndex[index];
     if (copy.isNull())
-        copy = _copier.fromUtf16Bytes(reinterpret_cast<const char*>(_area + at), static_cast<qsizetype>(length));
+        copy = blocks.fromUtf16Bytes(reinterpret_cast<const char*>(area + at), static_cast<qsizetype>(length));
     return copy;
 }
 

@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // The payload of a kept file: a table of where each text lies, the texts, then the
@@ -71,11 +72,21 @@ public:
     PayloadReader(const PayloadReader&) = delete;
     PayloadReader& operator=(const PayloadReader&) = delete;
 
+    // A reader of the same texts from `skip` bytes past this one's place to the end, so
+    // that a later part of the payload whose place is known (records of a fixed size) can
+    // be read meanwhile. In place, the two may read on two threads; a reader that copies
+    // shares its copies with the readers made from it, so those read on its thread only.
+    // It must not outlive this reader's payload. It fails when this one has failed or
+    // `skip` passes the end.
+    PayloadReader ahead(qsizetype skip) const { return PayloadReader(*this, skip); }
+    bool readsInPlace() const { return _inPlace; }
+
     bool ok() const { return _ok; }
     bool atEnd() const { return _at == _end; }
 
-    // Inline: a catalogue's records take about a million texts.
-    QString text() {
+    // Always inline: a catalogue's records take about a million texts, and left to itself
+    // the compiler made this a call through the library's symbol table.
+    Q_ALWAYS_INLINE QString text() {
         const auto index = number<quint32>();
         if (index == 0)
             return QString();
@@ -99,7 +110,7 @@ public:
         if (length == 0)
             return QString();
         if (!_inPlace)
-            return copied(index, at, length);
+            return _copies->copied(_area, index, at, length);
         // One of the references the block was given ahead (see the constructor).
         if (++_handedOut[block] >= provisionalRefs)
             return fail();
@@ -129,7 +140,7 @@ public:
     static constexpr qsizetype textBytes = 4 + 4 + 4;
 
 private:
-    QString copied(quint32 index, quint64 at, quint64 length);
+    PayloadReader(const PayloadReader& from, qsizetype skip);
     QString fail() {
         _ok = false;
         _at = _end;
@@ -139,8 +150,9 @@ private:
     // Texts in place: each block's header is given this many references when it is
     // placed, and every text handed out takes one of them instead of adding its own (an
     // atomic add for each of about a million texts cost more than the rest of the
-    // reading). The destructor gives back the ones not taken.
-    static constexpr int provisionalRefs = 1 << 30;
+    // reading). The destructor gives back the ones not taken. Each reader of a payload
+    // (ahead()) has its own, so that up to 31 of them fit in a header's count.
+    static constexpr int provisionalRefs = 1 << 26;
     struct BlockSpan {
         quint64 begin; // first unit of the block's texts, from the start of the area
         quint64 end;
@@ -153,8 +165,13 @@ private:
     bool _inPlace = false;
     std::vector<QTypedArrayData<char16_t>*> _blocks; // in place
     std::vector<int> _handedOut;                     // in place, per block
-    QList<QString> _copies;                    // copied, by index, each on first use
-    TextBlocks _copier;
+    // Copied: each text once, on first use, by index; shared by the readers ahead.
+    struct Copies {
+        QString copied(const char16_t* area, quint32 index, quint64 at, quint64 length);
+        QList<QString> byIndex;
+        TextBlocks blocks;
+    };
+    std::shared_ptr<Copies> _copies;
 
     const char* _at;
     const char* _end;
