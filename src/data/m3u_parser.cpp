@@ -89,8 +89,9 @@ bool endsWithIgnoringCase(std::string_view s, std::string_view lowerSuffix) {
 // The path of the address, as far as its last characters go: the text before any
 // query or fragment, and nothing of the host when the address names one.
 std::string_view pathOf(std::string_view url) {
-    const size_t end = url.find_first_of("?#");
-    std::string_view head = url.substr(0, end);
+    // A plain loop: find_first_of calls memchr over "?#" for every character of the address.
+    const auto end = std::find_if(url.begin(), url.end(), [](char c) { return c == '?' || c == '#'; });
+    std::string_view head = url.substr(0, size_t(end - url.begin()));
     const size_t scheme = head.find("://");
     if (scheme == std::string_view::npos)
         return head;
@@ -442,18 +443,25 @@ void M3uParser::handleEntry(std::string_view url) {
 
     if (episode) {
         const QString& group = groupFor(groupBytes, StreamContentKind::series);
-        QString show = text(episode->show).trimmed();
-        if (show.isEmpty())
-            show = title;
-        // Built to size: a copy of a text from the blocks grown by `+` would keep the
-        // room the text had before it in its block (text_blocks.h).
-        const QString key = group % QLatin1Char('|') % show.toLower();
-        auto it = _seriesIndex.constFind(key);
-        if (it == _seriesIndex.constEnd()) {
-            it = _seriesIndex.insert(key, qsizetype(_series.size()));
-            _series.push_back(SeriesBuild{key, show, group, logo, {}});
+        if (_lastSeriesGroup != &group || _lastSeriesShow != episode->show) {
+            QString show = text(episode->show).trimmed();
+            // An episode without a show's name is a series of its own, named by its title.
+            const bool named = !show.isEmpty();
+            if (!named)
+                show = title;
+            // Built to size: a copy of a text from the blocks grown by `+` would keep the
+            // room the text had before it in its block (text_blocks.h).
+            const QString key = group % QLatin1Char('|') % show.toLower();
+            auto it = _seriesIndex.constFind(key);
+            if (it == _seriesIndex.constEnd()) {
+                it = _seriesIndex.insert(key, qsizetype(_series.size()));
+                _series.push_back(SeriesBuild{key, show, group, logo, {}});
+            }
+            _lastSeries = size_t(*it);
+            _lastSeriesGroup = named ? &group : nullptr;
+            _lastSeriesShow.assign(episode->show);
         }
-        SeriesBuild& series = _series[size_t(*it)];
+        SeriesBuild& series = _series[_lastSeries];
         SeriesEpisodeItem item{uniqueId(episodePrefix, streamUrl),
                                episode->season,
                                episode->episode,
@@ -579,6 +587,7 @@ void M3uParser::append(M3uParser&& next) {
         }
     }
     next._series.clear();
+    _lastSeriesGroup = nullptr; // the next episode of this parser, if any, looks its series up
 
     _channels.append(std::move(next._channels));
     _movies.append(std::move(next._movies));
@@ -626,6 +635,7 @@ CatalogSnapshot M3uParser::finish() {
         snapshot.series.append(std::move(series));
     }
     _series.clear();
+    _lastSeriesGroup = nullptr;
     return snapshot;
 }
 

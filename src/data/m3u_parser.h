@@ -115,6 +115,11 @@ private:
     QList<VodMovieItem> _movies;
     QHash<QString, qsizetype> _seriesIndex; // series key -> position in _series
     std::vector<SeriesBuild> _series;
+    // The series of the last episode, by its group and the show's bytes as read: episodes
+    // of a show mostly follow one another, and their key need not be made again.
+    const QString* _lastSeriesGroup = nullptr;
+    std::string _lastSeriesShow;
+    size_t _lastSeries = 0;
     // Ids handed out, per prefix: base hash -> how many ids with that base exist.
     // The id text is a function of (prefix, hash, n), so this is the set of id texts.
     class IdCounter {

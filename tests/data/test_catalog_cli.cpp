@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using kivo::test::runKivoCli;
@@ -56,6 +57,24 @@ private slots:
         QVERIFY2(guide.err.contains("the server answered 403 Forbidden"), qPrintable(guide.err));
         QVERIFY(!guide.err.contains("alice") && !guide.err.contains("s3cret"));
         QVERIFY(guide.out.isEmpty());
+    }
+
+    // Each category's count, with its items in runs and apart.
+    void summaryCountsEachCategory() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("groups.m3u"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray playlist = "#EXTM3U\n";
+        for (const char* group : {"A", "A", "B", "A", "C", "C"})
+            playlist += QByteArray("#EXTINF:-1 group-title=\"") + group + "\"," + group + "\nhttp://h/" +
+                        QByteArray::number(playlist.size()) + ".ts\n";
+        file.write(playlist);
+        file.close();
+        const kivo::test::CliRun run = runKivoCli({"catalog", "m3u", path});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("Live categories: 3\n  A [A]: 3\n  B [B]: 1\n  C [C]: 2\n"),
+                 run.out.constData());
     }
 
     // Devices never end: they are refused at once instead of being read for ever.

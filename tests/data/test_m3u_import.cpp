@@ -134,6 +134,42 @@ private slots:
         QVERIFY(e.duration.isEmpty() && e.subtitleSources.isEmpty());
     }
 
+    // Episodes that follow one another share their series only when their group and
+    // their show are the same.
+    void episodesInARow_data() {
+        QTest::addColumn<QByteArray>("playlist");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("groups"); // each series' category
+        QTest::newRow("the same show in another group")
+            << QByteArray("#EXTINF:-1 group-title=\"A\",Show S01E01\nhttp://h/1.mp4\n"
+                          "#EXTINF:-1 group-title=\"B\",Show S01E02\nhttp://h/2.mp4\n"
+                          "#EXTINF:-1 group-title=\"B\",Show S01E03\nhttp://h/3.mp4\n")
+            << QStringList{"ep:Show/1/1/Show S01E01", "ep:Show/1/2/Show S01E02", "ep:Show/1/3/Show S01E03"}
+            << QStringList{"A", "B"};
+        QTest::newRow("no show's name: each is a series named by its title")
+            << QByteArray("#EXTINF:-1,S01E01 Pilot\nhttp://h/1.mp4\n"
+                          "#EXTINF:-1,S01E02 Next\nhttp://h/2.mp4\n")
+            << QStringList{"ep:S01E01 Pilot/1/1/S01E01 Pilot", "ep:S01E02 Next/1/2/S01E02 Next"}
+            << QStringList{"General", "General"};
+        QTest::newRow("a show comes back after another")
+            << QByteArray("#EXTINF:-1,Show S01E01\nhttp://h/1.mp4\n"
+                          "#EXTINF:-1,Other S02E01\nhttp://h/2.mp4\n"
+                          "#EXTINF:-1,show  S01E02\nhttp://h/3.mp4\n")
+            << QStringList{"ep:Show/1/1/Show S01E01", "ep:Show/1/2/show  S01E02", "ep:Other/2/1/Other S02E01"}
+            << QStringList{"General", "General"};
+    }
+    void episodesInARow() {
+        QFETCH(QByteArray, playlist);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, groups);
+        const CatalogSnapshot s = parse(playlist);
+        QCOMPARE(names(s), expected);
+        QStringList categories;
+        for (const SeriesItem& series : s.series)
+            categories << series.categoryId;
+        QCOMPARE(categories, groups);
+    }
+
     void duplicateAddressesAndReload() {
         const QByteArray playlist =
             "#EXTINF:-1,A\nhttp://h/x\n#EXTINF:-1,B\nhttp://h/x\n#EXTINF:-1,C\nhttp://h/x\n";

@@ -13,9 +13,22 @@ namespace {
 template <typename Item>
 void appendCategories(QStringList& lines, const QString& title, const QList<StreamCategory>& categories,
                       const QList<Item>& items) {
+    // Counted by runs: items of one category mostly follow one another.
     QHash<QString, qsizetype> counts;
-    for (const Item& item : items)
-        ++counts[item.categoryId];
+    const QString* runCategory = nullptr;
+    qsizetype run = 0;
+    for (const Item& item : items) {
+        if (runCategory && item.categoryId == *runCategory) {
+            ++run;
+            continue;
+        }
+        if (runCategory)
+            counts[*runCategory] += run;
+        runCategory = &item.categoryId;
+        run = 1;
+    }
+    if (runCategory)
+        counts[*runCategory] += run;
     lines << QStringLiteral("%1 categories: %2").arg(title).arg(categories.size());
     for (const StreamCategory& category : categories) {
         lines << QStringLiteral("  %1 [%2]: %3")
