@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 using namespace kivo;
@@ -186,6 +187,51 @@ private slots:
     // thread; a reader in place writes into its mapping meanwhile, which the checksum must
     // not see. A good file is taken, in place and from bytes; a byte changed where only the
     // checksum can tell (inside a text) is refused as damaged, and the file is gone.
+    // The checksum is worked out on bytes nothing writes to: on the copy apart when there
+    // is one, else on the bytes themselves before the reader (which may write into them)
+    // starts. A reader that never says when to start it still has its file checked.
+    void theChecksumNeverSeesTheReadersWrites_data() {
+        QTest::addColumn<bool>("apart");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<bool>("startsIt");
+        QTest::addColumn<bool>("damaged");
+        for (const bool apart : {true, false}) {
+            for (const int scale : {1, 6000}) { // under and over the size checked on a thread
+                for (const bool startsIt : {true, false}) {
+                    for (const bool damaged : {false, true}) {
+                        QTest::addRow("%s, %s, %s, %s", apart ? "a copy apart" : "no copy apart",
+                                      scale == 1 ? "small" : "large", startsIt ? "started" : "never started",
+                                      damaged ? "damaged" : "whole")
+                            << apart << scale << startsIt << damaged;
+                    }
+                }
+            }
+        }
+    }
+    void theChecksumNeverSeesTheReadersWrites() {
+        QFETCH(bool, apart);
+        QFETCH(int, scale);
+        QFETCH(bool, startsIt);
+        QFETCH(bool, damaged);
+        QByteArray bytes = kept::encodeCatalog("A", fullCatalogue(scale), savedAt);
+        if (damaged)
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x04);
+        const QByteArray copy = QByteArray(bytes.constData(), bytes.size());
+        Refusal why = Refusal::missing;
+        const std::optional<int> read = kept::unframeAndRead<int>(
+            bytes, apart ? QByteArrayView(copy) : QByteArrayView(), Kind::catalog, "A", &why,
+            [&bytes, startsIt](const kept::Unframed& framed, const std::function<void()>& startChecksum) {
+                // As a reader in place writes each block's header into the bytes.
+                char* payload = bytes.data() + (framed.payload.data() - bytes.constData());
+                payload[framed.payload.size() / 3] = char(payload[framed.payload.size() / 3] ^ 0x7F);
+                if (startsIt)
+                    startChecksum();
+                return std::optional<int>(1);
+            });
+        QCOMPARE(read.has_value(), !damaged);
+        QCOMPARE(why, damaged ? Refusal::damaged : Refusal::none);
+    }
+
     void aLargeFileIsCheckedBesideTheReading_data() { mappedOrFromBytes(); }
     void aLargeFileIsCheckedBesideTheReading() {
         QFETCH(bool, mapped);

@@ -3,6 +3,7 @@
 #include "state/kept/kept_payload.h"
 
 #include <QHash>
+#include <functional>
 #include <future>
 #include <system_error>
 #include <type_traits>
@@ -101,7 +102,9 @@ std::optional<Kept> readKept(QByteArrayView bytes, Kind kind, const QString& pro
     const QByteArrayView checksummed = inPlace ? inPlace->pristine() : bytes;
     std::optional<Kept> kept =
         unframeAndRead<Kept>(bytes, checksummed, kind, profileId, refusal,
-                             [&](const Unframed& framed) { return read(framed, refusal, inPlace); });
+                             [&](const Unframed& framed, const std::function<void()>& startChecksum) {
+                                 return read(framed, refusal, inPlace, startChecksum);
+                             });
     if (inPlace)
         inPlace->releasePristine();
     return kept;
@@ -228,7 +231,8 @@ template <typename Work> std::future<std::invoke_result_t<Work>> beside(bool apa
     return std::async(std::launch::deferred, std::move(work));
 }
 
-std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal, FileMapping* inPlace) {
+std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal, FileMapping* inPlace,
+                                       const std::function<void()>& startChecksum) {
     PayloadReader in(framed.payload, inPlace);
     KeptCatalog kept;
     kept.savedAt = localTime(framed.header.savedAtMs);
@@ -249,6 +253,7 @@ std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal,
     PayloadReader seriesIn = moviesIn.ahead(movieCount * movieBytes);
     std::future<QList<VodMovieItem>> movies =
         beside(in.readsInPlace(), [&moviesIn, movieCount] { return readMovies(moviesIn, movieCount); });
+    startChecksum();
     readChannels(in, channelCount, catalog.liveChannels);
     readSeries(seriesIn, catalog.series);
     catalog.movies = movies.get();
@@ -291,7 +296,9 @@ QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QD
 
 namespace {
 
-std::optional<KeptGuide> readGuide(const Unframed& framed, Refusal* refusal, FileMapping* inPlace) {
+std::optional<KeptGuide> readGuide(const Unframed& framed, Refusal* refusal, FileMapping* inPlace,
+                                   const std::function<void()>& startChecksum) {
+    startChecksum();
     PayloadReader in(framed.payload, inPlace);
     KeptGuide kept;
     kept.savedAt = localTime(framed.header.savedAtMs);

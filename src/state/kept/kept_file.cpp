@@ -61,7 +61,8 @@ bool checksumHolds(QByteArrayView bytes) {
 std::future<bool> checkChecksumBeside(QByteArrayView bytes, QByteArrayView checksummed) {
     // Below this a thread costs more than it saves.
     constexpr qsizetype besideFrom = qsizetype(1) << 20;
-    if (checksummed.size() == bytes.size() && bytes.size() >= besideFrom) {
+    const bool apart = checksummed.size() == bytes.size();
+    if (apart && bytes.size() >= besideFrom) {
         try {
             return std::async(std::launch::async, [checksummed] { return checksumHolds(checksummed); });
         } catch (const std::system_error&) {
@@ -69,7 +70,7 @@ std::future<bool> checkChecksumBeside(QByteArrayView bytes, QByteArrayView check
         }
     }
     std::promise<bool> now;
-    now.set_value(checksumHolds(bytes));
+    now.set_value(checksumHolds(apart ? checksummed : bytes));
     return now.get_future();
 }
 

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QSaveFile>
 #include <QString>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -46,6 +47,9 @@ std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& 
 // holds the same bytes as `bytes`, where nothing writes while the checksum runs (a reader
 // in place writes into its mapping: FileMapping::pristine()); empty: `bytes`, checked
 // before the reading.
+// `read(framed, startChecksum)` calls startChecksum() once it has started threads of its
+// own, so that they are not kept waiting for a core behind the checksum's; when it does
+// not, the checksum is started as it returns.
 template <typename Result, typename Read>
 std::optional<Result> unframeAndRead(QByteArrayView bytes, QByteArrayView checksummed, Kind kind,
                                      const QString& profileId, Refusal* refusal, Read read);
@@ -56,7 +60,8 @@ std::optional<Unframed> unframeLeavingChecksum(QByteArrayView bytes, Kind kind, 
                                                Refusal* refusal);
 bool checksumHolds(QByteArrayView bytes);
 // Starts the check of a whole file's checksum on a thread of its own, or answers at once
-// for a small file, for no bytes, or where no thread starts.
+// for a small file, for no bytes, or where no thread starts. It checks `checksummed` when
+// that holds the same bytes, else `bytes`.
 std::future<bool> checkChecksumBeside(QByteArrayView bytes, QByteArrayView checksummed);
 } // namespace detail
 
@@ -66,8 +71,17 @@ std::optional<Result> unframeAndRead(QByteArrayView bytes, QByteArrayView checks
     const std::optional<Unframed> framed = detail::unframeLeavingChecksum(bytes, kind, profileId, refusal);
     if (!framed)
         return std::nullopt;
-    std::future<bool> holds = detail::checkChecksumBeside(bytes, checksummed);
-    std::optional<Result> result = read(*framed);
+    std::future<bool> holds;
+    const std::function<void()> startChecksum = [&] {
+        if (!holds.valid())
+            holds = detail::checkChecksumBeside(bytes, checksummed);
+    };
+    // Without bytes apart that nothing writes to, the checksum is worked out before the
+    // reading may write into them.
+    if (checksummed.size() != bytes.size())
+        startChecksum();
+    std::optional<Result> result = read(*framed, startChecksum);
+    startChecksum();
     if (!holds.get()) {
         if (refusal)
             *refusal = Refusal::damaged;
