@@ -315,9 +315,9 @@ M3uParser::M3uParser(qint64 entryLimit, AddressOrigin origin) : _entryLimit(entr
 }
 
 void M3uParser::reserveFor(qint64 inputBytes) {
-    // Growing a list copies it into fresh pages, which cost more than anything else here;
-    // reserved space that is never written costs nothing, and finish() hands back none of
-    // it. Real playlists take 130 (bare) to 270 (provider) bytes an entry, and either
+    // Growing a list may copy it into fresh pages, which cost more than anything else here;
+    // reserved room that is never written costs no memory, and finish() gives it back
+    // without moving the records. Real playlists take 130 (bare) to 270 (provider) bytes an entry, and either
     // kind of list may hold nearly all of them.
     const qsizetype estimate =
         qsizetype(std::clamp<qint64>(inputBytes / bytesPerEntryEstimate, 0, _entryLimit));
@@ -470,11 +470,12 @@ void M3uParser::handleEntry(std::string_view url) {
                                QString(),
                                {}};
         auto season = std::find_if(series.seasons.begin(), series.seasons.end(),
-                                   [&](const SeriesSeason& s) { return s.season == episode->season; });
-        if (season == series.seasons.end())
-            series.seasons.append(SeriesSeason{episode->season, {std::move(item)}});
-        else
-            season->episodes.append(std::move(item));
+                                   [&](const SeasonBuild& s) { return s.season == episode->season; });
+        if (season == series.seasons.end()) {
+            series.seasons.push_back(SeasonBuild{episode->season, {}});
+            season = series.seasons.end() - 1;
+        }
+        season->episodes.append(std::move(item));
     } else if (vod) {
         const QString& group = groupFor(groupBytes, StreamContentKind::movie);
         QString id = uniqueId(vodPrefix, streamUrl);
@@ -544,7 +545,7 @@ void M3uParser::append(M3uParser&& next) {
                 renumber(movie.streamId);
         } else {
             for (SeriesBuild& series : next._series) {
-                for (SeriesSeason& season : series.seasons) {
+                for (SeasonBuild& season : series.seasons) {
                     for (SeriesEpisodeItem& episode : season.episodes)
                         renumber(episode.id);
                 }
@@ -577,11 +578,11 @@ void M3uParser::append(M3uParser&& next) {
             continue;
         }
         SeriesBuild& series = _series[size_t(*found)];
-        for (SeriesSeason& season : build.seasons) {
+        for (SeasonBuild& season : build.seasons) {
             auto same = std::find_if(series.seasons.begin(), series.seasons.end(),
-                                     [&](const SeriesSeason& s) { return s.season == season.season; });
+                                     [&](const SeasonBuild& s) { return s.season == season.season; });
             if (same == series.seasons.end())
-                series.seasons.append(std::move(season));
+                series.seasons.push_back(std::move(season));
             else
                 same->episodes.append(std::move(season.episodes));
         }
@@ -604,16 +605,14 @@ CatalogSnapshot M3uParser::finish() {
     snapshot.liveCategories = std::move(_categories[0]);
     snapshot.movieCategories = std::move(_categories[1]);
     snapshot.seriesCategories = std::move(_categories[2]);
-    snapshot.liveChannels = std::move(_channels);
-    snapshot.movies = std::move(_movies);
+    snapshot.liveChannels = _channels.take();
+    snapshot.movies = _movies.take();
     for (auto* categories : {&snapshot.liveCategories, &snapshot.movieCategories, &snapshot.seriesCategories})
         categories->squeeze();
-    snapshot.liveChannels.squeeze();
-    snapshot.movies.squeeze();
     snapshot.series.reserve(qsizetype(_series.size()));
     // Playlists mostly list seasons and episodes in order already: checking is cheaper
     // than a stable sort, which moves every episode.
-    const auto bySeason = [](const SeriesSeason& a, const SeriesSeason& b) { return a.season < b.season; };
+    const auto bySeason = [](const SeasonBuild& a, const SeasonBuild& b) { return a.season < b.season; };
     const auto byEpisode = [](const SeriesEpisodeItem& a, const SeriesEpisodeItem& b) {
         return a.episodeNum < b.episodeNum;
     };
@@ -626,11 +625,10 @@ CatalogSnapshot M3uParser::finish() {
         series.coverUrl = build.logo;
         series.categoryId = build.group;
         series.categoryName = build.group;
-        for (SeriesSeason& season : build.seasons) {
-            if (!std::is_sorted(season.episodes.cbegin(), season.episodes.cend(), byEpisode))
+        for (SeasonBuild& season : build.seasons) {
+            if (!std::is_sorted(season.episodes.begin(), season.episodes.end(), byEpisode))
                 std::stable_sort(season.episodes.begin(), season.episodes.end(), byEpisode);
-            season.episodes.squeeze();
-            series.seasons.insert(season.season, std::move(season.episodes));
+            series.seasons.insert(season.season, season.episodes.take());
         }
         snapshot.series.append(std::move(series));
     }

@@ -2,6 +2,7 @@
 
 #include "data/address_policy.h"
 #include "data/iptv_models.h"
+#include "data/record_list.h"
 #include "data/text_blocks.h"
 
 #include <QByteArray>
@@ -71,12 +72,16 @@ private:
         QString name;
         bool listed[3] = {false, false, false}; // per StreamContentKind
     };
+    struct SeasonBuild {
+        qint64 season = 0;
+        RecordList<SeriesEpisodeItem> episodes;
+    };
     struct SeriesBuild {
         QString key;
         QString show;
         QString group;
         QString logo;
-        QList<SeriesSeason> seasons; // insertion order of season numbers
+        std::vector<SeasonBuild> seasons; // insertion order of season numbers
     };
 
     void endInput();
@@ -111,8 +116,8 @@ private:
         qint64 number = 0;
     };
     std::vector<Untitled> _untitled;
-    QList<LiveChannelItem> _channels;
-    QList<VodMovieItem> _movies;
+    RecordList<LiveChannelItem> _channels;
+    RecordList<VodMovieItem> _movies;
     QHash<QString, qsizetype> _seriesIndex; // series key -> position in _series
     std::vector<SeriesBuild> _series;
     // The series of the last episode, by its group and the show's bytes as read: episodes

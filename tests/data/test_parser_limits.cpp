@@ -3,6 +3,7 @@
 // titles that make a careless matcher take quadratic time.
 #include "data/iptv_client_service.h"
 #include "data/m3u_parser.h"
+#include "data/m3u_pieces.h"
 #include "data/xmltv_parser.h"
 #include "net/http_client.h"
 
@@ -135,28 +136,52 @@ private slots:
     }
 
     // The lists that leave the parser hold no room for entries that never came, however
-    // large the input claimed to be.
+    // large the input claimed to be, and whether the playlist was read whole or in pieces
+    // (whose lists are joined to the first piece's).
     void playlistListsHoldNoSpareRoom_data() {
         QTest::addColumn<qint64>("claimedMegabytes"); // -1: none, 0: the playlist's own size
-        QTest::newRow("no claim") << qint64(-1);
-        QTest::newRow("its own size") << qint64(0);
-        QTest::newRow("a large file") << qint64(200);
-        QTest::newRow("a huge file") << qint64(4096);
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("no claim") << qint64(-1) << 1;
+        QTest::newRow("its own size") << qint64(0) << 1;
+        QTest::newRow("a large file") << qint64(200) << 1;
+        QTest::newRow("a huge file") << qint64(4096) << 1;
+        QTest::newRow("in three pieces") << qint64(0) << 3;
     }
     void playlistListsHoldNoSpareRoom() {
         QFETCH(qint64, claimedMegabytes);
+        QFETCH(int, pieces);
         QByteArray playlist;
         for (int i = 0; i < 300; ++i)
-            playlist += "#EXTINF:-1 group-title=\"G" + QByteArray::number(i % 7) + "\",Item " +
-                        QByteArray::number(i) + (i % 3 == 2 ? " S01E0" + QByteArray::number(i % 9 + 1) : "") +
-                        "\nhttp://h/" + QByteArray::number(i) + (i % 3 ? ".mkv" : "") + "\n";
-        M3uParser parser;
-        if (claimedMegabytes >= 0)
-            parser.reserveFor(claimedMegabytes == 0 ? playlist.size() : claimedMegabytes << 20);
-        parser.feed(playlist);
-        const CatalogSnapshot s = parser.finish();
+            playlist += "#EXTINF:-1 group-title=\"G" + QByteArray::number(i % 7) + "\"," +
+                        (i % 3 == 2 ? "Show S01E" : "Item ") + QByteArray::number(i) + "\nhttp://h/" +
+                        QByteArray::number(i) + (i % 3 ? ".mkv" : "") + "\n";
+        CatalogSnapshot s;
+        if (pieces > 1) {
+            s = parseM3uInPieces(PlaylistInMemory({playlist}), AddressOrigin::Remote,
+                                 PlaylistSplit{pieces, 1});
+        } else {
+            M3uParser parser;
+            if (claimedMegabytes >= 0)
+                parser.reserveFor(claimedMegabytes == 0 ? playlist.size() : claimedMegabytes << 20);
+            parser.feed(playlist);
+            s = parser.finish();
+        }
         QCOMPARE(s.liveChannels.size(), 100);
         QCOMPARE(s.movies.size(), 100);
+        // Nothing lost or out of order where the lists were joined or given back their room.
+        for (int i = 0; i < 100; ++i) {
+            QCOMPARE(s.liveChannels[i].name, QStringLiteral("Item %1").arg(3 * i));
+            QCOMPARE(s.movies[i].streamUrl, QStringLiteral("http://h/%1.mkv").arg(3 * i + 1));
+        }
+        QCOMPARE(s.series.size(), 7); // a show per group
+        qsizetype episodes = 0;
+        for (const SeriesItem& series : s.series) {
+            const QList<SeriesEpisodeItem>& list = series.seasons.seasons().value(0).episodes;
+            for (qsizetype k = 1; k < list.size(); ++k)
+                QCOMPARE_LT(list[k - 1].episodeNum, list[k].episodeNum);
+            episodes += list.size();
+        }
+        QCOMPARE(episodes, 100);
         QCOMPARE(s.liveChannels.capacity(), s.liveChannels.size());
         QCOMPARE(s.movies.capacity(), s.movies.size());
         QCOMPARE(s.series.capacity(), s.series.size());

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <utility>
+
+namespace kivo {
+
+// A catalogue's list of records while a parser fills it, handed over as a QList that
+// holds no room beyond its records.
+//
+// QList::squeeze() gives back spare room by copying every record into a new allocation:
+// for the 55 000 channels and movies of a large playlist, 11 MB written to fresh pages,
+// which took longer than anything else after the parse. These records move by plain
+// memory copy (Q_RELOCATABLE_TYPE), so the room is given back with realloc() instead,
+// which leaves them where they are; growing goes through realloc() as QList's own does.
+// QList does not let its storage be resized like that, so this list keeps the storage
+// itself until take().
+template <typename T> class RecordList {
+    static_assert(QTypeInfo<T>::isRelocatable, "the room is given back by realloc()");
+
+public:
+    qsizetype size() const { return _d.size; }
+    bool isEmpty() const { return _d.size == 0; }
+    T& operator[](qsizetype i) { return _d.data()[i]; }
+    T* begin() { return _d.begin(); }
+    T* end() { return _d.end(); }
+    const T* begin() const { return _d.begin(); }
+    const T* end() const { return _d.end(); }
+
+    // Room for this many records; room reserved and never used costs no memory until
+    // written, and take() gives it back.
+    void reserve(qsizetype capacity) {
+        if (capacity <= _d.constAllocatedCapacity())
+            return;
+        if (!_d.isMutable())
+            _d = QArrayDataPointer<T>(QTypedArrayData<T>::allocate(capacity));
+        else
+            _d->reallocate(capacity, QArrayData::KeepSize);
+    }
+    void append(T&& record) { _d->emplace(_d.size, std::move(record)); }
+    // Moves the other list's records to the end of this one.
+    void append(RecordList&& other) {
+        if (other.isEmpty())
+            return;
+        reserve(size() + other.size());
+        _d->moveAppend(other.begin(), other.end());
+        other._d = QArrayDataPointer<T>();
+    }
+
+    // The records as a list whose capacity is its size; this list is left empty.
+    QList<T> take() {
+        if (_d.size == 0) {
+            _d = QArrayDataPointer<T>();
+            return {};
+        }
+        // Only ever appended to: the records start where the storage does, which
+        // realloc() needs to keep them.
+        Q_ASSERT(_d.freeSpaceAtBegin() == 0);
+        if (_d.size < _d.constAllocatedCapacity())
+            _d->reallocate(_d.size, QArrayData::KeepSize);
+        return QList<T>(std::exchange(_d, QArrayDataPointer<T>()));
+    }
+
+private:
+    QArrayDataPointer<T> _d;
+};
+
+} // namespace kivo
