@@ -54,4 +54,11 @@ library=$(ldd "$root/usr/bin/KivoPlayer" | awk '/libkivo_app/ {print $3}')
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
 unset QT_QPA_PLATFORM
 mkdir -p "$HOME"
+
+# 7. The unpacked kivo-cli, with its catalogue commands and, loaded apart, its others.
+cli=$root/usr/bin/kivo-cli
+library=$(ldd "$cli" | awk '/libkivo_catalog/ {print $3}')
+[ -n "$library" ] && [ "$(realpath "$library")" = "$(realpath "$root/usr/lib/kivo-player/libkivo_catalog.so")" ] || fail "kivo-cli loads $library"
+"$cli" catalog demo | grep -q '^Live channels: ' || fail "kivo-cli catalog demo failed"
+[ "$("$cli" profile list 2>&1)" = "No profiles." ] || fail "kivo-cli profile list failed: $("$cli" profile list 2>&1)"
 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$(dirname "$0")/start_packaged.sh" "$root/usr/bin/KivoPlayer" "$work"

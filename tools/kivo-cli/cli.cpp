@@ -10,7 +10,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <dlfcn.h>
+#include <utility>
 
 namespace kivo::cli {
 
@@ -19,6 +22,34 @@ namespace {
 QList<Command>& registry() {
     static QList<Command> commands;
     return commands;
+}
+
+void sortCommands() {
+    std::sort(registry().begin(), registry().end(),
+              [](const Command& a, const Command& b) { return a.usage < b.usage; });
+}
+
+// The commands that need the rest of the application (profiles, the player, subtitles)
+// are in a module of their own: the catalogue commands then load only the catalogue
+// library and start in a few milliseconds. The module is looked for where the program's
+// libraries are (its run path); its commands register as it loads.
+void loadApplicationCommands() {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
+    if (!dlopen(KIVO_CLI_APPLICATION_COMMANDS, RTLD_NOW | RTLD_GLOBAL)) {
+        printError(QStringLiteral("The profile, player and subtitle commands could not be loaded: ") +
+                   QString::fromLocal8Bit(dlerror()));
+        return;
+    }
+    sortCommands();
+}
+
+// Whether the first word names none of the commands at hand.
+bool needsOtherCommands(const QStringList& args) {
+    return args.isEmpty() || std::none_of(registry().cbegin(), registry().cend(), [&](const Command& command) {
+               return command.words.constFirst() == args.constFirst();
+           });
 }
 
 void printUsage() {
@@ -130,13 +161,15 @@ int run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kivo Player"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kivo"));
-    std::sort(registry().begin(), registry().end(),
-              [](const Command& a, const Command& b) { return a.usage < b.usage; });
+    sortCommands();
 
     const QStringList args = app.arguments().mid(1);
+    if (needsOtherCommands(args))
+        loadApplicationCommands();
     qsizetype consumed = 0;
     const Command* command = findCommand(args, consumed);
     if (!command) {
+        loadApplicationCommands(); // the usage lists every command
         printUsage();
         return 2;
     }
