@@ -47,7 +47,8 @@ void loadApplicationCommands() {
 
 // Whether the first word names none of the commands at hand.
 bool needsOtherCommands(const QStringList& args) {
-    return args.isEmpty() || std::none_of(registry().cbegin(), registry().cend(), [&](const Command& command) {
+    return args.isEmpty() ||
+           std::none_of(registry().cbegin(), registry().cend(), [&](const Command& command) {
                return command.words.constFirst() == args.constFirst();
            });
 }
