@@ -193,11 +193,20 @@ std::pair<quint64, int> stableIdParts(QStringView id, QStringView prefix) {
 
 } // namespace
 
+size_t M3uParser::IdCounter::slotOf(quint64 hash) const {
+    return size_t(hash ^ (hash >> 29)) & (_slots.size() - 1);
+}
+
+void M3uParser::IdCounter::prefetch(quint64 hash) const {
+    if (!_slots.empty())
+        __builtin_prefetch(&_slots[slotOf(hash)], 1);
+}
+
 int M3uParser::IdCounter::add(quint64 hash, int count) {
     if ((_used + 1) * 2 > _slots.size())
-        grow();
+        growFor(_used + 1);
     const size_t mask = _slots.size() - 1;
-    for (size_t i = size_t(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+    for (size_t i = slotOf(hash);; i = (i + 1) & mask) {
         Slot& slot = _slots[i];
         if (slot.count == 0) {
             slot.hash = hash;
@@ -209,37 +218,44 @@ int M3uParser::IdCounter::add(quint64 hash, int count) {
     }
 }
 
-int M3uParser::IdCounter::countOf(quint64 hash) const {
-    if (_slots.empty())
-        return 0;
-    const size_t mask = _slots.size() - 1;
-    for (size_t i = size_t(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
-        const Slot& slot = _slots[i];
-        if (slot.count == 0 || slot.hash == hash)
-            return slot.count;
-    }
-}
-
 std::unordered_map<quint64, int> M3uParser::IdCounter::absorb(const IdCounter& later) {
     std::unordered_map<quint64, int> earlier;
-    for (const Slot& slot : later._slots) {
+    // Grown once for both, not again and again on the way.
+    if ((_used + later._used) * 2 > _slots.size())
+        growFor(_used + later._used);
+    // The slots taken are all over the table, which is larger than a core's cache: each
+    // is fetched while the few before it are added.
+    constexpr int lookahead = 8;
+    const std::vector<Slot>& theirs = later._slots;
+    size_t ahead = 0;
+    const auto fetchNext = [&] {
+        while (ahead < theirs.size() && theirs[ahead].count == 0)
+            ++ahead;
+        if (ahead < theirs.size())
+            prefetch(theirs[ahead++].hash);
+    };
+    for (int i = 0; i < lookahead; ++i)
+        fetchNext();
+    for (const Slot& slot : theirs) {
         if (slot.count == 0)
             continue;
-        if (const int count = countOf(slot.hash))
-            earlier.emplace(slot.hash, count);
-        add(slot.hash, slot.count);
+        fetchNext();
+        if (const int total = add(slot.hash, slot.count); total > slot.count)
+            earlier.emplace(slot.hash, total - slot.count);
     }
     return earlier;
 }
 
-void M3uParser::IdCounter::grow() {
-    std::vector<Slot> old = std::move(_slots);
-    _slots.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
-    const size_t mask = _slots.size() - 1;
+void M3uParser::IdCounter::growFor(size_t used) {
+    size_t size = std::max<size_t>(1024, _slots.size());
+    while ((used + 1) * 2 > size)
+        size *= 2;
+    std::vector<Slot> old = std::exchange(_slots, std::vector<Slot>(size));
+    const size_t mask = size - 1;
     for (const Slot& slot : old) {
         if (slot.count == 0)
             continue;
-        size_t i = size_t(slot.hash ^ (slot.hash >> 29)) & mask;
+        size_t i = slotOf(slot.hash);
         while (_slots[i].count != 0)
             i = (i + 1) & mask;
         _slots[i] = slot;
@@ -396,8 +412,7 @@ const QString& M3uParser::groupFor(std::string_view bytes, StreamContentKind kin
     return group.name;
 }
 
-QString M3uParser::uniqueId(int prefix, const QString& url) {
-    const quint64 hash = stableIdHash(url);
+QString M3uParser::uniqueId(int prefix, quint64 hash) {
     const int n = _idCounts[prefix].increment(hash);
     const QString& start = idPrefix(prefix);
     return _texts.commit(writeStableId(_texts.reserve(stableIdMaxLength(start)), start, hash, n));
@@ -421,25 +436,23 @@ void M3uParser::handleEntry(std::string_view url) {
         return;
     }
 
-    QString title;
-    std::string_view titleBytes;
     const size_t comma = info.rfind(',');
-    if (comma != std::string_view::npos) {
-        titleBytes = trimmed(info.substr(comma + 1));
-        title = text(titleBytes);
-    } else {
-        title = QStringLiteral("Stream ") + QString::number(_counter);
-    }
     const bool untitled = comma == std::string_view::npos;
+    const std::string_view titleBytes = untitled ? std::string_view() : trimmed(info.substr(comma + 1));
+    const bool vod = isVideoOnDemand(url);
+    // Without a title the entry is "Stream N", which never names an episode.
+    std::optional<EpisodeMatch> episode;
+    if (vod && !untitled)
+        episode = matchEpisode(titleBytes);
+    const int prefix = episode ? episodePrefix : vod ? vodPrefix : livePrefix;
+    // The id's counter is fetched from memory while the entry's texts are made.
+    const quint64 idHash = stableIdHash(streamUrl);
+    _idCounts[prefix].prefetch(idHash);
+
+    QString title = untitled ? QStringLiteral("Stream ") + QString::number(_counter) : text(titleBytes);
     const Attributes attributes = attributesOf(info);
     QString logo = attributes.logo ? pictureOrEmpty(text(trimmed(*attributes.logo)), _origin) : QString();
     const std::string_view groupBytes = attributes.group ? trimmed(*attributes.group) : std::string_view();
-
-    std::optional<EpisodeMatch> episode;
-    const bool vod = isVideoOnDemand(url);
-    // Without a title the entry is "Stream N", which never names an episode.
-    if (vod && comma != std::string_view::npos)
-        episode = matchEpisode(titleBytes);
 
     if (episode) {
         const QString& group = groupFor(groupBytes, StreamContentKind::series);
@@ -462,7 +475,7 @@ void M3uParser::handleEntry(std::string_view url) {
             _lastSeriesShow.assign(episode->show);
         }
         SeriesBuild& series = _series[_lastSeries];
-        SeriesEpisodeItem item{uniqueId(episodePrefix, streamUrl),
+        SeriesEpisodeItem item{uniqueId(prefix, idHash),
                                episode->season,
                                episode->episode,
                                std::move(title),
@@ -478,7 +491,7 @@ void M3uParser::handleEntry(std::string_view url) {
         season->episodes.append(std::move(item));
     } else if (vod) {
         const QString& group = groupFor(groupBytes, StreamContentKind::movie);
-        QString id = uniqueId(vodPrefix, streamUrl);
+        QString id = uniqueId(prefix, idHash);
         if (untitled)
             _untitled.push_back(Untitled{false, _movies.size(), _counter});
         _movies.append(VodMovieItem{std::move(id), std::move(title), std::move(logo), group, group,
@@ -486,7 +499,7 @@ void M3uParser::handleEntry(std::string_view url) {
     } else {
         const QString& group = groupFor(groupBytes, StreamContentKind::live);
         QString guideId = attributes.guideId ? text(trimmed(*attributes.guideId)) : QString();
-        QString id = uniqueId(livePrefix, streamUrl);
+        QString id = uniqueId(prefix, idHash);
         if (untitled)
             _untitled.push_back(Untitled{true, _channels.size(), _counter});
         _channels.append(LiveChannelItem{std::move(id), std::move(title), std::move(logo), group, group,

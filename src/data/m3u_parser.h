@@ -88,7 +88,8 @@ private:
     void handleLine(std::string_view line);
     void handleEntry(std::string_view url);
     const QString& groupFor(std::string_view bytes, StreamContentKind kind);
-    QString uniqueId(int prefix, const QString& url);
+    // The id of the next entry with this prefix whose address has this stableIdHash.
+    QString uniqueId(int prefix, quint64 hash);
     QString text(std::string_view bytes) { return _texts.fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
     qint64 _entryLimit;
@@ -131,6 +132,8 @@ private:
     public:
         // How many ids with this base exist, counting the one being handed out.
         int increment(quint64 hash) { return add(hash, 1); }
+        // Starts fetching the place of this base, for an increment soon after.
+        void prefetch(quint64 hash) const;
         // Takes in the ids a later piece handed out. Returns, for each base that this
         // counter had too, how many ids with that base it had.
         std::unordered_map<quint64, int> absorb(const IdCounter& later);
@@ -140,9 +143,11 @@ private:
             quint64 hash = 0;
             int count = 0; // 0: empty
         };
+        // The count of the base after adding `count`.
         int add(quint64 hash, int count);
-        int countOf(quint64 hash) const;
-        void grow();
+        size_t slotOf(quint64 hash) const;
+        // Makes room for `used` bases, the table at most half full.
+        void growFor(size_t used);
         std::vector<Slot> _slots;
         size_t _used = 0;
     };
