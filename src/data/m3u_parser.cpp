@@ -193,75 +193,6 @@ std::pair<quint64, int> stableIdParts(QStringView id, QStringView prefix) {
 
 } // namespace
 
-size_t M3uParser::IdCounter::slotOf(quint64 hash) const {
-    return size_t(hash ^ (hash >> 29)) & (_slots.size() - 1);
-}
-
-void M3uParser::IdCounter::prefetch(quint64 hash) const {
-    if (!_slots.empty())
-        __builtin_prefetch(&_slots[slotOf(hash)], 1);
-}
-
-int M3uParser::IdCounter::add(quint64 hash, int count) {
-    if ((_used + 1) * 2 > _slots.size())
-        growFor(_used + 1);
-    const size_t mask = _slots.size() - 1;
-    for (size_t i = slotOf(hash);; i = (i + 1) & mask) {
-        Slot& slot = _slots[i];
-        if (slot.count == 0) {
-            slot.hash = hash;
-            ++_used;
-            return slot.count = count;
-        }
-        if (slot.hash == hash)
-            return slot.count += count;
-    }
-}
-
-std::unordered_map<quint64, int> M3uParser::IdCounter::absorb(const IdCounter& later) {
-    std::unordered_map<quint64, int> earlier;
-    // Grown once for both, not again and again on the way.
-    if ((_used + later._used) * 2 > _slots.size())
-        growFor(_used + later._used);
-    // The slots taken are all over the table, which is larger than a core's cache: each
-    // is fetched while the few before it are added.
-    constexpr int lookahead = 8;
-    const std::vector<Slot>& theirs = later._slots;
-    size_t ahead = 0;
-    const auto fetchNext = [&] {
-        while (ahead < theirs.size() && theirs[ahead].count == 0)
-            ++ahead;
-        if (ahead < theirs.size())
-            prefetch(theirs[ahead++].hash);
-    };
-    for (int i = 0; i < lookahead; ++i)
-        fetchNext();
-    for (const Slot& slot : theirs) {
-        if (slot.count == 0)
-            continue;
-        fetchNext();
-        if (const int total = add(slot.hash, slot.count); total > slot.count)
-            earlier.emplace(slot.hash, total - slot.count);
-    }
-    return earlier;
-}
-
-void M3uParser::IdCounter::growFor(size_t used) {
-    size_t size = std::max<size_t>(1024, _slots.size());
-    while ((used + 1) * 2 > size)
-        size *= 2;
-    std::vector<Slot> old = std::exchange(_slots, std::vector<Slot>(size));
-    const size_t mask = size - 1;
-    for (const Slot& slot : old) {
-        if (slot.count == 0)
-            continue;
-        size_t i = slotOf(slot.hash);
-        while (_slots[i].count != 0)
-            i = (i + 1) & mask;
-        _slots[i] = slot;
-    }
-}
-
 quint64 stableIdHash(QStringView text) {
     quint32 h1 = 0x811c9dc5u;
     quint32 h2 = 0x01000193u;
@@ -333,12 +264,16 @@ M3uParser::M3uParser(qint64 entryLimit, AddressOrigin origin) : _entryLimit(entr
 void M3uParser::reserveFor(qint64 inputBytes) {
     // Growing a list may copy it into fresh pages, which cost more than anything else here;
     // reserved room that is never written costs no memory, and finish() gives it back
-    // without moving the records. Real playlists take 130 (bare) to 270 (provider) bytes an entry, and either
-    // kind of list may hold nearly all of them.
+    // without moving the records. Real playlists take 130 (bare) to 270 (provider) bytes
+    // an entry, and either kind of list may hold nearly all of them.
     const qsizetype estimate =
         qsizetype(std::clamp<qint64>(inputBytes / bytesPerEntryEstimate, 0, _entryLimit));
     _channels.reserve(estimate);
     _movies.reserve(estimate);
+    // The id counters, for a quarter of the entries each: growing one writes a whole new
+    // table, and a table's pages cost memory only once a base is written in them.
+    for (IdCounter& ids : _idCounts)
+        ids.reserve(size_t(estimate / 4));
 }
 
 void M3uParser::feed(const char* data, qsizetype size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/address_policy.h"
+#include "data/id_counter.h"
 #include "data/iptv_models.h"
 #include "data/record_list.h"
 #include "data/text_blocks.h"
@@ -126,31 +127,7 @@ private:
     const QString* _lastSeriesGroup = nullptr;
     std::string _lastSeriesShow;
     size_t _lastSeries = 0;
-    // Ids handed out, per prefix: base hash -> how many ids with that base exist.
-    // The id text is a function of (prefix, hash, n), so this is the set of id texts.
-    class IdCounter {
-    public:
-        // How many ids with this base exist, counting the one being handed out.
-        int increment(quint64 hash) { return add(hash, 1); }
-        // Starts fetching the place of this base, for an increment soon after.
-        void prefetch(quint64 hash) const;
-        // Takes in the ids a later piece handed out. Returns, for each base that this
-        // counter had too, how many ids with that base it had.
-        std::unordered_map<quint64, int> absorb(const IdCounter& later);
-
-    private:
-        struct Slot {
-            quint64 hash = 0;
-            int count = 0; // 0: empty
-        };
-        // The count of the base after adding `count`.
-        int add(quint64 hash, int count);
-        size_t slotOf(quint64 hash) const;
-        // Makes room for `used` bases, the table at most half full.
-        void growFor(size_t used);
-        std::vector<Slot> _slots;
-        size_t _used = 0;
-    };
+    // Ids handed out, per prefix (live, movie, episode).
     IdCounter _idCounts[3];
     TextBlocks _texts; // where the entries' texts are made
 };
