@@ -1,6 +1,7 @@
 // A playlist cut into pieces that are parsed apart (on threads of their own) and joined
 // must give exactly the catalogue that one parser gives of the whole: ids, "Stream N"
 // numbers, categories and series run on across the cuts.
+#include "data/id_counter.h"
 #include "data/iptv_client_service.h"
 #include "data/m3u_parser.h"
 #include "data/m3u_pieces.h"
@@ -150,6 +151,33 @@ private slots:
                          qPrintable(QStringLiteral("cuts at %1 and %2: ").arg(starts[i]).arg(starts[j]) +
                                     firstDifference(three, whole)));
             }
+        }
+    }
+
+    // Id counters of pieces, joined in order, count as one counter over the whole: the
+    // base 0 (which marks a free slot), bases met many times, and enough bases for the
+    // tables to grow on the way and at the join.
+    void idCountersJoinAsOne() {
+        QList<quint64> bases{5, 0, 7, 5, 0, quint64(1) << 63, 5, 9, 7, 0, 5, 11, 9};
+        for (quint64 b = 100; b < 3100; ++b)
+            bases.insert(bases.size() / 2, b * 0x9E3779B97F4A7C15ull);
+        bases << 5 << 0 << 7;
+        for (const qsizetype cut :
+             {qsizetype(0), qsizetype(4), bases.size() / 3, bases.size() - 2, bases.size()}) {
+            IdCounter first, later, whole;
+            QList<int> counts, wholeCounts;
+            for (qsizetype i = 0; i < bases.size(); ++i) {
+                counts << (i < cut ? first : later).increment(bases[i]);
+                wholeCounts << whole.increment(bases[i]);
+            }
+            const std::unordered_map<quint64, int> earlier = first.absorb(later);
+            for (qsizetype i = cut; i < bases.size(); ++i) {
+                if (const auto found = earlier.find(bases[i]); found != earlier.end())
+                    counts[i] += found->second;
+            }
+            QCOMPARE(counts, wholeCounts);
+            for (const quint64 next : {quint64(5), quint64(0), quint64(7), quint64(42)})
+                QCOMPARE(first.increment(next), whole.increment(next));
         }
     }
 
