@@ -15,15 +15,14 @@ namespace kivo {
 // over the table, which for 100 000 entries is larger than a core's cache.
 class IdCounter {
 public:
+    IdCounter() { growFor(0); }
     // Room for about this many bases before the table grows.
     void reserve(size_t bases);
     // How many ids with this base exist, counting the one being handed out.
     int increment(quint64 base) { return add(base, 1); }
     // Starts fetching the place of this base, for an increment soon after.
-    void prefetch(quint64 base) const {
-        if (_size != 0)
-            __builtin_prefetch(&_slots[slotOf(base)], 1);
-    }
+    // (The table always exists: g++ drops a prefetch that a branch guards.)
+    void prefetch(quint64 base) const { __builtin_prefetch(&_slots[slotOf(base)]); }
     // Takes in the ids a later piece handed out. Returns, for each base that this
     // counter had too, how many ids with that base it had.
     std::unordered_map<quint64, int> absorb(const IdCounter& later);
@@ -39,7 +38,7 @@ private:
     // until first written would have each page mapped twice, the second time with every
     // core of the process told to forget the first.
     std::vector<quint64> _slots;
-    size_t _size = 0; // of _slots: a power of two, or 0
+    size_t _size = 0; // of _slots: a power of two
     size_t _used = 0;
     std::unordered_map<quint64, int> _repeated; // bases counted more than once
     int _zeroCount = 0;                         // the base 0, which marks a free slot
