@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kivo {
 
@@ -122,28 +125,56 @@ bool nameEndsAt(std::string_view line, size_t end, std::string_view lowerName) {
     return true;
 }
 
+// Calls `each` with the place of every '"' in the text, in order, while it returns true.
+// Sixteen bytes are looked at a time: an entry line has a dozen quotes, and finding each
+// with a call of its own took a twentieth of the parse.
+template <typename Each> void forEachQuote(std::string_view text, Each each) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        for (auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote))); found;
+             found &= found - 1) {
+            if (!each(i + size_t(__builtin_ctz(found))))
+                return;
+        }
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (text[i] == '"' && !each(i))
+            return;
+    }
+}
+
 Attributes attributesOf(std::string_view line) {
     Attributes found;
-    size_t from = 0;
-    while (from < line.size()) {
-        const size_t quote = line.find('"', from);
-        if (quote == std::string_view::npos)
-            break;
-        from = quote + 1;
-        if (quote == 0 || line[quote - 1] != '=')
-            continue;
-        const size_t close = line.find('"', quote + 1);
-        if (close == std::string_view::npos)
-            break;
-        const std::string_view value = line.substr(quote + 1, close - quote - 1);
-        const size_t nameEnd = quote - 1;
-        if (!found.logo && nameEndsAt(line, nameEnd, "tvg-logo"))
-            found.logo = value;
-        else if (!found.group && nameEndsAt(line, nameEnd, "group-title"))
-            found.group = value;
-        else if (!found.guideId && nameEndsAt(line, nameEnd, "tvg-id"))
-            found.guideId = value;
-    }
+    size_t opening = std::string_view::npos; // the quote of the `="` whose value is open
+    forEachQuote(line, [&](size_t quote) {
+        if (opening != std::string_view::npos) {
+            const std::string_view value = line.substr(opening + 1, quote - opening - 1);
+            const size_t nameEnd = opening - 1;
+            // The names end in different letters: one is compared at most.
+            switch (nameEnd > 0 ? asciiLower(line[nameEnd - 1]) : '\0') {
+            case 'o':
+                if (!found.logo && nameEndsAt(line, nameEnd, "tvg-logo"))
+                    found.logo = value;
+                break;
+            case 'e':
+                if (!found.group && nameEndsAt(line, nameEnd, "group-title"))
+                    found.group = value;
+                break;
+            case 'd':
+                if (!found.guideId && nameEndsAt(line, nameEnd, "tvg-id"))
+                    found.guideId = value;
+                break;
+            }
+        }
+        // A quote that closes a value opens the next one when `=` comes before it, as
+        // the patterns, which look at every `="` in order, would take it.
+        opening = quote > 0 && line[quote - 1] == '=' ? quote : std::string_view::npos;
+        return !(found.logo && found.group && found.guideId);
+    });
     return found;
 }
 

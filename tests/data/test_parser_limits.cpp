@@ -1,6 +1,7 @@
 // What the catalogue parsers do with input built to exhaust them: more entries or
 // programmes than any real catalogue or guide has, elements nested without end, and
 // titles that make a careless matcher take quadratic time.
+#include "data/address_policy.h"
 #include "data/iptv_client_service.h"
 #include "data/m3u_parser.h"
 #include "data/m3u_pieces.h"
@@ -8,6 +9,7 @@
 #include "net/http_client.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace kivo;
@@ -246,6 +248,41 @@ private slots:
             if (mine != expected)
                 QFAIL(qPrintable(QStringLiteral("\"%1\": %2, the pattern says %3")
                                      .arg(QString::fromLatin1(title), mine, expected)));
+        }
+    }
+
+    // An entry's picture, group and guide id are the first values that the patterns
+    // name="([^"]*)" (any case) find on its line, whatever else the line holds.
+    void attributesAgreeWithThePatterns() {
+        static const char* const pieces[] = {
+            "tvg-logo=\"", "TVG-Logo=\"", "group-title=\"", "tvg-id=\"", "TVG-ID=\"", "x=\"", "\"",   "=",
+            " ",           "a",           "http://l/p.png", "G ",        "tvg-",      "id",   "=\"\""};
+        const auto patternValue = [](const QString& line, const QString& name) -> std::optional<QString> {
+            const QRegularExpression pattern(name + QStringLiteral("=\"([^\"]*)\""),
+                                             QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch match = pattern.match(line);
+            return match.hasMatch() ? std::optional<QString>(match.captured(1).trimmed()) : std::nullopt;
+        };
+        QRandomGenerator random(20261216);
+        for (int round = 0; round < 5000; ++round) {
+            QByteArray info = "#EXTINF:-1 ";
+            const int count = int(random.bounded(14));
+            for (int i = 0; i < count; ++i)
+                info += pieces[random.bounded(int(std::size(pieces)))];
+            M3uParser parser;
+            parser.feed(info + ",Title\nhttp://h/live/1\n");
+            const CatalogSnapshot s = parser.finish();
+            QCOMPARE(s.liveChannels.size(), 1);
+            const LiveChannelItem& channel = s.liveChannels[0];
+            const QString line = QString::fromLatin1(info) + QStringLiteral(",Title");
+            const QString logo = pictureOrEmpty(
+                patternValue(line, QStringLiteral("tvg-logo")).value_or(QString()), AddressOrigin::Remote);
+            const QString group = patternValue(line, QStringLiteral("group-title")).value_or(QString());
+            const QString guideId = patternValue(line, QStringLiteral("tvg-id")).value_or(QString());
+            const auto report = [&] { return qPrintable(QString::fromLatin1(info)); };
+            QVERIFY2(channel.logoUrl == logo, report());
+            QVERIFY2(channel.categoryName == (group.isEmpty() ? QStringLiteral("General") : group), report());
+            QVERIFY2(channel.epgChannelId == guideId, report());
         }
     }
 
