@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <tuple>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -224,15 +225,39 @@ std::pair<quint64, int> stableIdParts(QStringView id, QStringView prefix) {
 
 } // namespace
 
-quint64 stableIdHash(QStringView text) {
+namespace {
+
+struct StableIdHashing {
     quint32 h1 = 0x811c9dc5u;
     quint32 h2 = 0x01000193u;
-    for (const QChar c : text) {
-        const quint32 x = c.unicode();
+    void add(quint32 x) {
         h1 = (h1 ^ x) * 0x01000193u;
         h2 = ((h2 ^ x) * 0x5bd1e995u) + 0x1b873593u;
     }
-    return (quint64(h1) << 32) | h2;
+    quint64 value() const { return (quint64(h1) << 32) | h2; }
+};
+
+} // namespace
+
+quint64 stableIdHash(QStringView text) {
+    StableIdHashing hashing;
+    for (const QChar c : text)
+        hashing.add(c.unicode());
+    return hashing.value();
+}
+
+std::pair<quint64, quint64> stableIdHashes(QStringView a, QStringView b) {
+    StableIdHashing first, second;
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        first.add(a[i].unicode());
+        second.add(b[i].unicode());
+    }
+    for (qsizetype i = common; i < a.size(); ++i)
+        first.add(a[i].unicode());
+    for (qsizetype i = common; i < b.size(); ++i)
+        second.add(b[i].unicode());
+    return {first.value(), second.value()};
 }
 
 QString stableIdText(QStringView prefix, quint64 hash, int n) {
@@ -411,14 +436,31 @@ void M3uParser::handleEntry(std::string_view url) {
     if (vod && !untitled)
         episode = matchEpisode(titleBytes);
     const int prefix = episode ? episodePrefix : vod ? vodPrefix : livePrefix;
-    // The id's counter is fetched from memory while the entry's texts are made.
-    const quint64 idHash = stableIdHash(streamUrl);
-    _idCounts[prefix].prefetch(idHash);
+    // The entry's id is made with the next entry of its kind, or at the end of the input:
+    // hashing two addresses at once takes about as long as one. Their places in the id
+    // counter are fetched from memory while this entry's texts are made.
+    WaitingId& waiting = _waitingIds[prefix];
+    const bool paired = waiting.waiting;
+    quint64 waitingHash = 0, idHash = 0;
+    if (paired) {
+        std::tie(waitingHash, idHash) = stableIdHashes(waiting.url, streamUrl);
+        _idCounts[prefix].prefetch(waitingHash);
+        _idCounts[prefix].prefetch(idHash);
+    }
 
     QString title = untitled ? QStringLiteral("Stream ") + QString::number(_counter) : text(titleBytes);
     const Attributes attributes = attributesOf(info);
     QString logo = attributes.logo ? pictureOrEmpty(text(trimmed(*attributes.logo)), _origin) : QString();
     const std::string_view groupBytes = attributes.group ? trimmed(*attributes.group) : std::string_view();
+    QString id; // made later when not paired
+    if (paired) {
+        idAt(prefix, waiting) = uniqueId(prefix, waitingHash);
+        id = uniqueId(prefix, idHash);
+        waiting = WaitingId();
+    } else {
+        waiting.waiting = true;
+        waiting.url = streamUrl;
+    }
 
     if (episode) {
         const QString& group = groupFor(groupBytes, StreamContentKind::series);
@@ -441,7 +483,7 @@ void M3uParser::handleEntry(std::string_view url) {
             _lastSeriesShow.assign(episode->show);
         }
         SeriesBuild& series = _series[_lastSeries];
-        SeriesEpisodeItem item{uniqueId(prefix, idHash),
+        SeriesEpisodeItem item{std::move(id),
                                episode->season,
                                episode->episode,
                                std::move(title),
@@ -454,10 +496,13 @@ void M3uParser::handleEntry(std::string_view url) {
             series.seasons.push_back(SeasonBuild{episode->season, {}});
             season = series.seasons.end() - 1;
         }
+        waiting.series = _lastSeries;
+        waiting.season = size_t(season - series.seasons.begin());
+        waiting.index = season->episodes.size();
         season->episodes.append(std::move(item));
     } else if (vod) {
         const QString& group = groupFor(groupBytes, StreamContentKind::movie);
-        QString id = uniqueId(prefix, idHash);
+        waiting.index = _movies.size();
         if (untitled)
             _untitled.push_back(Untitled{false, _movies.size(), _counter});
         _movies.append(VodMovieItem{std::move(id), std::move(title), std::move(logo), group, group,
@@ -465,7 +510,7 @@ void M3uParser::handleEntry(std::string_view url) {
     } else {
         const QString& group = groupFor(groupBytes, StreamContentKind::live);
         QString guideId = attributes.guideId ? text(trimmed(*attributes.guideId)) : QString();
-        QString id = uniqueId(prefix, idHash);
+        waiting.index = _channels.size();
         if (untitled)
             _untitled.push_back(Untitled{true, _channels.size(), _counter});
         _channels.append(LiveChannelItem{std::move(id), std::move(title), std::move(logo), group, group,
@@ -475,15 +520,34 @@ void M3uParser::handleEntry(std::string_view url) {
     ++_counter;
 }
 
+QString& M3uParser::idAt(int prefix, const WaitingId& entry) {
+    if (prefix == livePrefix)
+        return _channels[entry.index].streamId;
+    if (prefix == vodPrefix)
+        return _movies[entry.index].streamId;
+    return _series[entry.series].seasons[entry.season].episodes[entry.index].id;
+}
+
+void M3uParser::makeWaitingIds() {
+    for (int prefix = livePrefix; prefix <= episodePrefix; ++prefix) {
+        WaitingId& waiting = _waitingIds[prefix];
+        if (waiting.waiting)
+            idAt(prefix, waiting) = uniqueId(prefix, stableIdHash(waiting.url));
+        waiting = WaitingId();
+    }
+}
+
 void M3uParser::endInput() {
     if (!_skippingLongLine && !_carry.empty() && !_tooManyEntries) {
         const std::string line = std::move(_carry);
         _carry.clear();
         handleLine(line);
     }
+    makeWaitingIds();
 }
 
 void M3uParser::append(M3uParser&& next) {
+    makeWaitingIds(); // this parser's count of ids is complete before the next one's join it
     next.endInput();
     _entryLines += next._entryLines;
     if (next._tooManyEntries || _entryLines > _entryLimit)

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -91,6 +92,15 @@ private:
     const QString& groupFor(std::string_view bytes, StreamContentKind kind);
     // The id of the next entry with this prefix whose address has this stableIdHash.
     QString uniqueId(int prefix, quint64 hash);
+    // An entry whose id waits to be made with the next entry of its kind.
+    struct WaitingId {
+        bool waiting = false;
+        QString url;
+        qsizetype index = 0;           // in _channels, _movies or its season's episodes
+        size_t series = 0, season = 0; // of an episode, in _series and in the series
+    };
+    QString& idAt(int prefix, const WaitingId& entry);
+    void makeWaitingIds();
     QString text(std::string_view bytes) { return _texts.fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
     qint64 _entryLimit;
@@ -129,11 +139,15 @@ private:
     size_t _lastSeries = 0;
     // Ids handed out, per prefix (live, movie, episode).
     IdCounter _idCounts[3];
-    TextBlocks _texts; // where the entries' texts are made
+    WaitingId _waitingIds[3]; // per prefix
+    TextBlocks _texts;        // where the entries' texts are made
 };
 
 // Both halves of the stable id as one number: h1 in the high 32 bits, h2 in the low.
 quint64 stableIdHash(QStringView text);
+// The stableIdHash of each of two texts, worked out side by side: each step of a hash
+// waits for the one before, so two take about the time of one.
+std::pair<quint64, quint64> stableIdHashes(QStringView a, QStringView b);
 // Writes prefix + "_" + 16 hex digits (+ "_" + n when n > 1).
 QString stableIdText(QStringView prefix, quint64 hash, int n = 1);
 

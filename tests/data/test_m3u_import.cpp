@@ -52,6 +52,17 @@ private slots:
         QCOMPARE(IptvClientService::stableIdFor(text), id);
     }
 
+    // Two addresses hashed side by side give each one's own hash, whichever is longer.
+    void twoHashesAtOnce() {
+        const QStringList texts{QString(), QStringLiteral("a"), QStringLiteral("abc"),
+                                QStringLiteral("http://h/live/1.ts"),
+                                QStringLiteral("http://h/live/1.ts?x=Ü€😀")};
+        for (const QString& a : texts) {
+            for (const QString& b : texts)
+                QCOMPARE(stableIdHashes(a, b), std::make_pair(stableIdHash(a), stableIdHash(b)));
+        }
+    }
+
     void classifiesEntries_data() {
         QTest::addColumn<QByteArray>("playlist");
         QTest::addColumn<QStringList>("expected");
