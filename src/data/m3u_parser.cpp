@@ -499,7 +499,7 @@ void M3uParser::handleEntry(std::string_view url) {
         waiting.series = _lastSeries;
         waiting.season = size_t(season - series.seasons.begin());
         waiting.index = season->episodes.size();
-        season->episodes.append(std::move(item));
+        season->append(std::move(item));
     } else if (vod) {
         const QString& group = groupFor(groupBytes, StreamContentKind::movie);
         waiting.index = _movies.size();
@@ -518,6 +518,19 @@ void M3uParser::handleEntry(std::string_view url) {
     }
     _hasPending = false;
     ++_counter;
+}
+
+void M3uParser::SeasonBuild::append(SeriesEpisodeItem&& episode) {
+    if (!episodes.isEmpty() && episode.episodeNum < episodes.end()[-1].episodeNum)
+        inOrder = false;
+    episodes.append(std::move(episode));
+}
+
+void M3uParser::SeasonBuild::append(SeasonBuild&& later) {
+    if (!later.inOrder || (!episodes.isEmpty() && !later.episodes.isEmpty() &&
+                           later.episodes.begin()->episodeNum < episodes.end()[-1].episodeNum))
+        inOrder = false;
+    episodes.append(std::move(later.episodes));
 }
 
 QString& M3uParser::idAt(int prefix, const WaitingId& entry) {
@@ -627,7 +640,7 @@ void M3uParser::append(M3uParser&& next) {
             if (same == series.seasons.end())
                 series.seasons.push_back(std::move(season));
             else
-                same->episodes.append(std::move(season.episodes));
+                same->append(std::move(season));
         }
     }
     next._series.clear();
@@ -669,7 +682,7 @@ CatalogSnapshot M3uParser::finish() {
         series.categoryId = build.group;
         series.categoryName = build.group;
         for (SeasonBuild& season : build.seasons) {
-            if (!std::is_sorted(season.episodes.begin(), season.episodes.end(), byEpisode))
+            if (!season.inOrder)
                 std::stable_sort(season.episodes.begin(), season.episodes.end(), byEpisode);
             series.seasons.insert(season.season, season.episodes.take());
         }

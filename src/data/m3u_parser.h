@@ -77,6 +77,11 @@ private:
     struct SeasonBuild {
         qint64 season = 0;
         RecordList<SeriesEpisodeItem> episodes;
+        // Whether the episodes are in order of their numbers, kept as they come (when the
+        // last one is at hand) rather than checked at the end over the whole list.
+        bool inOrder = true;
+        void append(SeriesEpisodeItem&& episode);
+        void append(SeasonBuild&& later);
     };
     struct SeriesBuild {
         QString key;
