@@ -21,6 +21,16 @@ QStringView schemeOf(QStringView address) {
     return address.first(colon);
 }
 
+// Whether the address opens with "http:" or "https:", in any case: nearly every address
+// of a catalogue, told without the general rules' searches and comparisons.
+bool opensAsWeb(QStringView address) {
+    const auto lower = [&](qsizetype i) { return i < address.size() ? address[i].unicode() | 0x20 : 0; };
+    if (lower(0) != u'h' || lower(1) != u't' || lower(2) != u't' || lower(3) != u'p')
+        return false;
+    const qsizetype colon = lower(4) == u's' ? 5 : 4;
+    return colon < address.size() && address[colon] == u':';
+}
+
 bool is(QStringView scheme, QLatin1StringView name) {
     return scheme.compare(name, Qt::CaseInsensitive) == 0;
 }
@@ -34,6 +44,8 @@ bool isWeb(QStringView scheme) {
 bool isPlayableAddress(QStringView address, AddressOrigin origin) {
     if (address.isEmpty() || address.contains(QChar(0)))
         return false;
+    if (opensAsWeb(address))
+        return true;
     const QStringView scheme = schemeOf(address);
     if (isWeb(scheme) || is(scheme, QLatin1StringView("rtmp")) || is(scheme, QLatin1StringView("rtsp")) ||
         is(scheme, QLatin1StringView("udp")) || is(scheme, QLatin1StringView("rtp")))
@@ -44,6 +56,9 @@ bool isPlayableAddress(QStringView address, AddressOrigin origin) {
 }
 
 QString pictureOrEmpty(const QString& address, AddressOrigin origin) {
+    // Trimming leaves such an address as it is.
+    if (opensAsWeb(address))
+        return address.contains(QChar(0)) ? QString() : address;
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty() || trimmed.contains(QChar(0)))
         return {};

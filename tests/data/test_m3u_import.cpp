@@ -345,6 +345,9 @@ private slots:
         QTest::newRow("edl://") << QByteArray("edl://%10%/etc/passwd,0,1") << false << false;
         QTest::newRow("av://lavfi") << QByteArray("av://lavfi:testsrc") << false << false;
         QTest::newRow("NUL inside") << QByteArray("http://h/1.ts\0/../x", 19) << false << false;
+        QTest::newRow("httpx:") << QByteArray("httpx://h/1.ts") << false << false;
+        QTest::newRow("https without a colon") << QByteArray("https//h/1.ts") << false << true;
+        QTest::newRow("bare HTTP:") << QByteArray("HTTP:h") << true << true;
     }
     void entriesKeepOnlyPlayableAddresses() {
         QFETCH(QByteArray, address);
@@ -385,6 +388,9 @@ private slots:
         QTest::newRow("absolute path") << "/etc/passwd" << false << true;
         QTest::newRow("data:") << "data:image/png;base64,AAAA" << false << false;
         QTest::newRow("smb:") << "smb://nas/logo.png" << false << false;
+        QTest::newRow("mixed case") << "hTTps://h/logo.png" << true << true;
+        QTest::newRow("httpsx:") << "httpsx://h/logo.png" << false << false;
+        QTest::newRow("NUL inside") << QString::fromUtf16(u"http://h/l.png\0/x", 17) << false << false;
     }
     void picturesOnlyFromTheWeb() {
         QFETCH(QString, logo);
