@@ -20,6 +20,11 @@ enum Prefix { livePrefix = 0, vodPrefix = 1, episodePrefix = 2 };
 constexpr std::string_view extInf = "#EXTINF:";
 constexpr std::string_view videoExtensions[] = {".mp4",  ".mkv", ".avi", ".mov", ".m4v",
                                                 ".webm", ".wmv", ".flv", ".mpg"};
+static_assert(std::all_of(std::begin(videoExtensions), std::end(videoExtensions),
+                          [](std::string_view extension) {
+                              return extension.size() == 4 || extension.size() == 5;
+                          }),
+              "isVideoOnDemand() looks for the dot of a three or four letter extension");
 
 bool isAsciiSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -72,6 +77,11 @@ qsizetype leadingSpaceBytes(std::string_view s) {
 
 // QString::trimmed() on UTF-8 bytes.
 std::string_view trimmed(std::string_view s) {
+    // Mostly there is nothing to trim: a text that opens and ends with an ASCII character
+    // other than a space (every other space ends in a byte of 0x80 or more).
+    if (s.empty() || (uchar(s.front()) < 0x80 && !isAsciiSpace(s.front()) && uchar(s.back()) < 0x80 &&
+                      !isAsciiSpace(s.back())))
+        return s;
     while (const qsizetype n = leadingSpaceBytes(s))
         s.remove_prefix(n);
     while (const qsizetype n = trailingSpaceBytes(s))
@@ -105,6 +115,10 @@ std::string_view pathOf(std::string_view url) {
 
 bool isVideoOnDemand(std::string_view url) {
     const std::string_view path = pathOf(url);
+    // Every extension is a dot and three or four letters.
+    const size_t n = path.size();
+    if (!(n >= 4 && path[n - 4] == '.') && !(n >= 5 && path[n - 5] == '.'))
+        return false;
     return std::any_of(std::begin(videoExtensions), std::end(videoExtensions),
                        [&](std::string_view ext) { return endsWithIgnoringCase(path, ext); });
 }

@@ -286,6 +286,31 @@ private slots:
         }
     }
 
+    // Titles and groups are trimmed as QString::trimmed() trims, the spaces of other
+    // scripts included.
+    void textsTrimmedAsQStringTrims() {
+        static const char* const pieces[] = {
+            " ",        "\t",           "a",        "\xC2\xA0", "\xE3\x80\x80", "\xE2\x80\x83",
+            "\xC3\xA9", "\xE2\x82\xAC", "\xC2\x85", "b c"};
+        QRandomGenerator random(20261217);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray text;
+            const int count = int(random.bounded(7));
+            for (int i = 0; i < count; ++i)
+                text += pieces[random.bounded(int(std::size(pieces)))];
+            M3uParser parser;
+            parser.feed("#EXTINF:-1 group-title=\"" + text + "\",x" + text + "\nhttp://h/live/1\n");
+            const CatalogSnapshot s = parser.finish();
+            QCOMPARE(s.liveChannels.size(), 1);
+            const QString expected = QString::fromUtf8(text).trimmed();
+            QVERIFY2(s.liveChannels[0].name == (QStringLiteral("x") + QString::fromUtf8(text)).trimmed(),
+                     text.toHex().constData());
+            QVERIFY2(s.liveChannels[0].categoryName ==
+                         (expected.isEmpty() ? QStringLiteral("General") : expected),
+                     text.toHex().constData());
+        }
+    }
+
     void guideProgrammeLimits_data() {
         QTest::addColumn<QStringList>("programmes");
         QTest::addColumn<QStringList>("kept"); // channel by channel; empty: the guide fails
