@@ -11,11 +11,11 @@
 //     whose kept catalogue is the account's; each start is a fresh process, the provider
 //     does not answer (port 9), medians of N.
 #include "app/app_scope.h"
-#include "data/local_cache_db.h"
 #include "data/xtream_assembly.h"
 #include "state/app_state.h"
 #include "state/kept/kept_mapping.h"
 #include "state/kept/kept_store.h"
+#include "state/local_cache_db.h"
 #include "state/preferences.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "app/demo_profile.h"
 
-#include "data/local_cache_db.h"
+#include "state/local_cache_db.h"
 #include "state/preferences.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local_cache_db.h"
+#include "state/local_cache_db.h"
 
 #include <QCoreApplication>
 #include <QFuture>

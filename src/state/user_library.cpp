@@ -1,6 +1,6 @@
 #include "state/user_library.h"
 
-#include "data/local_cache_db.h"
+#include "state/local_cache_db.h"
 
 namespace kivo {
 

@@ -5,7 +5,7 @@
 // titles of a list model's rows.
 
 #include "../state/state_fixture.h"
-#include "data/local_cache_db.h"
+#include "state/local_cache_db.h"
 
 #include <QAbstractItemModel>
 #include <QSignalSpy>

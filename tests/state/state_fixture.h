@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local_cache_db.h"
+#include "state/local_cache_db.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
 #include "support/run_sync.h"

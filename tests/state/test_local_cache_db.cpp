@@ -1,5 +1,5 @@
-#include "data/local_cache_db.h"
 #include "state/database_writer.h"
+#include "state/local_cache_db.h"
 
 #include <QFile>
 #include <QProcess>

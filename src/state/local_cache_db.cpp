@@ -1,4 +1,4 @@
-#include "data/local_cache_db.h"
+#include "state/local_cache_db.h"
 
 #include <QDateTime>
 #include <QDir>
