@@ -39,14 +39,17 @@ int IdCounter::add(quint64 base, int count) {
     }
 }
 
-std::unordered_map<quint64, int> IdCounter::absorb(const IdCounter& later) {
+std::unordered_map<quint64, int> IdCounter::absorb(IdCounter&& later) {
     std::unordered_map<quint64, int> earlier;
-    const auto take = [&](quint64 base, int count) {
-        if (const int total = add(base, count); total > count)
-            earlier.emplace(base, total - count);
-    };
-    if (later._zeroCount != 0)
-        take(0, later._zeroCount);
+    if (_zeroCount != 0 && later._zeroCount != 0)
+        earlier.emplace(0, _zeroCount);
+    const int zeroCount = _zeroCount + later._zeroCount;
+    // The smaller table's bases are added to the larger one: a piece's parser may have
+    // met all the episodes of a playlist and the first one none.
+    const bool swapped = later._used > _used;
+    if (swapped)
+        std::swap(*this, later);
+    _zeroCount = zeroCount;
     // Grown once for both, not again and again on the way.
     reserve(_used + later._used);
     // Each slot is fetched while the few before it are added.
@@ -61,10 +64,13 @@ std::unordered_map<quint64, int> IdCounter::absorb(const IdCounter& later) {
     for (int i = 0; i < lookahead; ++i)
         fetchNext();
     for (size_t i = 0; i < later._size; ++i) {
-        if (const quint64 base = later._slots[i]) {
-            fetchNext();
-            take(base, later.countOf(base));
-        }
+        const quint64 base = later._slots[i];
+        if (base == 0)
+            continue;
+        fetchNext();
+        const int count = later.countOf(base);
+        if (const int total = add(base, count); total > count)
+            earlier.emplace(base, swapped ? count : total - count);
     }
     return earlier;
 }

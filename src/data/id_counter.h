@@ -23,9 +23,10 @@ public:
     // Starts fetching the place of this base, for an increment soon after.
     // (The table always exists: g++ drops a prefetch that a branch guards.)
     void prefetch(quint64 base) const { __builtin_prefetch(&_slots[slotOf(base)]); }
-    // Takes in the ids a later piece handed out. Returns, for each base that this
-    // counter had too, how many ids with that base it had.
-    std::unordered_map<quint64, int> absorb(const IdCounter& later);
+    // Takes in the ids a later piece handed out (`later` is left empty or with this
+    // counter's old table). Returns, for each base that this counter had too, how many
+    // ids with that base it had.
+    std::unordered_map<quint64, int> absorb(IdCounter&& later);
 
 private:
     // The count of the base after adding `count`.

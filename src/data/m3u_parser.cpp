@@ -598,7 +598,8 @@ void M3uParser::append(M3uParser&& next) {
 
     // An address that an earlier piece gave an id to takes the next number of that id.
     for (int prefix = livePrefix; prefix <= episodePrefix; ++prefix) {
-        const std::unordered_map<quint64, int> earlier = _idCounts[prefix].absorb(next._idCounts[prefix]);
+        const std::unordered_map<quint64, int> earlier =
+            _idCounts[prefix].absorb(std::move(next._idCounts[prefix]));
         if (earlier.empty())
             continue;
         const QString& start = idPrefix(prefix);

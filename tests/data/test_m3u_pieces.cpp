@@ -170,7 +170,7 @@ private slots:
                 counts << (i < cut ? first : later).increment(bases[i]);
                 wholeCounts << whole.increment(bases[i]);
             }
-            const std::unordered_map<quint64, int> earlier = first.absorb(later);
+            const std::unordered_map<quint64, int> earlier = first.absorb(std::move(later));
             for (qsizetype i = cut; i < bases.size(); ++i) {
                 if (const auto found = earlier.find(bases[i]); found != earlier.end())
                     counts[i] += found->second;
