@@ -5,11 +5,6 @@
 
 namespace kivo {
 
-void IdCounter::reserve(size_t bases) {
-    if ((bases + 1) * 2 > _size)
-        growFor(bases);
-}
-
 int IdCounter::countOf(quint64 base) const {
     if (_repeated.empty())
         return 1;
@@ -21,7 +16,7 @@ int IdCounter::add(quint64 base, int count) {
     if (base == 0)
         return _zeroCount += count;
     if ((_used + 1) * 2 > _size)
-        growFor(_used + 1);
+        growFor(std::max(_used + 1, _reserved));
     const size_t mask = _size - 1;
     for (size_t i = slotOf(base);; i = (i + 1) & mask) {
         quint64& slot = _slots[i];
@@ -47,11 +42,15 @@ std::unordered_map<quint64, int> IdCounter::absorb(IdCounter&& later) {
     // The smaller table's bases are added to the larger one: a piece's parser may have
     // met all the episodes of a playlist and the first one none.
     const bool swapped = later._used > _used;
-    if (swapped)
+    if (swapped) {
+        const size_t reserved = _reserved;
         std::swap(*this, later);
+        _reserved = reserved;
+    }
     _zeroCount = zeroCount;
     // Grown once for both, not again and again on the way.
-    reserve(_used + later._used);
+    if (const size_t used = std::max(_used + later._used, _reserved); (used + 1) * 2 > _size)
+        growFor(used);
     // Each slot is fetched while the few before it are added.
     constexpr int lookahead = 8;
     size_t ahead = 0;

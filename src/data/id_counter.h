@@ -16,8 +16,9 @@ namespace kivo {
 class IdCounter {
 public:
     IdCounter() { growFor(0); }
-    // Room for about this many bases before the table grows.
-    void reserve(size_t bases);
+    // Room for about this many bases before the table grows, made when the table first
+    // grows: a kind of entry that a playlist does not have costs no memory.
+    void reserve(size_t bases) { _reserved = bases; }
     // How many ids with this base exist, counting the one being handed out.
     int increment(quint64 base) { return add(base, 1); }
     // Starts fetching the place of this base, for an increment soon after.
@@ -41,6 +42,7 @@ private:
     std::vector<quint64> _slots;
     size_t _size = 0; // of _slots: a power of two
     size_t _used = 0;
+    size_t _reserved = 0;
     std::unordered_map<quint64, int> _repeated; // bases counted more than once
     int _zeroCount = 0;                         // the base 0, which marks a free slot
 };
