@@ -55,10 +55,13 @@ bool isPlayableAddress(QStringView address, AddressOrigin origin) {
     return scheme.isEmpty() || is(scheme, QLatin1StringView("file"));
 }
 
-QString pictureOrEmpty(const QString& address, AddressOrigin origin) {
+QString pictureOrEmpty(QString address, AddressOrigin origin) {
     // Trimming leaves such an address as it is.
-    if (opensAsWeb(address))
-        return address.contains(QChar(0)) ? QString() : address;
+    if (opensAsWeb(address)) {
+        if (address.contains(QChar(0)))
+            return {};
+        return address;
+    }
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty() || trimmed.contains(QChar(0)))
         return {};

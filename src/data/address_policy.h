@@ -17,6 +17,6 @@ enum class AddressOrigin { Remote, Local };
 bool isPlayableAddress(QStringView address, AddressOrigin origin);
 // The picture address when it may be shown (http or https; from a local catalogue also a
 // file: address or a path; a bare name as it is), otherwise the empty text.
-QString pictureOrEmpty(const QString& address, AddressOrigin origin);
+QString pictureOrEmpty(QString address, AddressOrigin origin);
 
 } // namespace kivo

@@ -457,7 +457,7 @@ void M3uParser::handleEntry(std::string_view url) {
     const bool paired = waiting.waiting;
     quint64 waitingHash = 0, idHash = 0;
     if (paired) {
-        std::tie(waitingHash, idHash) = stableIdHashes(waiting.url, streamUrl);
+        std::tie(waitingHash, idHash) = stableIdHashes(recordOf(prefix, waiting).address, streamUrl);
         _idCounts[prefix].prefetch(waitingHash);
         _idCounts[prefix].prefetch(idHash);
     }
@@ -468,12 +468,11 @@ void M3uParser::handleEntry(std::string_view url) {
     const std::string_view groupBytes = attributes.group ? trimmed(*attributes.group) : std::string_view();
     QString id; // made later when not paired
     if (paired) {
-        idAt(prefix, waiting) = uniqueId(prefix, waitingHash);
+        recordOf(prefix, waiting).id = uniqueId(prefix, waitingHash);
         id = uniqueId(prefix, idHash);
         waiting = WaitingId();
     } else {
-        waiting.waiting = true;
-        waiting.url = streamUrl;
+        waiting.waiting = true; // its place is set with its record below
     }
 
     if (episode) {
@@ -547,19 +546,26 @@ void M3uParser::SeasonBuild::append(SeasonBuild&& later) {
     episodes.append(std::move(later.episodes));
 }
 
-QString& M3uParser::idAt(int prefix, const WaitingId& entry) {
-    if (prefix == livePrefix)
-        return _channels[entry.index].streamId;
-    if (prefix == vodPrefix)
-        return _movies[entry.index].streamId;
-    return _series[entry.series].seasons[entry.season].episodes[entry.index].id;
+M3uParser::IdAndAddress M3uParser::recordOf(int prefix, const WaitingId& entry) {
+    if (prefix == livePrefix) {
+        LiveChannelItem& channel = _channels[entry.index];
+        return {channel.streamId, channel.streamUrl};
+    }
+    if (prefix == vodPrefix) {
+        VodMovieItem& movie = _movies[entry.index];
+        return {movie.streamId, movie.streamUrl};
+    }
+    SeriesEpisodeItem& episode = _series[entry.series].seasons[entry.season].episodes[entry.index];
+    return {episode.id, episode.streamUrl};
 }
 
 void M3uParser::makeWaitingIds() {
     for (int prefix = livePrefix; prefix <= episodePrefix; ++prefix) {
         WaitingId& waiting = _waitingIds[prefix];
-        if (waiting.waiting)
-            idAt(prefix, waiting) = uniqueId(prefix, stableIdHash(waiting.url));
+        if (waiting.waiting) {
+            const IdAndAddress record = recordOf(prefix, waiting);
+            record.id = uniqueId(prefix, stableIdHash(record.address));
+        }
         waiting = WaitingId();
     }
 }

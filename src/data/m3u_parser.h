@@ -100,11 +100,15 @@ private:
     // An entry whose id waits to be made with the next entry of its kind.
     struct WaitingId {
         bool waiting = false;
-        QString url;
         qsizetype index = 0;           // in _channels, _movies or its season's episodes
         size_t series = 0, season = 0; // of an episode, in _series and in the series
     };
-    QString& idAt(int prefix, const WaitingId& entry);
+    struct IdAndAddress {
+        QString& id;
+        const QString& address;
+    };
+    // The id and the address in the waiting entry's record.
+    IdAndAddress recordOf(int prefix, const WaitingId& entry);
     void makeWaitingIds();
     QString text(std::string_view bytes) { return _texts.fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 

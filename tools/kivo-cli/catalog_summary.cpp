@@ -18,7 +18,10 @@ void appendCategories(QStringList& lines, const QString& title, const QList<Stre
     const QString* runCategory = nullptr;
     qsizetype run = 0;
     for (const Item& item : items) {
-        if (runCategory && item.categoryId == *runCategory) {
+        // The items of a category mostly share its text, which is told without a call.
+        const bool sameText = runCategory && item.categoryId.constData() == runCategory->constData() &&
+                              item.categoryId.size() == runCategory->size();
+        if (runCategory && (sameText || item.categoryId == *runCategory)) {
             ++run;
             continue;
         }
