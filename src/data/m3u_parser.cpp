@@ -292,6 +292,14 @@ std::optional<M3uParser::EpisodeMatch> M3uParser::matchEpisode(std::string_view 
     // after a failed try the next one starts past that character. Each character is
     // then looked at a bounded number of times, however long its run.
     const size_t n = t.size();
+    // Most titles are no episode's: a match needs an "S" with a digit after it, which is
+    // looked for first, in one quick pass.
+    const auto seasonAt = [&](size_t i) { return (t[i] == 'S' || t[i] == 's') && isAsciiDigit(t[i + 1]); };
+    size_t first = 0;
+    while (first + 1 < n && !seasonAt(first))
+        ++first;
+    if (first + 1 >= n)
+        return std::nullopt;
     const auto isSeparator = [](char c) { return isAsciiSpace(c) || c == '.' || c == '_' || c == '-'; };
     for (size_t p = 0, q = 0; p < n; p = q + 1) {
         q = p;
