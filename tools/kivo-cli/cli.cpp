@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "data/iptv_client_service.h"
 #include "data/iptv_models.h"
 #include "net/http_client.h"
 
@@ -29,15 +30,26 @@ void sortCommands() {
               [](const Command& a, const Command& b) { return a.usage < b.usage; });
 }
 
+// Where the module of the other commands lies: beside the catalogue library, in the
+// build as installed. (Not left to the run path: under AddressSanitizer, dlopen() is
+// called from the sanitizer's library, whose run path is not the program's.)
+QByteArray applicationCommandsPath() {
+    Dl_info library{};
+    const auto inLibrary = reinterpret_cast<void*>(&IptvClientService::parseM3uFile);
+    if (!dladdr(inLibrary, &library) || !library.dli_fname)
+        return KIVO_CLI_APPLICATION_COMMANDS;
+    const QByteArray path(library.dli_fname);
+    return path.left(path.lastIndexOf('/') + 1) + KIVO_CLI_APPLICATION_COMMANDS;
+}
+
 // The commands that need the rest of the application (profiles, the player, subtitles)
 // are in a module of their own: the catalogue commands then load only the catalogue
-// library and start in a few milliseconds. The module is looked for where the program's
-// libraries are (its run path); its commands register as it loads.
+// library and start in a few milliseconds. Its commands register as it loads.
 void loadApplicationCommands() {
     static bool loaded = false;
     if (std::exchange(loaded, true))
         return;
-    if (!dlopen(KIVO_CLI_APPLICATION_COMMANDS, RTLD_NOW | RTLD_GLOBAL)) {
+    if (!dlopen(applicationCommandsPath().constData(), RTLD_NOW | RTLD_GLOBAL)) {
         printError(QStringLiteral("The profile, player and subtitle commands could not be loaded: ") +
                    QString::fromLocal8Bit(dlerror()));
         return;
