@@ -59,6 +59,9 @@ mkdir -p "$HOME"
 cli=$root/usr/bin/kivo-cli
 library=$(ldd "$cli" | awk '/libkivo_catalog/ {print $3}')
 [ -n "$library" ] && [ "$(realpath "$library")" = "$(realpath "$root/usr/lib/kivo-player/libkivo_catalog.so")" ] || fail "kivo-cli loads $library"
-"$cli" catalog demo | grep -q '^Live channels: ' || fail "kivo-cli catalog demo failed"
+# (Read whole before it is searched: grep -q stops reading at the first match, and the
+# program writing the rest would fail on the closed pipe.)
+summary=$("$cli" catalog demo) || fail "kivo-cli catalog demo failed"
+grep -q '^Live channels: ' <<<"$summary" || fail "kivo-cli catalog demo printed: $summary"
 [ "$("$cli" profile list 2>&1)" = "No profiles." ] || fail "kivo-cli profile list failed: $("$cli" profile list 2>&1)"
 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$(dirname "$0")/start_packaged.sh" "$root/usr/bin/KivoPlayer" "$work"
