@@ -43,6 +43,9 @@ struct PlaylistSplit {
     int pieces = 0;
     // Below this many bytes a piece is not worth a thread.
     qint64 minPieceBytes = qint64(4) << 20;
+    // A piece is read this many bytes at a time; a thread that has finished its own takes
+    // half of the largest part of another not yet read, when that part is two slices or more.
+    qint64 sliceBytes = qint64(256) << 10;
 };
 
 // Where a playlist is cut for `pieces` pieces: each place starts an "#EXTINF:" line near
@@ -51,8 +54,10 @@ std::vector<qint64> playlistCutPlaces(const PlaylistBytes& bytes, int pieces);
 
 // The catalogue one M3uParser makes of the whole playlist. A large playlist is cut into
 // pieces (playlistCutPlaces) that are parsed at once, each on a thread of its own, and
-// joined in order (M3uParser::append): on two cores, a quarter to a third less time. Throws what
-// the parser's finish() and the bytes' read() throw.
+// joined in order (M3uParser::append): on two cores, a quarter to a third less time. A
+// thread that ends first takes over part of another's piece, so that all end together
+// however the work and the machine's load fall. Throws what the parser's finish() and the
+// bytes' read() throw.
 CatalogSnapshot parseM3uInPieces(const PlaylistBytes& bytes, AddressOrigin origin, PlaylistSplit split = {},
                                  qint64 entryLimit = M3uParser::maxEntries);
 

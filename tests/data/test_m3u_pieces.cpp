@@ -9,6 +9,9 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace kivo;
 
@@ -129,6 +132,43 @@ private:
     qint64 _failFrom;
 };
 
+// Reads like PlaylistInMemory, but the read at the playlist's start waits until a read
+// begins past the first slice and before `firstPieceEnd`: another thread taking part of
+// the first piece. It waits a bounded time, so that a parser that never does fails the
+// test rather than hanging it.
+class HeldFirstPiece final : public PlaylistBytes {
+public:
+    HeldFirstPiece(QByteArray bytes, qint64 sliceBytes, qint64 firstPieceEnd)
+        : _bytes({std::move(bytes)}), _sliceBytes(sliceBytes), _firstPieceEnd(firstPieceEnd) {}
+    qint64 size() const override { return _bytes.size(); }
+    void read(qint64 from, qint64 to, const Consume& consume) const override {
+        {
+            std::unique_lock lock(_mutex);
+            if (from == 0) {
+                _firstPieceStarted = true;
+                _changed.wait_for(lock, std::chrono::seconds(30), [this] { return _helped; });
+            } else if (_firstPieceStarted && from > _sliceBytes && from < _firstPieceEnd) {
+                _helped = true;
+                _changed.notify_all();
+            }
+        }
+        _bytes.read(from, to, consume);
+    }
+    bool helped() const {
+        const std::lock_guard lock(_mutex);
+        return _helped;
+    }
+
+private:
+    PlaylistInMemory _bytes;
+    qint64 _sliceBytes;
+    qint64 _firstPieceEnd;
+    mutable std::mutex _mutex;
+    mutable std::condition_variable _changed;
+    mutable bool _firstPieceStarted = false;
+    mutable bool _helped = false;
+};
+
 } // namespace
 
 class TestM3uPieces : public QObject {
@@ -182,17 +222,24 @@ private slots:
     }
 
     // On threads, from one array and from the small pieces of a download.
+    // Slices of a few bytes let the threads take parts of each other's pieces many times.
     void piecesOnThreadsGiveTheSameCatalogue_data() {
         QTest::addColumn<int>("pieces");
         QTest::addColumn<int>("downloadPieceBytes"); // 0: one array
+        QTest::addColumn<qint64>("sliceBytes");
         for (const int pieces : {2, 3, 5, 8}) {
-            QTest::addRow("%d pieces, one array", pieces) << pieces << 0;
-            QTest::addRow("%d pieces, 7-byte download pieces", pieces) << pieces << 7;
+            for (const qint64 slice : {PlaylistSplit().sliceBytes, qint64(16)}) {
+                QTest::addRow("%d pieces, one array, %lld-byte slices", pieces, slice)
+                    << pieces << 0 << slice;
+                QTest::addRow("%d pieces, 7-byte download pieces, %lld-byte slices", pieces, slice)
+                    << pieces << 7 << slice;
+            }
         }
     }
     void piecesOnThreadsGiveTheSameCatalogue() {
         QFETCH(int, pieces);
         QFETCH(int, downloadPieceBytes);
+        QFETCH(qint64, sliceBytes);
         const QByteArray playlist = playlistWithEverything();
         QList<QByteArray> download;
         if (downloadPieceBytes == 0) {
@@ -204,7 +251,19 @@ private slots:
         const PlaylistInMemory bytes(download);
         QCOMPARE(bytes.size(), playlist.size());
         QCOMPARE(playlistCutPlaces(bytes, pieces).size(), size_t(pieces - 1)); // really cut
-        const CatalogSnapshot split = parseM3uInPieces(bytes, AddressOrigin::Remote, {pieces, 1});
+        const CatalogSnapshot split = parseM3uInPieces(bytes, AddressOrigin::Remote, {pieces, 1, sliceBytes});
+        const CatalogSnapshot whole = wholeParse(playlist);
+        QVERIFY2(split == whole, qPrintable(firstDifference(split, whole)));
+    }
+
+    // The first piece's reading is held until the other thread, done with its own piece,
+    // comes to take part of the first one's rest; the catalogue is still that of the whole.
+    void aThreadDoneFirstTakesPartOfAnothersPiece() {
+        const QByteArray playlist = playlistWithEverything();
+        constexpr qint64 slice = 64;
+        const HeldFirstPiece bytes(playlist, slice, playlistCutPlaces(PlaylistInMemory({playlist}), 2).at(0));
+        const CatalogSnapshot split = parseM3uInPieces(bytes, AddressOrigin::Remote, {2, 1, slice});
+        QVERIFY2(bytes.helped(), "no part of the first piece was taken");
         const CatalogSnapshot whole = wholeParse(playlist);
         QVERIFY2(split == whole, qPrintable(firstDifference(split, whole)));
     }
@@ -237,12 +296,16 @@ private slots:
     // The limit is on the whole playlist, wherever the pieces are cut.
     void theEntryLimitCountsEveryPiece_data() {
         QTest::addColumn<int>("entries");
-        QTest::newRow("at the limit") << 40;
-        QTest::newRow("one past the limit") << 41;
-        QTest::newRow("far past the limit") << 400;
+        QTest::addColumn<qint64>("sliceBytes");
+        for (const qint64 slice : {PlaylistSplit().sliceBytes, qint64(8)}) {
+            QTest::addRow("at the limit, %lld-byte slices", slice) << 40 << slice;
+            QTest::addRow("one past the limit, %lld-byte slices", slice) << 41 << slice;
+            QTest::addRow("far past the limit, %lld-byte slices", slice) << 400 << slice;
+        }
     }
     void theEntryLimitCountsEveryPiece() {
         QFETCH(int, entries);
+        QFETCH(qint64, sliceBytes);
         constexpr qint64 limit = 40;
         QByteArray playlist;
         for (int i = 0; i < entries; ++i)
@@ -250,12 +313,12 @@ private slots:
                 "#EXTINF:-1,Channel " + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) + "\n";
         const PlaylistInMemory bytes({playlist});
         if (entries <= limit) {
-            QCOMPARE(parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1}, limit),
+            QCOMPARE(parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1, sliceBytes}, limit),
                      wholeParse(playlist, limit));
             return;
         }
         try {
-            parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1}, limit);
+            parseM3uInPieces(bytes, AddressOrigin::Remote, {4, 1, sliceBytes}, limit);
             QFAIL("a playlist past its limit was accepted");
         } catch (const TransferError& error) {
             QCOMPARE(error.description(), QStringLiteral("The playlist has more than 40 entries"));
