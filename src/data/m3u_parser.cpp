@@ -239,20 +239,6 @@ std::pair<quint64, int> stableIdParts(QStringView id, QStringView prefix) {
 
 } // namespace
 
-namespace {
-
-struct StableIdHashing {
-    quint32 h1 = 0x811c9dc5u;
-    quint32 h2 = 0x01000193u;
-    void add(quint32 x) {
-        h1 = (h1 ^ x) * 0x01000193u;
-        h2 = ((h2 ^ x) * 0x5bd1e995u) + 0x1b873593u;
-    }
-    quint64 value() const { return (quint64(h1) << 32) | h2; }
-};
-
-} // namespace
-
 quint64 stableIdHash(QStringView text) {
     StableIdHashing hashing;
     for (const QChar c : text)
@@ -260,18 +246,23 @@ quint64 stableIdHash(QStringView text) {
     return hashing.value();
 }
 
-std::pair<quint64, quint64> stableIdHashes(QStringView a, QStringView b) {
-    StableIdHashing first, second;
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        first.add(a[i].unicode());
-        second.add(b[i].unicode());
+quint64 AddressHashing::hash(const QString& address) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(address.utf16());
+    qsizetype folder = address.size();
+    while (folder > 0 && units[folder - 1] != u'/')
+        --folder;
+    if (folder != _folderLength ||
+        std::memcmp(units, _folderAddress.utf16(), sizeof(char16_t) * size_t(folder)) != 0) {
+        _atFolderEnd = StableIdHashing();
+        for (qsizetype i = 0; i < folder; ++i)
+            _atFolderEnd.add(units[i]);
+        _folderAddress = address;
+        _folderLength = folder;
     }
-    for (qsizetype i = common; i < a.size(); ++i)
-        first.add(a[i].unicode());
-    for (qsizetype i = common; i < b.size(); ++i)
-        second.add(b[i].unicode());
-    return {first.value(), second.value()};
+    StableIdHashing hashing = _atFolderEnd;
+    for (qsizetype i = folder; i < address.size(); ++i)
+        hashing.add(units[i]);
+    return hashing.value();
 }
 
 QString stableIdText(QStringView prefix, quint64 hash, int n) {
@@ -458,30 +449,15 @@ void M3uParser::handleEntry(std::string_view url) {
     if (vod && !untitled)
         episode = matchEpisode(titleBytes);
     const int prefix = episode ? episodePrefix : vod ? vodPrefix : livePrefix;
-    // The entry's id is made with the next entry of its kind, or at the end of the input:
-    // hashing two addresses at once takes about as long as one. Their places in the id
-    // counter are fetched from memory while this entry's texts are made.
-    WaitingId& waiting = _waitingIds[prefix];
-    const bool paired = waiting.waiting;
-    quint64 waitingHash = 0, idHash = 0;
-    if (paired) {
-        std::tie(waitingHash, idHash) = stableIdHashes(recordOf(prefix, waiting).address, streamUrl);
-        _idCounts[prefix].prefetch(waitingHash);
-        _idCounts[prefix].prefetch(idHash);
-    }
+    // The id's place in the id counter is fetched from memory while the texts are made.
+    const quint64 idHash = _addressHashing[prefix].hash(streamUrl);
+    _idCounts[prefix].prefetch(idHash);
 
     QString title = untitled ? QStringLiteral("Stream ") + QString::number(_counter) : text(titleBytes);
     const Attributes attributes = attributesOf(info);
     QString logo = attributes.logo ? pictureOrEmpty(text(trimmed(*attributes.logo)), _origin) : QString();
     const std::string_view groupBytes = attributes.group ? trimmed(*attributes.group) : std::string_view();
-    QString id; // made later when not paired
-    if (paired) {
-        recordOf(prefix, waiting).id = uniqueId(prefix, waitingHash);
-        id = uniqueId(prefix, idHash);
-        waiting = WaitingId();
-    } else {
-        waiting.waiting = true; // its place is set with its record below
-    }
+    QString id = uniqueId(prefix, idHash);
 
     if (episode) {
         const QString& group = groupFor(groupBytes, StreamContentKind::series);
@@ -517,13 +493,9 @@ void M3uParser::handleEntry(std::string_view url) {
             series.seasons.push_back(SeasonBuild{episode->season, {}});
             season = series.seasons.end() - 1;
         }
-        waiting.series = _lastSeries;
-        waiting.season = size_t(season - series.seasons.begin());
-        waiting.index = season->episodes.size();
         season->append(std::move(item));
     } else if (vod) {
         const QString& group = groupFor(groupBytes, StreamContentKind::movie);
-        waiting.index = _movies.size();
         if (untitled)
             _untitled.push_back(Untitled{false, _movies.size(), _counter});
         _movies.append(VodMovieItem{std::move(id), std::move(title), std::move(logo), group, group,
@@ -531,7 +503,6 @@ void M3uParser::handleEntry(std::string_view url) {
     } else {
         const QString& group = groupFor(groupBytes, StreamContentKind::live);
         QString guideId = attributes.guideId ? text(trimmed(*attributes.guideId)) : QString();
-        waiting.index = _channels.size();
         if (untitled)
             _untitled.push_back(Untitled{true, _channels.size(), _counter});
         _channels.append(LiveChannelItem{std::move(id), std::move(title), std::move(logo), group, group,
@@ -554,41 +525,15 @@ void M3uParser::SeasonBuild::append(SeasonBuild&& later) {
     episodes.append(std::move(later.episodes));
 }
 
-M3uParser::IdAndAddress M3uParser::recordOf(int prefix, const WaitingId& entry) {
-    if (prefix == livePrefix) {
-        LiveChannelItem& channel = _channels[entry.index];
-        return {channel.streamId, channel.streamUrl};
-    }
-    if (prefix == vodPrefix) {
-        VodMovieItem& movie = _movies[entry.index];
-        return {movie.streamId, movie.streamUrl};
-    }
-    SeriesEpisodeItem& episode = _series[entry.series].seasons[entry.season].episodes[entry.index];
-    return {episode.id, episode.streamUrl};
-}
-
-void M3uParser::makeWaitingIds() {
-    for (int prefix = livePrefix; prefix <= episodePrefix; ++prefix) {
-        WaitingId& waiting = _waitingIds[prefix];
-        if (waiting.waiting) {
-            const IdAndAddress record = recordOf(prefix, waiting);
-            record.id = uniqueId(prefix, stableIdHash(record.address));
-        }
-        waiting = WaitingId();
-    }
-}
-
 void M3uParser::endInput() {
     if (!_skippingLongLine && !_carry.empty() && !_tooManyEntries) {
         const std::string line = std::move(_carry);
         _carry.clear();
         handleLine(line);
     }
-    makeWaitingIds();
 }
 
 void M3uParser::append(M3uParser&& next) {
-    makeWaitingIds(); // this parser's count of ids is complete before the next one's join it
     next.endInput();
     _entryLines += next._entryLines;
     if (next._tooManyEntries || _entryLines > _entryLimit)

@@ -24,6 +24,31 @@ namespace kivo {
 // the catalogue with finish(). Lines are handled as bytes; only the fields that
 // are kept become QStrings, so a 50 MB playlist is never held as a second,
 // UTF-16 copy.
+// The hash behind stable ids, one UTF-16 unit at a time.
+struct StableIdHashing {
+    quint32 h1 = 0x811c9dc5u;
+    quint32 h2 = 0x01000193u;
+    void add(quint32 x) {
+        h1 = (h1 ^ x) * 0x01000193u;
+        h2 = ((h2 ^ x) * 0x5bd1e995u) + 0x1b873593u;
+    }
+    quint64 value() const { return (quint64(h1) << 32) | h2; }
+};
+
+// stableIdHash() of addresses one after another. A provider's addresses mostly differ
+// only after their last "/" (server, user and folder come first), and each step of the
+// hash waits for the one before: the hash's state at the end of the last address's
+// folder is kept, and an address in the same folder hashes only its last part.
+class AddressHashing {
+public:
+    quint64 hash(const QString& address);
+
+private:
+    QString _folderAddress; // the address whose folder's state is kept
+    qsizetype _folderLength = -1;
+    StableIdHashing _atFolderEnd;
+};
+
 class M3uParser {
 public:
     // Longer lines cannot be a playlist entry; they are skipped, which keeps a
@@ -97,19 +122,6 @@ private:
     const QString& groupFor(std::string_view bytes, StreamContentKind kind);
     // The id of the next entry with this prefix whose address has this stableIdHash.
     QString uniqueId(int prefix, quint64 hash);
-    // An entry whose id waits to be made with the next entry of its kind.
-    struct WaitingId {
-        bool waiting = false;
-        qsizetype index = 0;           // in _channels, _movies or its season's episodes
-        size_t series = 0, season = 0; // of an episode, in _series and in the series
-    };
-    struct IdAndAddress {
-        QString& id;
-        const QString& address;
-    };
-    // The id and the address in the waiting entry's record.
-    IdAndAddress recordOf(int prefix, const WaitingId& entry);
-    void makeWaitingIds();
     QString text(std::string_view bytes) { return _texts.fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
     qint64 _entryLimit;
@@ -148,15 +160,12 @@ private:
     size_t _lastSeries = 0;
     // Ids handed out, per prefix (live, movie, episode).
     IdCounter _idCounts[3];
-    WaitingId _waitingIds[3]; // per prefix
+    AddressHashing _addressHashing[3]; // per prefix: live, movie and episode addresses apart
     TextBlocks _texts;        // where the entries' texts are made
 };
 
 // Both halves of the stable id as one number: h1 in the high 32 bits, h2 in the low.
 quint64 stableIdHash(QStringView text);
-// The stableIdHash of each of two texts, worked out side by side: each step of a hash
-// waits for the one before, so two take about the time of one.
-std::pair<quint64, quint64> stableIdHashes(QStringView a, QStringView b);
 // Writes prefix + "_" + 16 hex digits (+ "_" + n when n > 1).
 QString stableIdText(QStringView prefix, quint64 hash, int n = 1);
 

@@ -52,15 +52,26 @@ private slots:
         QCOMPARE(IptvClientService::stableIdFor(text), id);
     }
 
-    // Two addresses hashed side by side give each one's own hash, whichever is longer.
-    void twoHashesAtOnce() {
-        const QStringList texts{QString(), QStringLiteral("a"), QStringLiteral("abc"),
-                                QStringLiteral("http://h/live/1.ts"),
-                                QStringLiteral("http://h/live/1.ts?x=Ü€😀")};
-        for (const QString& a : texts) {
-            for (const QString& b : texts)
-                QCOMPARE(stableIdHashes(a, b), std::make_pair(stableIdHash(a), stableIdHash(b)));
-        }
+    // Addresses hashed one after another, in the same folder or not, give each one's own
+    // hash: a folder of the same length with other letters, one that starts another,
+    // addresses without a "/" or ending in one, and letters outside ASCII.
+    void addressesHashedInTurn() {
+        const QStringList addresses{QStringLiteral("http://h/live/u/p/1.ts"),
+                                    QStringLiteral("http://h/live/u/p/2.ts"),
+                                    QStringLiteral("http://h/live/u/q/3.ts"),
+                                    QStringLiteral("http://h/live/u/p/4.ts"),
+                                    QStringLiteral("http://h/live/u/p/sub/5.ts"),
+                                    QStringLiteral("http://h/live/u/p/"),
+                                    QStringLiteral("http://h/live/u/p/"),
+                                    QStringLiteral("no-folder.ts"),
+                                    QString(),
+                                    QStringLiteral("/"),
+                                    QStringLiteral("http://h/Ü€😀/6.ts?x=/Ü"),
+                                    QStringLiteral("http://h/Ü€😀/7.ts?x=/Ü"),
+                                    QStringLiteral("http://h/live/u/p/1.ts")};
+        AddressHashing hashing;
+        for (const QString& address : addresses)
+            QCOMPARE(hashing.hash(address), stableIdHash(address));
     }
 
     void classifiesEntries_data() {
