@@ -624,6 +624,25 @@ void M3uParser::append(M3uParser&& next) {
     _movies.append(std::move(next._movies));
 }
 
+namespace {
+
+bool byEpisodeNumber(const SeriesEpisodeItem& a, const SeriesEpisodeItem& b) {
+    return a.episodeNum < b.episodeNum;
+}
+
+} // namespace
+
+void M3uParser::tidySeasons() {
+    for (SeriesBuild& build : _series) {
+        for (SeasonBuild& season : build.seasons) {
+            if (!season.inOrder)
+                std::stable_sort(season.episodes.begin(), season.episodes.end(), byEpisodeNumber);
+            season.inOrder = true;
+            season.episodes.trim();
+        }
+    }
+}
+
 CatalogSnapshot M3uParser::finish() {
     endInput();
     if (_tooManyEntries)
@@ -643,9 +662,6 @@ CatalogSnapshot M3uParser::finish() {
     // Playlists mostly list seasons and episodes in order already: checking is cheaper
     // than a stable sort, which moves every episode.
     const auto bySeason = [](const SeasonBuild& a, const SeasonBuild& b) { return a.season < b.season; };
-    const auto byEpisode = [](const SeriesEpisodeItem& a, const SeriesEpisodeItem& b) {
-        return a.episodeNum < b.episodeNum;
-    };
     for (SeriesBuild& build : _series) {
         if (!std::is_sorted(build.seasons.cbegin(), build.seasons.cend(), bySeason))
             std::stable_sort(build.seasons.begin(), build.seasons.end(), bySeason);
@@ -657,7 +673,7 @@ CatalogSnapshot M3uParser::finish() {
         series.categoryName = build.group;
         for (SeasonBuild& season : build.seasons) {
             if (!season.inOrder)
-                std::stable_sort(season.episodes.begin(), season.episodes.end(), byEpisode);
+                std::stable_sort(season.episodes.begin(), season.episodes.end(), byEpisodeNumber);
             series.seasons.insert(season.season, season.episodes.take());
         }
         snapshot.series.append(std::move(series));

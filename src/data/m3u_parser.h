@@ -19,11 +19,6 @@
 
 namespace kivo {
 
-// Incremental M3U playlist parser over UTF-8 bytes. Feed it the playlist in
-// chunks of any size (a file read piece by piece, or a whole download) and take
-// the catalogue with finish(). Lines are handled as bytes; only the fields that
-// are kept become QStrings, so a 50 MB playlist is never held as a second,
-// UTF-16 copy.
 // The hash behind stable ids, one UTF-16 unit at a time.
 struct StableIdHashing {
     quint32 h1 = 0x811c9dc5u;
@@ -49,6 +44,11 @@ private:
     StableIdHashing _atFolderEnd;
 };
 
+// Incremental M3U playlist parser over UTF-8 bytes. Feed it the playlist in
+// chunks of any size (a file read piece by piece, or a whole download) and take
+// the catalogue with finish(). Lines are handled as bytes; only the fields that
+// are kept become QStrings, so a 50 MB playlist is never held as a second,
+// UTF-16 copy.
 class M3uParser {
 public:
     // Longer lines cannot be a playlist entry; they are skipped, which keeps a
@@ -81,6 +81,9 @@ public:
     // on, and groups, categories and series are merged in order of appearance.
     void startAfterCut() { _atStart = false; }
     void append(M3uParser&& next);
+    // Sorts each season's episodes and gives their lists back their spare room: part of
+    // finish(), done ahead on a piece's own thread while other pieces are still read.
+    void tidySeasons();
     // The pieces' parsers count their entries together too, so that together they stop
     // near the limit rather than each at it.
     void countEntriesIn(std::atomic<qint64>* total) { _sharedEntryLines = total; }
@@ -161,7 +164,7 @@ private:
     // Ids handed out, per prefix (live, movie, episode).
     IdCounter _idCounts[3];
     AddressHashing _addressHashing[3]; // per prefix: live, movie and episode addresses apart
-    TextBlocks _texts;        // where the entries' texts are made
+    TextBlocks _texts;                 // where the entries' texts are made
 };
 
 // Both halves of the stable id as one number: h1 in the high 32 bits, h2 in the low.

@@ -112,11 +112,16 @@ public:
     }
 
     // Reads `first`, then takes the rest of the others' stretches until none is worth
-    // taking.
+    // taking, then tidies the series of what it read.
     void work(Stretch* first) {
         try {
-            for (Stretch* stretch = first; stretch; stretch = takeHalfOfTheLargestRest())
+            std::vector<Stretch*> read;
+            for (Stretch* stretch = first; stretch; stretch = takeHalfOfTheLargestRest()) {
                 readToItsEnd(*stretch);
+                read.push_back(stretch);
+            }
+            for (Stretch* stretch : read)
+                stretch->parser->tidySeasons();
         } catch (...) {
             const std::lock_guard lock(_mutex);
             if (!_failure)

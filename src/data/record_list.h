@@ -47,17 +47,22 @@ public:
         other._d = QArrayDataPointer<T>();
     }
 
-    // The records as a list whose capacity is its size; this list is left empty.
-    QList<T> take() {
+    // Gives back the room beyond the records, which stay where they are.
+    void trim() {
         if (_d.size == 0) {
             _d = QArrayDataPointer<T>();
-            return {};
+            return;
         }
         // Only ever appended to: the records start where the storage does, which
         // realloc() needs to keep them.
         Q_ASSERT(_d.freeSpaceAtBegin() == 0);
         if (_d.size < _d.constAllocatedCapacity())
             _d->reallocate(_d.size, QArrayData::KeepSize);
+    }
+
+    // The records as a list whose capacity is its size; this list is left empty.
+    QList<T> take() {
+        trim();
         return QList<T>(std::exchange(_d, QArrayDataPointer<T>()));
     }
 

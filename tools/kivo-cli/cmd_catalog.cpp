@@ -29,9 +29,9 @@ QCoro::Task<int> loadAndPrint(IptvProfile profile, bool json) {
     if (json) {
         printJson(toJson(snapshot));
     } else {
-        for (const QString& line : catalogSummary(snapshot))
-            printLine(line);
-        printLine(QStringLiteral("Loaded in %1 ms").arg(elapsed));
+        // One write: a large catalogue's summary has hundreds of lines.
+        printLine(catalogSummary(snapshot).join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                  QStringLiteral("Loaded in %1 ms").arg(elapsed));
     }
     exitNow();
 }
