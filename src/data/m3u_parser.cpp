@@ -229,12 +229,21 @@ const QString& idPrefix(int prefix) {
     return prefixes[prefix];
 }
 
-// The hash and number of an id that writeStableId() wrote with this prefix.
-std::pair<quint64, int> stableIdParts(QStringView id, QStringView prefix) {
-    const qsizetype digitsAt = prefix.size() + 1;
-    const quint64 hash = id.mid(digitsAt, 16).toULongLong(nullptr, 16);
-    const qsizetype numberAt = digitsAt + 16 + 1;
-    return {hash, id.size() > numberAt ? id.mid(numberAt).toInt() : 1};
+// The hash in an id that writeStableId() wrote with this prefix. Read by hand: a join
+// reads the id of every entry of a later piece, and QString's conversion first makes
+// a Latin-1 copy.
+quint64 stableIdHashIn(QStringView id, QStringView prefix) {
+    const char16_t* digits = id.utf16() + prefix.size() + 1;
+    quint64 hash = 0;
+    for (int i = 0; i < 16; ++i)
+        hash = hash << 4 | quint64(digits[i] <= u'9' ? digits[i] - u'0' : digits[i] - u'a' + 10);
+    return hash;
+}
+
+// The number in such an id: 1 when it has none.
+int stableIdNumberIn(QStringView id, QStringView prefix) {
+    const qsizetype numberAt = prefix.size() + 1 + 16 + 1;
+    return id.size() > numberAt ? id.mid(numberAt).toInt() : 1;
 }
 
 } // namespace
@@ -563,9 +572,9 @@ void M3uParser::append(M3uParser&& next) {
             continue;
         const QString& start = idPrefix(prefix);
         const auto renumber = [&](QString& id) {
-            const auto [hash, n] = stableIdParts(id, start);
+            const quint64 hash = stableIdHashIn(id, start);
             if (const auto found = earlier.find(hash); found != earlier.end())
-                id = stableIdText(start, hash, n + found->second);
+                id = stableIdText(start, hash, stableIdNumberIn(id, start) + found->second);
         };
         if (prefix == livePrefix) {
             for (LiveChannelItem& channel : next._channels)
