@@ -367,6 +367,7 @@ void M3uParser::feed(const char* data, qsizetype size) {
                     _carry.append(rest);
                 }
             }
+            keepPendingLine();
             return;
         }
         const std::string_view piece = rest.substr(0, newline);
@@ -382,9 +383,18 @@ void M3uParser::feed(const char* data, qsizetype size) {
             if (_carry.size() + piece.size() <= size_t(maxLineBytes)) {
                 _carry.append(piece);
                 handleLine(_carry);
+                keepPendingLine();
             }
             _carry.clear();
         }
+    }
+    keepPendingLine();
+}
+
+void M3uParser::keepPendingLine() {
+    if (_hasPending && _pendingInInput) {
+        _pending.assign(_pendingInInputLine);
+        _pendingInInput = false;
     }
 }
 
@@ -398,7 +408,8 @@ void M3uParser::handleLine(std::string_view line) {
     if (line.empty())
         return;
     if (line.substr(0, extInf.size()) == extInf) {
-        _pending.assign(line);
+        _pendingInInputLine = line;
+        _pendingInInput = true;
         _hasPending = true;
         return;
     }
@@ -440,7 +451,9 @@ void M3uParser::handleEntry(std::string_view url) {
         _tooManyEntries = true; // nothing more is read
         return;
     }
-    const std::string_view info = _hasPending ? std::string_view(_pending) : std::string_view();
+    const std::string_view info = !_hasPending      ? std::string_view()
+                                  : _pendingInInput ? _pendingInInputLine
+                                                    : std::string_view(_pending);
     QString streamUrl = text(url);
     if (!isPlayableAddress(streamUrl, _origin)) {
         // As if the entry were not there: its #EXTINF line goes with it, its number is
@@ -539,6 +552,7 @@ void M3uParser::endInput() {
         const std::string line = std::move(_carry);
         _carry.clear();
         handleLine(line);
+        keepPendingLine();
     }
 }
 

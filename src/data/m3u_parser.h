@@ -120,6 +120,8 @@ private:
     };
 
     void endInput();
+    // Copies the pending #EXTINF line out of the input, which is about to go.
+    void keepPendingLine();
     void handleLine(std::string_view line);
     void handleEntry(std::string_view url);
     const QString& groupFor(std::string_view bytes, StreamContentKind kind);
@@ -132,8 +134,12 @@ private:
     std::string _carry; // the unfinished line of the previous chunk
     bool _skippingLongLine = false;
     bool _atStart = true; // a byte-order mark is dropped only at the very start
-    std::string _pending; // the last #EXTINF line not yet consumed
+    // The last #EXTINF line not yet consumed: in the input being fed, or kept in
+    // _pending once that input is gone (most entries never need the copy).
     bool _hasPending = false;
+    bool _pendingInInput = false;
+    std::string_view _pendingInInputLine;
+    std::string _pending;
     qint64 _counter = 1;                              // the number of the next entry
     qint64 _entryLines = 0;                           // entries read, kept or dropped
     std::atomic<qint64>* _sharedEntryLines = nullptr; // added to in batches

@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <string>
 
 using namespace kivo;
 
@@ -119,6 +121,18 @@ private slots:
         for (const char c : playlist)
             parser.feed(&c, 1);
         QCOMPARE(parser.finish(), snapshot);
+        // And cut in two anywhere, each part in a buffer that is written over once fed:
+        // nothing of a part may be used after its feed().
+        for (qsizetype cut = 0; cut <= playlist.size(); ++cut) {
+            M3uParser halves;
+            std::string buffer;
+            for (const QByteArray& part : {playlist.left(cut), playlist.mid(cut)}) {
+                buffer.assign(part.constData(), size_t(part.size()));
+                halves.feed(buffer.data(), qsizetype(buffer.size()));
+                std::fill(buffer.begin(), buffer.end(), '#');
+            }
+            QCOMPARE(halves.finish(), snapshot);
+        }
     }
 
     void entryFields() {
