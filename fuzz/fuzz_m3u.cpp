@@ -6,6 +6,8 @@
 #include "fuzz_input.h"
 #include "net/http_client.h"
 
+#include <string>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kivo;
     // A low entry limit reaches the refusal without a million entries.
@@ -14,7 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         M3uParser parser(entryLimit);
         parser.reserveFor(qint64(size));
-        fuzz::inPieces(data, size, [&](const char* piece, size_t n) { parser.feed(piece, qsizetype(n)); });
+        // Each piece from a buffer written over once fed, as a reused read buffer is.
+        std::string buffer;
+        fuzz::inPieces(data, size, [&](const char* piece, size_t n) {
+            buffer.assign(piece, n);
+            parser.feed(buffer.data(), qsizetype(n));
+            buffer.assign(n, '\n');
+        });
         try {
             inPieces = parser.finish();
         } catch (const TransferError&) {
@@ -34,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<CatalogSnapshot> onThreads;
     try {
         const PlaylistInMemory bytes({QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))});
-        onThreads = parseM3uInPieces(bytes, AddressOrigin::Remote, {3, 1}, entryLimit);
+        // Slices of a few bytes, so that the threads take parts of each other's pieces.
+        onThreads = parseM3uInPieces(bytes, AddressOrigin::Remote, {3, 1, 16}, entryLimit);
     } catch (const TransferError&) {
     }
     if (onThreads != whole)
