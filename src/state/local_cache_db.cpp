@@ -252,23 +252,10 @@ bool LocalCacheDb::toggleFavorite(const QString& key, StreamContentKind kind, co
                                   const QString& streamUrl, const QString& title) {
     if (!_db)
         return false;
-    const bool exists = Statement(_db, "SELECT item_key FROM favorites WHERE item_key = ?;").bind(key).step();
-    if (exists) {
-        Statement(_db, "DELETE FROM favorites WHERE item_key = ?;").bind(key).run();
-        return false;
-    }
-    Statement(
-        _db,
-        "INSERT INTO favorites (item_key, kind, title, poster_url, stream_url, created_at) VALUES (?, ?, "
-        "?, ?, ?, ?);")
-        .bind(key)
-        .bind(streamContentKindName(kind))
-        .bind(title)
-        .bind(posterUrl)
-        .bind(streamUrl)
-        .bind(nowMs())
-        .run();
-    return true;
+    const bool favorite =
+        !Statement(_db, "SELECT item_key FROM favorites WHERE item_key = ?;").bind(key).step();
+    setFavorite(key, favorite, kind, posterUrl, streamUrl, title);
+    return favorite;
 }
 
 void LocalCacheDb::setFavorite(const QString& key, bool favorite, StreamContentKind kind,
