@@ -101,10 +101,11 @@ public:
         std::vector<Stretch*> started;
         for (size_t i = 0; i < starts.size(); ++i) {
             auto stretch = std::make_unique<Stretch>();
+            const bool last = i + 1 == starts.size();
             stretch->read = starts[i];
-            stretch->end = i + 1 < starts.size() ? starts[i + 1] : -1;
+            stretch->end = last ? -1 : starts[i + 1];
             // The first parser's lists take the later ones' records: room for all of them.
-            stretch->parser = newParser(starts[i], i == 0 ? _size : stretch->end - starts[i]);
+            stretch->parser = newParser(starts[i], (i == 0 || last ? _size : starts[i + 1]) - starts[i]);
             started.push_back(stretch.get());
             _inOrder.push_back(std::move(stretch));
         }
