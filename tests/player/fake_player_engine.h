@@ -2,9 +2,12 @@
 
 #include "player/player_engine.h"
 
+#include <QFuture>
 #include <QList>
 #include <QPair>
 #include <QVariantMap>
+#include <optional>
+#include <qcoro/qcorofuture.h>
 
 namespace kivo::test {
 
@@ -18,6 +21,9 @@ public:
     explicit FakePlayerEngine(EventSink sink) : _sink(std::move(sink)) {}
 
     QList<QPair<QString, QVariantMap>> commands;
+    // While set, an open completes only when this does, as the desktop engine's open
+    // completes once mpv has loaded the file; events sent meanwhile arrive during the open.
+    std::optional<QFuture<void>> openGate;
 
     void send(const QVariant& event) { _sink(event); }
     void setSubtitleText(const QString& text) {
@@ -26,7 +32,12 @@ public:
     }
     void clear() { commands.clear(); }
 
-    QCoro::Task<void> open(QVariantMap arguments) override { co_await record("open", arguments); }
+    QCoro::Task<void> open(QVariantMap arguments) override {
+        const std::optional<QFuture<void>> gate = openGate;
+        co_await record("open", arguments);
+        if (gate)
+            co_await *gate;
+    }
     QCoro::Task<void> play() override { return record("play"); }
     QCoro::Task<void> pause() override { return record("pause"); }
     QCoro::Task<void> seekTo(qint64 ms) override { return record("seekTo", {{"ms", ms}}); }

@@ -220,9 +220,35 @@ private slots:
         QCOMPARE(moves.at(24), 9);                           // 2500 ms
         QCOMPARE(moves.at(58), 9);                           // 5900 ms
         QCOMPARE(moves.at(59), 30);                          // 6000 ms
-        QCOMPARE(seek.end(), Opt(last));
+        QCOMPARE(seek.end(6500ms), Opt(last));
         QVERIFY(!seek.holding());
-        QCOMPARE(seek.end(), Opt());
+        QCOMPARE(seek.end(6600ms), Opt());
+    }
+
+    // Quick presses while the engine still reports the old position: each adds to the
+    // target sent last, until that seek has had time to land.
+    void quickPressesAddUpOnThePendingTarget() {
+        HoldToSeek seek;
+        const Opt duration = 600s;
+        const milliseconds reported = 60s; // what the engine says throughout
+        milliseconds now = 0ms;
+        for (int press = 1; press <= 4; ++press) {
+            seek.start(+1, now, reported, duration);
+            now += 80ms;
+            QCOMPARE(seek.end(now), Opt(reported + 10s * press));
+            now += 150ms;
+        }
+        QCOMPARE(seek.base(now, reported), 100s);
+        // A seek sent from elsewhere (the forward button) is pending as well.
+        seek.noteSeek(110s, now);
+        seek.start(-1, now + 100ms, reported, duration);
+        QCOMPARE(seek.end(now + 200ms), Opt(100s));
+        // Once it has had time to land, the engine's position counts again.
+        const milliseconds later = now + 200ms + HoldToSeek::settleTime;
+        QCOMPARE(seek.base(later, 101s), 101s);
+        seek.noteSeek(50s, later);
+        seek.forgetSeek();
+        QCOMPARE(seek.base(later, 101s), 101s);
     }
 
     void holdToSeekStaysInside() {

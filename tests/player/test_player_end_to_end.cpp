@@ -118,6 +118,79 @@ private slots:
         qunsetenv("KIVO_CATALOGUE_ADDON_BASE");
         qunsetenv("KIVO_SUBTITLES_ADDON_BASE");
     }
+
+    // Episodes that end by themselves, one after the other, on the real engine: each end
+    // moves on exactly once (the end of the previous file, reported while the next one
+    // opens, is not taken for the end of the next), with the bars up and Play focused.
+    void episodesMoveOnByThemselves() {
+        kivo::test::StateFixture fixture;
+        kivo::test::TestState app;
+        kivo::test::runSync(app.initStorage());
+        app.setAutoSubtitles(false);
+        KivoPlayer& player = KivoPlayer::instance();
+        ManualClock clock;
+        const QString film = kivo::test::PlayerMedia::get().film();
+        PlayRequest request;
+        for (const QString id : {"1", "2", "3"})
+            request.list << PlayItem::episode(
+                {.seriesId = "5", .name = "Show"},
+                {.id = id, .season = 1, .episodeNum = id.toInt(), .streamUrl = film});
+        request.item = request.list[0];
+        request.start = 10500ms; // 1.5 s before the end of the 12 s film
+        PlayerController screen(player, clock);
+        screen.setState(&app);
+        screen.setRequest(&request);
+        screen.firstFrame();
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 15000);
+        QVERIFY(screen.back()); // the bars go away
+        QVERIFY(!screen.overlayVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(screen.index(), 1, 15000);
+        QVERIFY(screen.overlayVisible());
+        QCOMPARE(screen.focusedControl(), int(playback::playPause));
+        // The second episode starts from its beginning and keeps playing.
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing() && player.position() > 1500ms, 15000);
+        QCOMPARE(screen.index(), 1);
+        QVERIFY(screen.overlayVisible());
+        QCOMPARE(screen.title(), QString("Show"));
+        QCOMPARE(screen.subtitleLine(), QString("S01E02"));
+    }
+
+    // An episode with the provider's file of unknown language and an embedded English
+    // track, preference English: the English track is the one shown once the engine has
+    // added the file and chosen again.
+    void anEpisodeShowsItsTrackOfThePreferredLanguage() {
+        kivo::test::StateFixture fixture;
+        kivo::test::TestState app;
+        kivo::test::runSync(app.initStorage());
+        app.setSubtitleLang("en");
+        app.setAutoSubtitles(false);
+        KivoPlayer& player = KivoPlayer::instance();
+        ManualClock clock;
+        PlayRequest request;
+        request.item = PlayItem::episode(
+            {.seriesId = "5", .name = "Show"},
+            {.id = "1",
+             .season = 1,
+             .episodeNum = 1,
+             .streamUrl = kivo::test::PlayerMedia::get().film(),
+             .subtitleSources = {
+                 {.url = kivo::test::PlayerMedia::get().germanSrt(), .title = "", .lang = ""}}});
+        PlayerController screen(player, clock);
+        screen.setState(&app);
+        screen.setRequest(&request);
+        screen.firstFrame();
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 15000);
+        kivo::test::runSync(player.pause());
+        QTRY_COMPARE_WITH_TIMEOUT(player.textTracks().size(), 2, 15000);
+        const auto shown = [&player] {
+            for (const TrackInfo& track : player.textTracks())
+                if (track.selected())
+                    return track.language();
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QString("eng"), 15000);
+        QVERIFY(player.textOn());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlayerEndToEnd)

@@ -22,7 +22,7 @@ void HoldToSeek::start(int direction, milliseconds now, milliseconds position,
     _holding = true;
     _direction = direction < 0 ? -1 : 1;
     _startedAt = now;
-    move(10s * _direction, position, duration);
+    move(10s * _direction, base(now, position), duration);
 }
 
 bool HoldToSeek::tick(milliseconds now, std::optional<milliseconds> duration) {
@@ -42,9 +42,22 @@ void HoldToSeek::move(milliseconds delta, milliseconds position, std::optional<m
     _target = std::max(target, 0ms);
 }
 
-std::optional<HoldToSeek::milliseconds> HoldToSeek::end() {
+std::optional<HoldToSeek::milliseconds> HoldToSeek::end(milliseconds now) {
     _holding = false;
-    return std::exchange(_target, std::nullopt);
+    const std::optional<milliseconds> target = std::exchange(_target, std::nullopt);
+    if (target)
+        noteSeek(*target, now);
+    return target;
+}
+
+HoldToSeek::milliseconds HoldToSeek::base(milliseconds now, milliseconds position) const {
+    if (_pending && now - _pending->sentAt < settleTime)
+        return _pending->target;
+    return position;
+}
+
+void HoldToSeek::noteSeek(milliseconds target, milliseconds now) {
+    _pending = Pending{target, now};
 }
 
 } // namespace kivo

@@ -24,6 +24,28 @@ std::optional<milliseconds> positionToSave(bool live, std::optional<milliseconds
     return finished ? milliseconds(0) : position;
 }
 
+bool languageMatches(const QString& trackLanguage, const QString& lang) {
+    const QString language = trackLanguage.toLower();
+    return (!lang.isEmpty() && language.startsWith(lang)) ||
+           (lang == QLatin1String("fa") && language.startsWith(QLatin1String("per")));
+}
+
+std::optional<qsizetype> preferredTextTrack(const QList<TrackInfo>& tracks, bool textOn,
+                                            const QString& lang) {
+    if (!textOn)
+        return std::nullopt; // off is a choice too
+    const auto chosen =
+        std::find_if(tracks.begin(), tracks.end(), [](const TrackInfo& t) { return t.selected(); });
+    if (chosen == tracks.end() || languageMatches(chosen->language(), lang))
+        return std::nullopt;
+    const auto preferred = std::find_if(tracks.begin(), tracks.end(), [&lang](const TrackInfo& t) {
+        return languageMatches(t.language(), lang);
+    });
+    if (preferred == tracks.end())
+        return std::nullopt;
+    return preferred - tracks.begin();
+}
+
 bool showNextPrompt(bool hasNext, std::optional<milliseconds> duration, bool error, milliseconds position) {
     using namespace std::chrono_literals;
     return hasNext && duration && *duration >= 120s && !error && *duration - position <= 30s;

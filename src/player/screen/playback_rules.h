@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/track_info.h"
+
 #include <QList>
 #include <QString>
 #include <chrono>
@@ -37,6 +39,14 @@ enum Control {
     favorite = 6
 };
 QList<int> visibleControls(bool live, bool canFavorite, qsizetype audioTrackCount, bool hasNext);
+
+// Whether a track's language is the preferred one (a two-letter code): its code begins with
+// it, so "en" matches "eng"; for "fa" the code "per" counts too.
+bool languageMatches(const QString& trackLanguage, const QString& lang);
+// The subtitle track to show instead of the one the engine chose (the engine takes the
+// provider's files first, whatever their language): the first track of the preferred
+// language when one is there and the chosen one is not of it. None: keep the choice.
+std::optional<qsizetype> preferredTextTrack(const QList<TrackInfo>& tracks, bool textOn, const QString& lang);
 
 // Subtitle timing: "0 s", "+0.5 s", "−1.5 s" (with the Unicode minus sign).
 QString offsetLabel(int ms);

@@ -35,6 +35,11 @@ PlayerController::PlayerController(KivoPlayer& player, Clock& clock, QObject* pa
             if (_panels->isOpen())
                 _panels->rebuild();
         });
+    // Once per track report (both of its signals may come from one).
+    _trackConnections << connect(_player, &KivoPlayer::eventApplied, this, [this](const QVariantMap& event) {
+        if (event.value(QStringLiteral("type")).toString() == QLatin1String("tracks"))
+            _preferSubtitleLanguage();
+    });
 }
 
 PlayerController::~PlayerController() {
@@ -109,7 +114,12 @@ void PlayerController::_startDetached(PlayItem item, milliseconds start) {
 
 QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
     _autoFetched = false;
-    _endHandled = false;
+    _subtitlesChosen = false;
+    // Until the engine has taken this item, what it reports may still be the previous
+    // file's (its end among them, when that file had reached its end): no end counts yet.
+    _endHandled = true;
+    const quint64 generation = ++_startGeneration;
+    _scrub.forgetSeek();
     _panels->resetForItem();
     const bool itemChangedNow = !(_item == item);
     _item = std::move(item);
@@ -130,7 +140,20 @@ QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
             {QStringLiteral("label"), source.title.isEmpty() ? QStringLiteral("Provider") : source.title}};
     }
     const QString textLang = _app ? _app->subtitleLang() : QStringLiteral("en");
+    QPointer<PlayerController> self(this);
     co_await _player->open(_item.streamUrl, _item.isLive(), start, subtitles, textLang);
+    if (self && generation == _startGeneration)
+        _endHandled = false;
+}
+
+// The engine shows the provider's subtitle files first, whatever their language; until the
+// user chooses, a track of the preferred language takes their place.
+void PlayerController::_preferSubtitleLanguage() {
+    if (_closing || !_started || _subtitlesChosen || !_app)
+        return;
+    const QList<TrackInfo>& tracks = _player->textTracks();
+    if (const auto index = playback::preferredTextTrack(tracks, _player->textOn(), _app->subtitleLang()))
+        _player->selectText(tracks.at(*index));
 }
 
 bool PlayerController::hasNext() const {

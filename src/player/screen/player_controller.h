@@ -140,6 +140,8 @@ public:
     void hideOverlay();
     void cancelHide();
     bool open() const { return !_closing; }
+    // The user chose a subtitle track (or none) in the panel: that choice stays for the item.
+    void subtitlesChosen() { _subtitlesChosen = true; }
 
 signals:
     void stateChanged();
@@ -170,6 +172,7 @@ private:
     void _toggleFavorite();
     bool _canFavorite() const;
     void _refreshSubtitleLine();
+    void _preferSubtitleLanguage();
     // Notifies the groups of properties whose values moved since the view was last told.
     void _notifyMoved();
     void _setFocusedControl(int node);
@@ -177,6 +180,8 @@ private:
     void _scrubStart(RemoteKey key);
     void _scrubTick();
     void _scrubEnd();
+    // A relative seek from the buttons, the double tap or a short press.
+    void _seekBy(std::chrono::milliseconds delta);
     bool _onRootKey(RemoteKey key, KeyPhase phase);
     bool _panelKey(RemoteKey key, KeyPhase phase);
     void _runControl(int node);
@@ -198,7 +203,9 @@ private:
     bool _started = false;
     bool _closing = false;
     bool _endHandled = false;
+    quint64 _startGeneration = 0; // the latest _start, so that an earlier one's open does not count
     bool _autoFetched = false;
+    bool _subtitlesChosen = false;
     playback::StallWatch _stall;
 
     bool _overlayVisible = true;

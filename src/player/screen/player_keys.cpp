@@ -26,6 +26,14 @@ bool isDownOrRepeat(KeyPhase phase) {
 bool PlayerController::remoteKey(RemoteKey key, KeyPhase phase) {
     if (_closing || !_started)
         return false;
+    // While the error box shows, OK tries again where playback stopped, even when an arrow
+    // has brought the bars up with a control focused.
+    if (key == RemoteKey::Ok && hasError()) {
+        _okDown = false;
+        if (phase == KeyPhase::Press)
+            _startDetached(_item, _player->position());
+        return true;
+    }
     // A focused control or panel row acts on OK itself, on release, like every tile.
     const bool controlFocused = _overlayVisible && !_panels->isOpen() && _focusedControl >= 0;
     const bool rowFocused = _panels->isOpen() && _panels->focusedRow() >= 0;
@@ -55,11 +63,7 @@ bool PlayerController::_onRootKey(RemoteKey key, KeyPhase phase) {
     }
     if (phase == KeyPhase::Release)
         return false;
-    // 2. OK on an error tries again where playback stopped.
-    if (hasError() && key == RemoteKey::Ok && phase == KeyPhase::Press) {
-        _startDetached(_item, _player->position());
-        return true;
-    }
+    // 2. OK on an error is answered in remoteKey, before any focused control sees it.
     // 3. OK on the next-episode prompt.
     if (nextPromptVisible() && key == RemoteKey::Ok && phase == KeyPhase::Press) {
         _playNext();
@@ -113,7 +117,7 @@ bool PlayerController::_onRootKey(RemoteKey key, KeyPhase phase) {
             return true;
         }
     } else if (isSeekKey(key)) {
-        _player->seekBy(10s * seekDirection(key));
+        _seekBy(10s * seekDirection(key));
         showOverlay(false);
         return true;
     }
@@ -160,7 +164,7 @@ void PlayerController::close() {
 void PlayerController::_runControl(int node) {
     switch (node) {
     case playback::replay:
-        _player->seekBy(-10s);
+        _seekBy(-10s);
         armHide();
         break;
     case playback::playPause:
@@ -168,7 +172,7 @@ void PlayerController::_runControl(int node) {
         armHide();
         break;
     case playback::forward:
-        _player->seekBy(10s);
+        _seekBy(10s);
         armHide();
         break;
     case playback::favorite:
@@ -233,7 +237,7 @@ void PlayerController::_scrubTick() {
 void PlayerController::_scrubEnd() {
     _scrubTimer->stop();
     _scrubKey.reset();
-    if (const auto target = _scrub.end()) {
+    if (const auto target = _scrub.end(_clock->now())) {
         _player->seekTo(*target);
         emit progressChanged();
     }
@@ -291,7 +295,7 @@ void PlayerController::tapVideo() {
 void PlayerController::doubleTapVideo(double xFraction) {
     if (_item.isLive())
         return;
-    _player->seekBy(xFraction < 0.5 ? -10s : 10s);
+    _seekBy(xFraction < 0.5 ? -10s : 10s);
     showOverlay(false);
 }
 
@@ -299,9 +303,22 @@ void PlayerController::tapProgress(double fraction) {
     const auto duration = _player->duration();
     if (!duration)
         return;
-    _player->seekTo(
-        std::chrono::milliseconds(qint64(double(duration->count()) * std::clamp(fraction, 0.0, 1.0))));
+    const std::chrono::milliseconds target(
+        qint64(double(duration->count()) * std::clamp(fraction, 0.0, 1.0)));
+    _player->seekTo(target);
+    _scrub.noteSeek(target, _clock->now());
     armHide();
+}
+
+void PlayerController::_seekBy(std::chrono::milliseconds delta) {
+    // From the target of a seek still on its way, so that quick presses add up.
+    std::chrono::milliseconds target = _scrub.base(_clock->now(), _player->position()) + delta;
+    if (target < 0ms)
+        target = 0ms;
+    if (const auto duration = _player->duration(); duration && target > *duration)
+        target = *duration - 1s;
+    _player->seekTo(target);
+    _scrub.noteSeek(target, _clock->now());
 }
 
 } // namespace kivo

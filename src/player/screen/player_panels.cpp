@@ -103,10 +103,12 @@ QList<PlayerPanels::Row> PlayerPanels::_buildRows() {
     case Panel::Subtitles: {
         const bool on = player.textOn();
         rows << Row{.text = QStringLiteral("Off"), .checked = !on, .action = [this] {
+                        _screen.subtitlesChosen();
                         _screen.player().selectText(std::nullopt);
                     }};
         for (const TrackInfo& track : player.textTracks()) {
             rows << Row{.text = track.title(), .checked = on && track.selected(), .action = [this, track] {
+                            _screen.subtitlesChosen();
                             _screen.player().selectText(track);
                         }};
         }
@@ -165,7 +167,10 @@ QList<PlayerPanels::Row> PlayerPanels::_buildRows() {
         }
         for (const OnlineSubtitleResult& result : _results) {
             rows << Row{.text = languageName(result.lang) + QStringLiteral(" · ") + result.title,
-                        .action = [this, result] { useOnline(result, true); }};
+                        .action = [this, result] {
+                            _screen.subtitlesChosen();
+                            useOnline(result, true);
+                        }};
         }
         break;
     }
@@ -351,13 +356,10 @@ QCoro::Task<bool> PlayerPanels::useOnline(OnlineSubtitleResult result, bool clos
 }
 
 bool PlayerPanels::hasEmbedded(const QString& lang) const {
-    for (const TrackInfo& track : _screen.player().textTracks()) {
-        const QString language = track.language().toLower();
-        if (language.startsWith(lang) ||
-            (lang == QLatin1String("fa") && language.startsWith(QLatin1String("per"))))
-            return true;
-    }
-    return false;
+    const QList<TrackInfo>& tracks = _screen.player().textTracks();
+    return std::any_of(tracks.begin(), tracks.end(), [&lang](const TrackInfo& track) {
+        return playback::languageMatches(track.language(), lang);
+    });
 }
 
 QCoro::Task<void> PlayerPanels::autoFetch(std::optional<QFuture<QList<SubtitleSource>>> pending) {
