@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QQuickWindow>
+#include <algorithm>
 
 namespace kivo {
 
@@ -16,6 +17,9 @@ namespace {
 constexpr qreal subtitleFontSize = 34;
 constexpr qreal paddingWithControls = 190;
 constexpr qreal paddingWithoutControls = 40;
+constexpr qreal sidePadding = 48;
+// Between the subtitle and something that covers the video beside or below it.
+constexpr qreal coverGap = 16;
 constexpr int paddingAnimationMs = 150;
 } // namespace
 
@@ -31,6 +35,8 @@ KivoVideoView::KivoVideoView(QQuickItem* parent) : QQuickItem(parent) {
     _inhibitor = new ScreenSaverInhibitor(this);
     _paddingAnimation = new QPropertyAnimation(this, "subtitleBottomPadding", this);
     _paddingAnimation->setDuration(paddingAnimationMs);
+    _rightPaddingAnimation = new QPropertyAnimation(this, "subtitleRightPadding", this);
+    _rightPaddingAnimation->setDuration(paddingAnimationMs);
 
     connect(&player, &KivoPlayer::changed, this, &KivoVideoView::_onPlayer);
     connect(engine, &PlayerEngine::subtitleTextChanged, this, [this, engine] {
@@ -60,11 +66,43 @@ void KivoVideoView::setControlsShown(bool shown) {
     if (shown == _controlsShown)
         return;
     _controlsShown = shown;
-    _paddingAnimation->stop();
-    _paddingAnimation->setStartValue(_bottomPadding);
-    _paddingAnimation->setEndValue(shown ? paddingWithControls : paddingWithoutControls);
-    _paddingAnimation->start();
+    _retarget();
     emit controlsShownChanged();
+}
+
+void KivoVideoView::setCoveredBottom(qreal height) {
+    if (qFuzzyCompare(height, _coveredBottom))
+        return;
+    _coveredBottom = height;
+    _retarget();
+    emit coveredChanged();
+}
+
+void KivoVideoView::setCoveredRight(qreal width) {
+    if (qFuzzyCompare(width, _coveredRight))
+        return;
+    _coveredRight = width;
+    _retarget();
+    emit coveredChanged();
+}
+
+void KivoVideoView::_retarget() {
+    const auto animate = [](QPropertyAnimation* animation, qreal from, qreal to) {
+        if (animation->state() == QAbstractAnimation::Running &&
+            qFuzzyCompare(animation->endValue().toReal(), to))
+            return;
+        animation->stop();
+        if (qFuzzyCompare(from, to))
+            return;
+        animation->setStartValue(from);
+        animation->setEndValue(to);
+        animation->start();
+    };
+    const qreal bottom = std::max(_controlsShown ? paddingWithControls : paddingWithoutControls,
+                                  _coveredBottom > 0 ? _coveredBottom + coverGap : 0);
+    animate(_paddingAnimation, _bottomPadding, bottom);
+    animate(_rightPaddingAnimation, _rightPadding,
+            std::max(sidePadding, _coveredRight > 0 ? _coveredRight + coverGap : 0));
 }
 
 void KivoVideoView::setSubtitleBottomPadding(qreal padding) {
@@ -74,6 +112,15 @@ void KivoVideoView::setSubtitleBottomPadding(qreal padding) {
     if (_subtitles)
         _subtitles->setBottomPadding(padding);
     emit subtitleBottomPaddingChanged();
+}
+
+void KivoVideoView::setSubtitleRightPadding(qreal padding) {
+    if (qFuzzyCompare(padding, _rightPadding))
+        return;
+    _rightPadding = padding;
+    if (_subtitles)
+        _subtitles->setRightPadding(padding);
+    emit subtitleRightPaddingChanged();
 }
 
 qreal KivoVideoView::subtitlePixelSize() const {
@@ -108,6 +155,7 @@ void KivoVideoView::_buildSubtitles(double scale) {
     delete _subtitles;
     _subtitles = new SubtitleLayer(subtitleFontSize * scale, this);
     _subtitles->setBottomPadding(_bottomPadding);
+    _subtitles->setRightPadding(_rightPadding);
     _subtitles->setText(KivoPlayer::instance().desktop()->subtitleText());
     _layoutChildren();
 }

@@ -24,6 +24,10 @@ class KivoVideoView : public QQuickItem {
     Q_PROPERTY(bool controlsShown READ controlsShown WRITE setControlsShown NOTIFY controlsShownChanged)
     Q_PROPERTY(qreal subtitleBottomPadding READ subtitleBottomPadding WRITE setSubtitleBottomPadding NOTIFY
                    subtitleBottomPaddingChanged)
+    Q_PROPERTY(qreal coveredBottom READ coveredBottom WRITE setCoveredBottom NOTIFY coveredChanged)
+    Q_PROPERTY(qreal coveredRight READ coveredRight WRITE setCoveredRight NOTIFY coveredChanged)
+    Q_PROPERTY(qreal subtitleRightPadding READ subtitleRightPadding WRITE setSubtitleRightPadding NOTIFY
+                   subtitleRightPaddingChanged)
     Q_PROPERTY(qreal subtitlePixelSize READ subtitlePixelSize NOTIFY surfaceRebuilt)
     Q_PROPERTY(int surfaceBuilds READ surfaceBuilds NOTIFY surfaceRebuilt)
 
@@ -34,9 +38,21 @@ public:
     bool controlsShown() const { return _controlsShown; }
     void setControlsShown(bool shown);
 
-    // Bottom of the subtitle area: 190 with the controls shown, else 40, animated over 150 ms.
+    // What else the screen draws over the video, so that subtitles stay clear of it: the
+    // height covered at the bottom while the bars are away (the next-episode prompt) and
+    // the width covered at the right (an open panel).
+    qreal coveredBottom() const { return _coveredBottom; }
+    void setCoveredBottom(qreal height);
+    qreal coveredRight() const { return _coveredRight; }
+    void setCoveredRight(qreal width);
+
+    // Bottom of the subtitle area: 190 with the controls shown, else 40, and above what
+    // covers the bottom; animated over 150 ms.
     qreal subtitleBottomPadding() const { return _bottomPadding; }
     void setSubtitleBottomPadding(qreal padding);
+    // Right of the subtitle area: 48, or left of what covers the right; animated as well.
+    qreal subtitleRightPadding() const { return _rightPadding; }
+    void setSubtitleRightPadding(qreal padding);
 
     qreal subtitlePixelSize() const;
     // How many times the subtitle surface was built anew after the first build.
@@ -47,6 +63,8 @@ public:
 signals:
     void controlsShownChanged();
     void subtitleBottomPaddingChanged();
+    void subtitleRightPaddingChanged();
+    void coveredChanged();
     void surfaceRebuilt();
 
 protected:
@@ -59,14 +77,20 @@ private:
     void _onVisibility(QWindow::Visibility visibility);
     void _watchWindow(QQuickWindow* window);
     void _layoutChildren();
+    // Moves the subtitle area to where nothing covers it.
+    void _retarget();
 
     bool _controlsShown = false;
     qreal _bottomPadding = 40;
+    qreal _rightPadding = 48;
+    qreal _coveredBottom = 0;
+    qreal _coveredRight = 0;
     std::optional<double> _scale;
     int _surfaceBuilds = 0;
     MpvRenderItem* _video = nullptr;
     SubtitleLayer* _subtitles = nullptr;
     QPropertyAnimation* _paddingAnimation = nullptr;
+    QPropertyAnimation* _rightPaddingAnimation = nullptr;
     ScreenSaverInhibitor* _inhibitor = nullptr;
     QPointer<QQuickWindow> _window;
 };

@@ -110,16 +110,23 @@ void SubtitleLayer::setBottomPadding(qreal padding) {
     update();
 }
 
+void SubtitleLayer::setRightPadding(qreal padding) {
+    if (qFuzzyCompare(padding, _rightPadding))
+        return;
+    _rightPadding = padding;
+    update();
+}
+
 void SubtitleLayer::paint(QPainter* painter) {
     if (_text.trimmed().isEmpty())
         return;
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     painter->drawImage(QRectF(QPointF(0, 0), size()),
-                       render(_text, _pixelSize, size(), _bottomPadding, ratio));
+                       render(_text, _pixelSize, size(), _bottomPadding, ratio, _rightPadding));
 }
 
 QImage SubtitleLayer::render(const QString& text, qreal pixelSize, QSizeF size, qreal bottomPadding,
-                             qreal devicePixelRatio) {
+                             qreal devicePixelRatio, qreal rightPadding) {
     QImage image((size * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
@@ -131,7 +138,7 @@ QImage SubtitleLayer::render(const QString& text, qreal pixelSize, QSizeF size, 
     font.setWeight(QFont::DemiBold);
     // mpv hands over lines separated by '\n'; QTextLayout wants line separators.
     QTextLayout layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font);
-    const qreal width = std::max<qreal>(1, size.width() - 2 * sidePadding);
+    const qreal width = std::max<qreal>(1, size.width() - sidePadding - rightPadding);
     const qreal height = layOut(layout, width, pixelSize);
     const QPointF origin(sidePadding, size.height() - bottomPadding - height);
 

@@ -4,8 +4,10 @@
 #include "../ui/quick_fixture.h"
 #include "fake_player_engine.h"
 #include "player/kivo_player.h"
+#include "player/kivo_video_view.h"
 #include "player/screen/play_launcher.h"
 #include "player/screen/play_request.h"
+#include "player/screen/player_controller.h"
 #include "state_fixture.h"
 
 #include <QtTest>
@@ -38,6 +40,28 @@ QStringList visibleTexts(QQuickItem* item) {
     for (QQuickItem* child : item->childItems())
         texts += visibleTexts(child);
     return texts;
+}
+
+QQuickItem* findText(QQuickItem* item, const QString& text) {
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->inherits("QQuickText") && item->property("text").toString() == text)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findText(child, text))
+            return found;
+    return nullptr;
+}
+
+QQuickItem* findVideo(QQuickItem* item) {
+    if (!item)
+        return nullptr;
+    if (qobject_cast<KivoVideoView*>(item))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findVideo(child))
+            return found;
+    return nullptr;
 }
 
 } // namespace
@@ -150,6 +174,71 @@ private slots:
         QVERIFY(texts.contains("Connection refused"));
         QVERIFY(texts.contains("Press OK to try again"));
         QVERIFY(!texts.contains("1:05")); // the error box stands alone
+    }
+
+    // Over a bright picture: the times of the progress row sit on a dark backing; the
+    // subtitles keep clear of the next-episode prompt and of an open panel.
+    void theBarsAndSubtitlesReadOverABrightPicture() {
+        QuickScene view(scene);
+        QVERIFY(view.ok);
+        const PlayItem first =
+            PlayItem::episode({.seriesId = "9", .name = "Show"},
+                              {.id = "1", .season = 1, .episodeNum = 1, .streamUrl = "http://127.0.0.1/1"});
+        const PlayItem second =
+            PlayItem::episode({.seriesId = "9", .name = "Show"},
+                              {.id = "2", .season = 1, .episodeNum = 2, .streamUrl = "http://127.0.0.1/2"});
+        PlayLauncher::playEpisodes({first, second}, 0, std::chrono::milliseconds(0));
+        QTRY_VERIFY(!fake->commands.isEmpty());
+        fake->send(QVariantMap{{"type", "state"},
+                               {"positionMs", 2612000},
+                               {"durationMs", 2700000},
+                               {"playing", true},
+                               {"buffering", false},
+                               {"ended", false}});
+        QQuickItem* screen = view.find("playerScreen");
+        QVERIFY(screen);
+        auto* video = qobject_cast<KivoVideoView*>(findVideo(screen));
+        QVERIFY(video);
+
+        // A white picture under everything the screen draws.
+        QQmlComponent white(&view.engine);
+        white.setData("import QtQuick\nRectangle { color: \"white\" }", QUrl());
+        std::unique_ptr<QQuickItem> picture(qobject_cast<QQuickItem*>(white.create()));
+        QVERIFY(picture);
+        picture->setParentItem(video);
+        picture->setSize(video->size());
+        QVERIFY(view.nextFrame());
+        const QImage frame = view.window.grabWindow();
+        QVERIFY(!frame.isNull());
+        QQuickItem* remaining = findText(screen, "-1:28");
+        QVERIFY(remaining);
+        // Left of the text, on its line: what the digits stand on.
+        const QPointF beside = remaining->mapToScene(QPointF(-4, remaining->height() / 2));
+        const QColor under = frame.pixelColor(beside.toPoint() * frame.devicePixelRatio());
+        QVERIFY2(under.lightnessF() < 0.45, qPrintable(under.name()));
+
+        // The last 30 s with the bars away: the prompt shows, the subtitles rise above it.
+        fake->send(QVariantMap{{"type", "state"},
+                               {"positionMs", 2680000},
+                               {"durationMs", 2700000},
+                               {"playing", true},
+                               {"buffering", false},
+                               {"ended", false}});
+        view.tapKey(Qt::Key_Escape);
+        QVERIFY(view.find("nextPrompt")->isVisible());
+        QCOMPARE(video->coveredBottom(), 100.0);
+        QTRY_COMPARE(video->subtitleBottomPadding(), 116.0);
+        QCOMPARE(video->subtitleRightPadding(), 48.0);
+
+        // A panel: the subtitles stay left of it.
+        view.tapKey(Qt::Key_Down);  // bars, Play focused
+        view.tapKey(Qt::Key_Right); // Forward 10 seconds
+        view.tapKey(Qt::Key_Right); // the subtitles chip
+        view.tapKey(Qt::Key_Return);
+        QTRY_VERIFY(screen->property("controller").value<PlayerController*>()->panels()->isOpen());
+        QCOMPARE(video->coveredRight(), 56.0 + 380.0);
+        QTRY_COMPARE(video->subtitleRightPadding(), 56.0 + 380.0 + 16.0);
+        QTRY_COMPARE(video->subtitleBottomPadding(), 190.0);
     }
 };
 

@@ -114,6 +114,35 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view.subtitleBottomPadding(), 40.0, 1000);
     }
 
+    // What covers the video keeps the subtitles clear of it: the prompt below (while the
+    // bars, which raise them higher, are away) and a panel at the right.
+    void coveredAreasMoveTheSubtitles() {
+        KivoVideoView view;
+        view.setCoveredBottom(100);
+        QTRY_COMPARE_WITH_TIMEOUT(view.subtitleBottomPadding(), 116.0, 1000);
+        view.setControlsShown(true);
+        QTRY_COMPARE_WITH_TIMEOUT(view.subtitleBottomPadding(), 190.0, 1000);
+        view.setCoveredRight(436);
+        QCOMPARE(view.subtitleRightPadding(), 48.0); // no jump
+        QTRY_COMPARE_WITH_TIMEOUT(view.subtitleRightPadding(), 452.0, 1000);
+        view.setCoveredRight(0);
+        view.setCoveredBottom(0);
+        view.setControlsShown(false);
+        QTRY_COMPARE_WITH_TIMEOUT(view.subtitleRightPadding(), 48.0, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.subtitleBottomPadding(), 40.0, 1000);
+    }
+
+    void textStaysLeftOfTheRightPadding() {
+        const QString text = QString("word ").repeated(40);
+        const QImage image = SubtitleLayer::render(text, 34, QSizeF(1280, 720), 190, 1.0, 452);
+        int rightmost = -1;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x)
+                if (qAlpha(image.pixel(x, y)) == 255 && qRed(image.pixel(x, y)) > 250)
+                    rightmost = std::max(rightmost, x);
+        QVERIFY2(rightmost > 700 && rightmost < 1280 - 452, qPrintable(QString::number(rightmost)));
+    }
+
     void neverTakesFocus() {
         KivoVideoView view;
         QVERIFY(!view.activeFocusOnTab());

@@ -10,6 +10,7 @@ Item {
     readonly property bool emphasised: controller.barFocused || controller.scrubbing
     // While a panel is open its rows hold the focus, not the control that opened it.
     readonly property int focusNode: controller.panels.open ? -1 : controller.focusedControl
+    readonly property color textBacking: Qt.rgba(0, 0, 0, 0.62)
 
     function shown(node) {
         return controller.visibleControls.indexOf(node) >= 0;
@@ -36,11 +37,21 @@ Item {
         anchors.bottomMargin: 22
         height: 30
 
-        Text {
-            id: positionText
+        // The times sit on dark pills of their own: the gradient alone is too light
+        // there to read them over a bright picture.
+        Rectangle {
+            id: positionBacking
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            width: 96
+            width: positionText.implicitWidth + 20
+            height: positionText.implicitHeight + 6
+            radius: height / 2
+            color: bar.textBacking
+        }
+        Text {
+            id: positionText
+            objectName: "positionText"
+            anchors.centerIn: positionBacking
             text: bar.controller.positionText
             color: bar.emphasised ? "white" : Theme.text
             font.pixelSize: bar.emphasised ? 20 : 15
@@ -48,13 +59,16 @@ Item {
         }
         Rectangle {
             id: track
-            anchors.left: positionText.right
-            anchors.right: remainingText.left
+            anchors.left: parent.left
+            anchors.leftMargin: 112 // room for the longest time, emphasised
+            anchors.right: remainingBacking.left
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             height: bar.emphasised ? 12 : 6
             radius: height / 2
-            color: Qt.rgba(1, 1, 1, 0.18)
+            color: Qt.rgba(0, 0, 0, 0.45)
+            border.color: Qt.rgba(1, 1, 1, 0.25)
+            border.width: 1
             Rectangle {
                 width: parent.width * bar.controller.progress
                 height: parent.height
@@ -66,12 +80,21 @@ Item {
                 onTapped: eventPoint => bar.controller.tapProgress(eventPoint.position.x / track.width)
             }
         }
-        Text {
-            id: remainingText
+        Rectangle {
+            id: remainingBacking
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            width: remainingText.implicitWidth + 20
+            height: remainingText.implicitHeight + 6
+            radius: height / 2
+            color: bar.textBacking
+        }
+        Text {
+            id: remainingText
+            objectName: "remainingText"
+            anchors.centerIn: remainingBacking
             text: bar.controller.remainingText
-            color: Theme.muted
+            color: Theme.text
             font.pixelSize: 15
         }
     }

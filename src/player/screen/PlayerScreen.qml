@@ -36,6 +36,9 @@ FocusScope {
         id: video
         anchors.fill: parent
         controlsShown: controller.controlsShown
+        // Subtitles stay above the next-episode prompt and left of an open panel.
+        coveredBottom: nextPrompt.visible ? nextPrompt.height + nextPrompt.anchors.bottomMargin : 0
+        coveredRight: panel.visible ? panel.width + panel.anchors.rightMargin : 0
     }
 
     // Taps on the video itself; the controls above take their own taps exclusively.
@@ -72,6 +75,7 @@ FocusScope {
 
     Rectangle {
         id: nextPrompt
+        objectName: "nextPrompt"
         visible: controller.nextPromptVisible
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -120,6 +124,7 @@ FocusScope {
     }
 
     PlayerPanel {
+        id: panel
         anchors.right: parent.right
         anchors.rightMargin: 56
         anchors.top: parent.top
