@@ -11,8 +11,10 @@ Item {
 
     Rectangle {
         anchors.fill: parent
+        // Dark down to below the second line, so that it reads over a bright picture.
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.85) }
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.9) }
+            GradientStop { position: 0.6; color: Qt.rgba(0, 0, 0, 0.7) }
             GradientStop { position: 1; color: "transparent" }
         }
     }
@@ -77,7 +79,7 @@ Item {
                 width: parent.width
                 visible: text.length > 0
                 text: bar.controller.subtitleLine
-                color: Theme.muted
+                color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.82)
                 font.pixelSize: 17
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -94,7 +96,7 @@ Item {
         visible: bar.controller.channelHint
         width: visible ? implicitWidth : 0
         text: "▲▼ change channel"
-        color: Theme.muted
+        color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.82)
         font.pixelSize: 16
     }
 }
