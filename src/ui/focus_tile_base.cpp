@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QPropertyAnimation>
 #include <QQuickWindow>
@@ -37,6 +38,24 @@ void animateScroll(QQuickItem* flickable, const char* property, qreal target) {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+Clock*& tileClock() {
+    static Clock* clock = &Clock::system();
+    return clock;
+}
+
+OkKeyHistory& okHistory() {
+    static OkKeyHistory history;
+    return history;
+}
+
+// The window system's time stamp of a key event; synthesised events carry none.
+std::optional<std::chrono::milliseconds> platformTime(const QKeyEvent& event) {
+    if (event.timestamp() == 0) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(event.timestamp());
+}
+
 // Centres `rect` (in the flickable's content coordinates) along one axis, within bounds.
 qreal centredPosition(qreal rectCentre, qreal viewSize, qreal origin, qreal contentSize) {
     const qreal wanted = rectCentre - viewSize / 2;
@@ -66,6 +85,10 @@ QList<FocusTileBase*> FocusTileBase::tilesOf(const QQuickWindow* window) {
         }
     }
     return result;
+}
+
+void FocusTileBase::setClock(Clock& clock) {
+    tileClock() = &clock;
 }
 
 void FocusTileBase::setAutofocus(bool value) {
@@ -103,8 +126,18 @@ void FocusTileBase::_onKey(QKeyEvent* event) {
         event->setAccepted(event->isAutoRepeat() && isSelectKey(event->key()));
         return;
     }
-    const KeyOutcome outcome = _keys.onKey(remote->key, remote->phase, _listens(&FocusTileBase::longPress));
+    const bool hasHold = _listens(&FocusTileBase::longPress);
+    const KeyOutcome outcome = _keys.onKey(remote->key, remote->phase, hasHold,
+                                           {tileClock()->now(), platformTime(*event)}, okHistory());
     event->setAccepted(outcome.consumed);
+    if (_keys.awaitingHold() && hasHold) {
+        if (remote->phase == KeyPhase::Press) {
+            _holdTimer = tileClock()->makeTimer([this] { _onHoldDue(); });
+            _holdTimer->start(okHoldTime);
+        }
+    } else {
+        _holdTimer.reset();
+    }
     switch (outcome.action) {
     case KeyOutcome::Action::select:
         emit select();
@@ -114,6 +147,12 @@ void FocusTileBase::_onKey(QKeyEvent* event) {
         break;
     case KeyOutcome::Action::none:
         break;
+    }
+}
+
+void FocusTileBase::_onHoldDue() {
+    if (_keys.onHoldDue(_listens(&FocusTileBase::longPress)).action == KeyOutcome::Action::hold) {
+        emit longPress();
     }
 }
 
@@ -153,6 +192,9 @@ void FocusTileBase::itemChange(ItemChange change, const ItemChangeData& data) {
         const bool wasHighlighted = _hovered || _focused;
         _focused = data.boolValue;
         _keys.onFocusChange(_focused);
+        if (!_focused) {
+            _holdTimer.reset();
+        }
         const bool fromPointer = _focusFromPointer;
         _focusFromPointer = false;
         if (wasHighlighted != highlighted()) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/clock.h"
 #include "ui/key_rules.h"
 
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 namespace kivo {
 
@@ -12,9 +14,9 @@ namespace kivo {
 inline constexpr char kEnsureVisibleScroll[] = "kivoEnsureVisible_";
 
 // The one focusable building block of every screen (FocusTile.qml adds the pointer
-// handlers and the scale animation). OK runs `select` on release, the first auto-repeat
-// of a held OK runs `longPress`, a tap runs `tap` (or `select` when nothing listens to
-// `tap`), a right click or touch long-press runs `longPress`.
+// handlers and the scale animation). OK runs `select` on release, OK held for
+// okHoldTime runs `longPress` once (TileKeyState), a tap runs `tap` (or `select` when
+// nothing listens to `tap`), a right click or touch long-press runs `longPress`.
 class FocusTileBase : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -44,6 +46,8 @@ public:
 
     // Every live tile of a window, for directional movement.
     static QList<FocusTileBase*> tilesOf(const QQuickWindow* window);
+    // The clock that times a held OK, for every tile (tests put a manual one here).
+    static void setClock(Clock& clock);
 
 signals:
     void select();
@@ -71,7 +75,10 @@ private:
     void _claimAutofocus();
     bool _listens(void (FocusTileBase::*signal)()) const;
 
+    void _onHoldDue();
+
     TileKeyState _keys;
+    std::unique_ptr<ClockTimer> _holdTimer;
     bool _autofocus = false;
     bool _autofocusDone = false;
     bool _ensureVisible = false;

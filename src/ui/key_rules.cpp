@@ -2,37 +2,62 @@
 
 namespace kivo {
 
-KeyOutcome TileKeyState::onKey(RemoteKey key, KeyPhase phase, bool hasHoldAction) {
+KeyOutcome TileKeyState::onKey(RemoteKey key, KeyPhase phase, bool hasHoldAction, KeyTime time,
+                               OkKeyHistory& history) {
     if (key != RemoteKey::Ok) {
         return {};
     }
+    using Action = KeyOutcome::Action;
+    const bool holdTimeReached = time.at - _pressedAt >= okHoldTime;
     switch (phase) {
     case KeyPhase::Press:
-        _holdFired = false;
-        _selectDown = true;
-        return {.consumed = true};
-    case KeyPhase::Repeat:
-        if (!_selectDown || _holdFired || !hasHoldAction) {
+        if (time.platform && history.lastRelease && *time.platform >= *history.lastRelease &&
+            *time.platform - *history.lastRelease <= okRegripTime) {
+            // The second half of a misread repeat: the press goes on, and its action, if
+            // it ran at the misread release, does not run again.
+            _selectDown = true;
+            _acted = true;
             return {.consumed = true};
         }
-        _holdFired = true;
-        return {.consumed = true, .action = KeyOutcome::Action::hold};
+        _selectDown = true;
+        _acted = false;
+        _pressedAt = time.at;
+        return {.consumed = true};
+    case KeyPhase::Repeat:
+        if (awaitingHold() && hasHoldAction && holdTimeReached) {
+            _acted = true;
+            return {.consumed = true, .action = Action::hold};
+        }
+        return {.consumed = true};
     case KeyPhase::Release: {
+        history.lastRelease = time.platform;
         if (!_selectDown) {
             return {.consumed = true};
         }
-        const bool select = !_holdFired;
-        _holdFired = false;
+        const bool act = !_acted;
         _selectDown = false;
-        return {.consumed = true, .action = select ? KeyOutcome::Action::select : KeyOutcome::Action::none};
+        _acted = false;
+        if (!act) {
+            return {.consumed = true};
+        }
+        return {.consumed = true, .action = hasHoldAction && holdTimeReached ? Action::hold : Action::select};
     }
     }
     return {};
 }
 
+KeyOutcome TileKeyState::onHoldDue(bool hasHoldAction) {
+    if (!awaitingHold() || !hasHoldAction) {
+        return {};
+    }
+    _acted = true;
+    return {.consumed = true, .action = KeyOutcome::Action::hold};
+}
+
 void TileKeyState::onFocusChange(bool focused) {
     if (!focused) {
         _selectDown = false;
+        _acted = false;
     }
 }
 

@@ -8,11 +8,13 @@
 #include "screens/common/snack.h"
 #include "screens/library/library_controller.h"
 #include "support/manual_clock.h"
+#include "ui/focus_tile_base.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
 
 using namespace kivo;
+using namespace std::chrono_literals;
 using kivo::test::QuickScene;
 
 namespace {
@@ -85,6 +87,8 @@ bool focusFirstPoster(QuickScene& view) {
 
 class TestLibraryPage : public QObject {
     Q_OBJECT
+    // Times a held OK.
+    test::ManualClock _keyClock;
 
     std::unique_ptr<test::StateFixture> _fixture;
     std::unique_ptr<test::TestState> _app;
@@ -96,7 +100,10 @@ class TestLibraryPage : public QObject {
     }
 
 private slots:
-    void initTestCase() { test::setApplicationNames(); }
+    void initTestCase() {
+        test::setApplicationNames();
+        FocusTileBase::setClock(_keyClock);
+    }
 
     void init() {
         _fixture = std::make_unique<test::StateFixture>();
@@ -313,6 +320,7 @@ private slots:
 
         // Hold OK: the heart, and the window's message.
         view.press(Qt::Key_Return);
+        _keyClock.advance(okHoldTime);
         view.repeat(Qt::Key_Return);
         view.release(Qt::Key_Return);
         QVERIFY(_app->isFavorite("movie:m3"));

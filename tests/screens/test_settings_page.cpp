@@ -6,9 +6,13 @@
 #include "app/app_scope.h"
 #include "screens/settings/settings_controller.h"
 
+#include "support/manual_clock.h"
+#include "ui/focus_tile_base.h"
+
 #include <QtTest>
 
 using namespace kivo;
+using namespace std::chrono_literals;
 using kivo::test::QuickScene;
 
 namespace {
@@ -27,12 +31,17 @@ QStringList accountLines(const SettingsController& settings) {
 
 class TestSettingsPage : public QObject {
     Q_OBJECT
+    // Times a held OK.
+    test::ManualClock _keyClock;
 
     std::unique_ptr<test::StateFixture> _fixture;
     std::unique_ptr<test::TestState> _app;
 
 private slots:
-    void initTestCase() { test::setApplicationNames(); }
+    void initTestCase() {
+        test::setApplicationNames();
+        FocusTileBase::setClock(_keyClock);
+    }
 
     void init() {
         _fixture = std::make_unique<test::StateFixture>();
@@ -167,8 +176,10 @@ private slots:
             QVERIFY2(view.focusedName() != before, qPrintable(before));
         }
         view.press(Qt::Key_Return);
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 20; ++i) {
+            _keyClock.advance(40ms);
             view.repeat(Qt::Key_Return);
+        }
         view.release(Qt::Key_Return);
         QTRY_COMPARE(view.focusedName(), QString("cancel"));
         view.tapKey(Qt::Key_Escape);

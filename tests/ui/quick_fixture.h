@@ -61,8 +61,11 @@ public:
     }
 
     // A key event of one kind, delivered as the platform would to the focused element.
-    void key(QEvent::Type type, int key, bool autoRepeat = false, Qt::KeyboardModifiers mods = {}) {
+    // `stamp` is the window system's time stamp in milliseconds (0: none, as synthesised events).
+    void key(QEvent::Type type, int key, bool autoRepeat = false, Qt::KeyboardModifiers mods = {},
+             quint64 stamp = 0) {
         QKeyEvent event(type, key, mods, QString(), autoRepeat);
+        event.setTimestamp(stamp);
         QCoreApplication::sendEvent(&window, &event);
     }
     void press(int k) { key(QEvent::KeyPress, k); }
@@ -72,6 +75,12 @@ public:
         key(QEvent::KeyPress, k, true);
     }
     void release(int k) { key(QEvent::KeyRelease, k); }
+    // An auto-repeat that X11 misread as a real release and a new press (both halves of
+    // one repeat carry the same time stamp), as it does when the machine is busy.
+    void misreadRepeat(int k, quint64 stamp) {
+        key(QEvent::KeyRelease, k, false, {}, stamp);
+        key(QEvent::KeyPress, k, false, {}, stamp);
+    }
     void tapKey(int k) {
         press(k);
         release(k);

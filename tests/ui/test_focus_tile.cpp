@@ -2,12 +2,14 @@
 // driven by key events of all three kinds and by the mouse.
 
 #include "quick_fixture.h"
+#include "support/manual_clock.h"
 #include "ui/focus_tile_base.h"
 
 #include <QQuickWindow>
 #include <QtTest>
 
 using namespace kivo;
+using namespace std::chrono_literals;
 using kivo::test::QuickScene;
 
 namespace {
@@ -67,19 +69,31 @@ QPoint centreOf(QQuickItem* item) {
 
 class TestFocusTile : public QObject {
     Q_OBJECT
+    // Times a held OK: the tests hold it by moving this clock.
+    test::ManualClock _clock;
+
 private slots:
-    void okRunsOnReleaseAndHoldOnFirstRepeat() {
+    void initTestCase() { FocusTileBase::setClock(_clock); }
+
+    void okRunsOnReleaseAndHoldWhenHeld() {
         QuickScene scene(rowsScene);
         QVERIFY(scene.ok);
         QTRY_COMPARE(scene.focusedName(), QString("a"));
         scene.press(Qt::Key_Return);
         QCOMPARE(scene.root->property("log").toStringList(), QStringList());
+        _clock.advance(100ms);
         scene.release(Qt::Key_Return);
         QCOMPARE(scene.root->property("log").toStringList(), QStringList{"select a"});
 
-        // Held: the first auto-repeat is the hold, further repeats and the release do nothing.
+        // Held: the hold runs once when the hold time has passed, before any repeat;
+        // the repeats and the release do nothing.
         scene.press(Qt::Key_Return);
+        _clock.advance(okHoldTime - 1ms);
+        QCOMPARE(scene.root->property("log").toStringList(), QStringList{"select a"});
+        _clock.advance(1ms);
+        QCOMPARE(scene.root->property("log").toStringList(), (QStringList{"select a", "hold a"}));
         scene.repeat(Qt::Key_Return);
+        _clock.advance(700ms);
         scene.repeat(Qt::Key_Return);
         scene.release(Qt::Key_Return);
         QCOMPARE(scene.root->property("log").toStringList(), (QStringList{"select a", "hold a"}));
@@ -91,12 +105,46 @@ private slots:
                  (QStringList{"select a", "hold a", "select a", "select a"}));
     }
 
+    // Held OK for 1.2 s, with the auto-repeats of a busy X server: early, late, in a
+    // burst, or misread as a release and a new press. One hold, never OK, whatever comes.
+    void aHeldOkIsOneHold_data() {
+        QTest::addColumn<QString>("events"); // r: repeat, m: misread repeat, each at its millisecond
+        QTest::newRow("repeats on time") << "r660 r700 r740 r780 r820 r860";
+        QTest::newRow("early repeats") << "r150 r190 r230 r270 r310";
+        QTest::newRow("late repeats") << "r1100 r1150";
+        QTest::newRow("a burst") << "r900 r900 r900 r900 r900 r900 r900 r900";
+        QTest::newRow("the first repeat misread") << "m660 r700 r740 r780";
+        QTest::newRow("a later repeat misread") << "r660 r700 m740 r780 r820";
+        QTest::newRow("misread in a burst") << "m900 m900 r900 m900 r900";
+    }
+    void aHeldOkIsOneHold() {
+        QFETCH(QString, events);
+        QuickScene scene(rowsScene);
+        QVERIFY(scene.ok);
+        QTRY_COMPARE(scene.focusedName(), QString("a"));
+        const std::chrono::milliseconds start = _clock.now();
+        const auto stampAt = [&](int ms) { return quint64(100000 + ms); };
+        scene.key(QEvent::KeyPress, Qt::Key_Return, false, {}, stampAt(0));
+        for (const QString& event : events.split(' ')) {
+            const int ms = event.mid(1).toInt();
+            _clock.advance(start + std::chrono::milliseconds(ms) - _clock.now());
+            if (event.startsWith('m'))
+                scene.misreadRepeat(Qt::Key_Return, stampAt(ms));
+            else
+                scene.repeat(Qt::Key_Return);
+        }
+        _clock.advance(start + 1200ms - _clock.now());
+        scene.key(QEvent::KeyRelease, Qt::Key_Return, false, {}, stampAt(1200));
+        QCOMPARE(scene.root->property("log").toStringList(), QStringList{"hold a"});
+    }
+
     void holdWithoutHoldActionSelectsOnRelease() {
         QuickScene scene(rowsScene);
         QVERIFY(scene.ok);
         scene.find("b")->forceActiveFocus();
         scene.press(Qt::Key_Return);
         scene.repeat(Qt::Key_Return);
+        _clock.advance(1s);
         scene.repeat(Qt::Key_Return);
         scene.release(Qt::Key_Return);
         QCOMPARE(scene.root->property("log").toStringList(), QStringList{"select b"});

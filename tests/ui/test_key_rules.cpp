@@ -23,22 +23,43 @@ QString describe(const std::optional<RemoteKeyEvent>& event) {
            QString::fromLatin1(QMetaEnum::fromType<KeyPhase>().valueToKey(int(event->phase)));
 }
 
-// A sequence of key events: "d" down, "r" repeat, "u" up, "o" focus lost.
-QList<Action> run(TileKeyState& state, const QString& events, bool hasHold, RemoteKey key = RemoteKey::Ok) {
+// A timed sequence of OK key events, "d0 r660 u1200": d down, r repeat, u up, each at
+// its millisecond on the clock (the platform's time stamp too); "o" the focus is lost.
+// When `timer` is set, the tile's hold timer fires on time, between the events; without
+// it the timer comes too late to matter (a busy machine) and the events alone decide.
+QList<Action> run(TileKeyState& state, const QString& events, bool hasHold, bool timer = true,
+                  RemoteKey key = RemoteKey::Ok) {
     QList<Action> actions;
-    for (const QChar c : events) {
-        if (c == 'o') {
+    OkKeyHistory history;
+    bool holdPending = false;
+    std::chrono::milliseconds holdDue{0};
+    for (const QString& event : events.split(' ', Qt::SkipEmptyParts)) {
+        if (event == "o") {
             state.onFocusChange(false);
+            holdPending = false;
             continue;
         }
+        const std::chrono::milliseconds at(event.mid(1).toInt());
+        if (timer && holdPending && holdDue <= at) {
+            holdPending = false;
+            if (const KeyOutcome due = state.onHoldDue(hasHold); due.action != Action::none)
+                actions.append(due.action);
+        }
+        const QChar c = event.at(0);
         const KeyPhase phase = c == 'd' ? KeyPhase::Press : c == 'r' ? KeyPhase::Repeat : KeyPhase::Release;
-        const KeyOutcome outcome = state.onKey(key, phase, hasHold);
+        const KeyOutcome outcome = state.onKey(key, phase, hasHold, {at, at}, history);
         if (!outcome.consumed) {
             actions.append(Action::none);
             continue;
         }
         if (outcome.action != Action::none) {
             actions.append(outcome.action);
+        }
+        if (phase == KeyPhase::Press && state.awaitingHold()) {
+            holdPending = true;
+            holdDue = at + okHoldTime;
+        } else if (!state.awaitingHold()) {
+            holdPending = false;
         }
     }
     return actions;
@@ -67,31 +88,59 @@ private slots:
     void okPress_data() {
         QTest::addColumn<QString>("events");
         QTest::addColumn<bool>("hasHold");
+        QTest::addColumn<bool>("timer");
         QTest::addColumn<QList<Action>>("expected");
-        QTest::newRow("short press selects on release") << "du" << true << QList<Action>{Action::select};
-        QTest::newRow("press alone does nothing") << "d" << true << QList<Action>{};
-        QTest::newRow("hold fires once, release nothing") << "drrru" << true << QList<Action>{Action::hold};
+        const QList<Action> hold{Action::hold};
+        const QList<Action> select{Action::select};
+        QTest::newRow("short press selects on release") << "d0 u120" << true << true << select;
+        QTest::newRow("press alone does nothing") << "d0" << true << true << QList<Action>{};
+        QTest::newRow("held: the hold runs on time, once")
+            << "d0 r660 r700 r740 u1200" << true << true << hold;
+        QTest::newRow("held, its timer late: the first repeat past the hold time")
+            << "d0 r660 r700 u1200" << true << false << hold;
+        QTest::newRow("held, no repeat at all: the release") << "d0 u1200" << true << false << hold;
+        // Repeats that come before the hold time (a short auto-repeat delay) decide nothing.
+        QTest::newRow("early repeats, short press selects")
+            << "d0 r100 r140 r180 u300" << true << true << select;
+        QTest::newRow("early repeats, held") << "d0 r100 r140 r180 r220 r260 u1200" << true << true << hold;
+        // A busy machine: the repeats come late, or all at once.
+        QTest::newRow("late repeats") << "d0 r1100 u1200" << true << true << hold;
+        QTest::newRow("a burst of repeats")
+            << "d0 r900 r900 r900 r900 r900 r900 r900 r900 u1200" << true << false << hold;
+        // X11 misreads a repeat as a release and a new press of the same time stamp.
+        QTest::newRow("misread repeat after the hold")
+            << "d0 r660 r700 u740 d740 r780 r820 u1200" << true << true << hold;
+        QTest::newRow("misread first repeat, timer late")
+            << "d0 u660 d660 r700 r740 u1200" << true << false << hold;
+        QTest::newRow("misread repeats in a burst")
+            << "d0 u900 d900 u900 d900 r900 u900 d900 u1200" << true << false << hold;
         QTest::newRow("hold then a new press selects")
-            << "drudu" << true << QList<Action>{Action::hold, Action::select};
+            << "d0 r660 u1200 d1500 u1600" << true << true << QList<Action>{Action::hold, Action::select};
         QTest::newRow("hold without hold action selects on release")
-            << "drrru" << false << QList<Action>{Action::select};
-        QTest::newRow("release whose press went elsewhere") << "u" << true << QList<Action>{};
-        QTest::newRow("repeats whose press went elsewhere") << "rru" << true << QList<Action>{};
-        QTest::newRow("focus lost forgets the press") << "dou" << true << QList<Action>{};
+            << "d0 r660 r700 u1200" << false << true << select;
+        QTest::newRow("misread repeat without hold action selects once")
+            << "d0 r660 u700 d700 r740 u1200" << false << true << select;
+        QTest::newRow("release whose press went elsewhere") << "u100" << true << true << QList<Action>{};
+        QTest::newRow("repeats whose press went elsewhere")
+            << "r700 r740 u1200" << true << true << QList<Action>{};
+        QTest::newRow("focus lost forgets the press") << "d0 o u100" << true << true << QList<Action>{};
+        QTest::newRow("focus lost before the hold time") << "d0 o u1200" << true << true << QList<Action>{};
     }
     void okPress() {
         QFETCH(QString, events);
         QFETCH(bool, hasHold);
+        QFETCH(bool, timer);
         QFETCH(QList<Action>, expected);
         TileKeyState state;
-        QCOMPARE(run(state, events, hasHold), expected);
+        QCOMPARE(run(state, events, hasHold, timer), expected);
     }
 
     void otherKeysAreNotConsumed() {
         TileKeyState state;
+        OkKeyHistory history;
         for (const KeyPhase phase : {KeyPhase::Press, KeyPhase::Repeat, KeyPhase::Release}) {
-            QCOMPARE(state.onKey(RemoteKey::Down, phase, true), KeyOutcome{});
-            QCOMPARE(state.onKey(RemoteKey::Back, phase, true), KeyOutcome{});
+            QCOMPARE(state.onKey(RemoteKey::Down, phase, true, {}, history), KeyOutcome{});
+            QCOMPARE(state.onKey(RemoteKey::Back, phase, true, {}, history), KeyOutcome{});
         }
         QVERIFY(!state.selectDown());
     }

@@ -2,7 +2,9 @@ import QtQuick
 import Kivo
 
 // One row of the Settings page: a title with a muted line under it, and an optional
-// small element at the right end (a check mark, a switch, a plus).
+// small element at the right end (a check mark, a switch, a plus). Only the account rows
+// have a hold action (delete); on the others a held OK is a plain OK when the key comes
+// up, as on every focus tile without one.
 FocusTile {
     id: row
 
