@@ -1,6 +1,7 @@
 #include "ui/spatial_navigation.h"
 
 #include <QLineF>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -75,10 +76,13 @@ qsizetype bestOf(const QRectF& from, NavDirection direction, const QList<NavCand
 } // namespace
 
 qsizetype chooseInDirection(const QRectF& from, const QList<quintptr>& fromGroups, NavDirection direction,
-                            const QList<NavCandidate>& candidates) {
+                            const QList<NavCandidate>& candidates, const QList<quintptr>& confinedTo) {
     QList<qsizetype> ahead;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
-        if (liesInDirection(from, candidates.at(i).rect, direction)) {
+        const auto& groups = candidates.at(i).groups;
+        const bool allowed = std::all_of(confinedTo.begin(), confinedTo.end(),
+                                         [&groups](quintptr group) { return groups.contains(group); });
+        if (allowed && liesInDirection(from, candidates.at(i).rect, direction)) {
             ahead.append(i);
         }
     }

@@ -19,7 +19,9 @@ struct NavCandidate {
 // group is searched first, then each enclosing group, then everything. Within one search,
 // candidates that overlap the focused element across the direction of travel win, then
 // the nearest edge distance, then the nearest centre. Returns -1 when nothing lies there.
+// `confinedTo`: groups of `from` that this arrow may not leave (a page that only Left
+// leaves); candidates outside any of them do not count.
 qsizetype chooseInDirection(const QRectF& from, const QList<quintptr>& fromGroups, NavDirection direction,
-                            const QList<NavCandidate>& candidates);
+                            const QList<NavCandidate>& candidates, const QList<quintptr>& confinedTo = {});
 
 } // namespace kivo

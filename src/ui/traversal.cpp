@@ -2,11 +2,12 @@
 
 #include "ui/focus_tile_base.h"
 
+#include <QPropertyAnimation>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
-#include <QPropertyAnimation>
 #include <QQuickWindow>
 #include <QtQml/qqml.h>
+#include <algorithm>
 #include <utility>
 
 namespace kivo {
@@ -22,6 +23,13 @@ void TraversalAttached::setEntry(bool value) {
     if (_entry != value) {
         _entry = value;
         emit entryChanged();
+    }
+}
+
+void TraversalAttached::setExits(TraversalExit::Directions value) {
+    if (_exits != value) {
+        _exits = value;
+        emit exitsChanged();
     }
 }
 
@@ -94,6 +102,20 @@ QList<quintptr> Traversal::groupsOf(const QQuickItem* item) {
     for (QQuickItem* p = item ? item->parentItem() : nullptr; p && p != scope; p = p->parentItem()) {
         const TraversalAttached* attached = attachedOf(p);
         if (attached && attached->group()) {
+            groups.append(reinterpret_cast<quintptr>(p));
+        }
+    }
+    return groups;
+}
+
+QList<quintptr> Traversal::confiningGroupsOf(const QQuickItem* item, NavDirection direction) {
+    static constexpr TraversalExit::Direction exitOf[] = {TraversalExit::Left, TraversalExit::Right,
+                                                          TraversalExit::Up, TraversalExit::Down};
+    QList<quintptr> groups;
+    const QQuickItem* scope = scopeOf(item);
+    for (QQuickItem* p = item ? item->parentItem() : nullptr; p && p != scope; p = p->parentItem()) {
+        const TraversalAttached* attached = attachedOf(p);
+        if (attached && attached->group() && !attached->exits().testFlag(exitOf[int(direction)])) {
             groups.append(reinterpret_cast<quintptr>(p));
         }
     }
@@ -191,11 +213,18 @@ bool FocusNavigator::moveFocus(QQuickItem* from, NavDirection direction) {
     }
     qsizetype chosen = -1;
     if (fromTile) {
-        chosen = chooseInDirection(sceneRectOf(from), Traversal::groupsOf(from), direction, candidates);
+        chosen = chooseInDirection(sceneRectOf(from), Traversal::groupsOf(from), direction, candidates,
+                                   Traversal::confiningGroupsOf(from, direction));
     } else {
         // Focus rests on a container (a screen that has not focused a tile yet): any arrow
-        // enters at the top left.
+        // enters at the top left, of the page it rests in if it rests in one.
+        const QList<quintptr> confinedTo = Traversal::confiningGroupsOf(from, direction);
         for (qsizetype i = 0; i < candidates.size(); ++i) {
+            const auto& groups = candidates.at(i).groups;
+            if (!std::all_of(confinedTo.begin(), confinedTo.end(),
+                             [&groups](quintptr group) { return groups.contains(group); })) {
+                continue;
+            }
             const QRectF r = candidates.at(i).rect;
             const QRectF b = chosen < 0 ? QRectF() : candidates.at(chosen).rect;
             if (chosen < 0 || std::pair(r.top(), r.left()) < std::pair(b.top(), b.left())) {
@@ -206,7 +235,8 @@ bool FocusNavigator::moveFocus(QQuickItem* from, NavDirection direction) {
     if (chosen < 0) {
         return false;
     }
-    chosen = entryOfEnteredGroup(Traversal::groupsOf(from), candidates.at(chosen).groups, tiles, candidates, chosen);
+    chosen = entryOfEnteredGroup(Traversal::groupsOf(from), candidates.at(chosen).groups, tiles, candidates,
+                                 chosen);
     tiles.at(chosen)->forceActiveFocus(Qt::OtherFocusReason);
     return true;
 }

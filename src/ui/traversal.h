@@ -9,6 +9,18 @@
 
 namespace kivo {
 
+// The directions an arrow may leave a traversal group by (Traversal.exits).
+class TraversalExit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("TraversalExit only names directions")
+public:
+    enum Direction { Left = 1, Right = 2, Up = 4, Down = 8, Any = Left | Right | Up | Down };
+    Q_DECLARE_FLAGS(Directions, Direction)
+    Q_FLAG(Directions)
+};
+Q_DECLARE_OPERATORS_FOR_FLAGS(TraversalExit::Directions)
+
 // Traversal.group: the item is one traversal group (a column, row or list of a screen);
 // directional movement prefers tiles of the focused tile's own group.
 // Traversal.scope: the item bounds directional movement and autofocus (a route, a dialog).
@@ -17,6 +29,9 @@ namespace kivo {
 // outside (the current rail button, the selected category), instead of the tile that
 // happens to lie nearest: landing on another rail button or category would switch what
 // the screen shows.
+// Traversal.exits: the directions an arrow may leave the group by (all by default); a
+// page beside the rail is left only by Left, so the focus never drops onto the rail
+// below or above a page's last tile.
 class TraversalAttached : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -24,6 +39,7 @@ class TraversalAttached : public QObject {
     Q_PROPERTY(bool entry READ entry WRITE setEntry NOTIFY entryChanged)
     Q_PROPERTY(bool scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(bool focusable READ focusable WRITE setFocusable NOTIFY focusableChanged)
+    Q_PROPERTY(kivo::TraversalExit::Directions exits READ exits WRITE setExits NOTIFY exitsChanged)
 public:
     using QObject::QObject;
     ~TraversalAttached() override;
@@ -37,18 +53,22 @@ public:
     void setScope(bool value);
     bool entry() const { return _entry; }
     void setEntry(bool value);
+    TraversalExit::Directions exits() const { return _exits; }
+    void setExits(TraversalExit::Directions value);
 
 signals:
     void groupChanged();
     void entryChanged();
     void scopeChanged();
     void focusableChanged();
+    void exitsChanged();
 
 private:
     bool _group = false;
     bool _scope = false;
     bool _entry = false;
     bool _focusable = false;
+    TraversalExit::Directions _exits = TraversalExit::Any;
 };
 
 class Traversal : public QObject {
@@ -64,6 +84,8 @@ public:
     // The enclosing groups of an item, nearest first, up to its scope.
     static QList<quintptr> groupsOf(const QQuickItem* item);
     static bool isEntry(const QQuickItem* item);
+    // The groups of `item` (as groupsOf) that an arrow in `direction` may not leave.
+    static QList<quintptr> confiningGroupsOf(const QQuickItem* item, NavDirection direction);
     // Whether an element that takes keys of its own (a text field) holds or contains `item`.
     static bool isTextEditor(const QQuickItem* item);
 };

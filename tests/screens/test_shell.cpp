@@ -182,6 +182,34 @@ private slots:
         QCOMPARE(scene.focusedName(), QString("rail-Settings"));
     }
 
+    // Down below a page's last tile keeps the focus there: it never drops onto the rail
+    // button below, where the next Down would switch the page. Only Left leaves a page.
+    void arrowsLeaveAPageOnlyByLeft_data() {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<int>("key");
+        QTest::newRow("down from the last tile") << "p3" << int(Qt::Key_Down);
+        QTest::newRow("up from the first tile") << "p0" << int(Qt::Key_Up);
+        QTest::newRow("right from the last tile") << "p3" << int(Qt::Key_Right);
+    }
+    void arrowsLeaveAPageOnlyByLeft() {
+        QFETCH(QString, tile);
+        QFETCH(int, key);
+        QuickScene scene(shellScene);
+        QVERIFY(scene.ok);
+        auto* shell = scene.find("shell");
+        QTRY_COMPARE(scene.focusedName(), QString("rail-Home"));
+        // The page's last tile lies above the rail's Settings button.
+        QVERIFY(scene.find("p3")->mapToScene(QPointF(0, 100)).y() < scene.find("rail-Settings")->mapToScene({}).y());
+        scene.find(tile)->forceActiveFocus();
+        for (int i = 0; i < 3; ++i) {
+            scene.tapKey(key);
+            QCOMPARE(scene.focusedName(), tile);
+            QCOMPARE(shell->property("currentIndex").toInt(), 1);
+        }
+        scene.tapKey(Qt::Key_Left);
+        QCOMPARE(scene.focusedName(), QString("rail-Home"));
+    }
+
     void backWalksToTheRailThenToTheExitDialog() {
         QuickScene scene(shellScene);
         QVERIFY(scene.ok);

@@ -321,6 +321,31 @@ private slots:
         }
         QCOMPARE(chooseInDirection(from, fromGroups, NavDirection(direction), candidates), expected);
     }
+
+    // A page (group 8) beside the rail (group 7) that arrows leave only by Left.
+    void spatialWithinAPage_data() {
+        QTest::addColumn<QRectF>("from");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Down from the last row keeps the focus, never onto the rail below")
+            << QRectF(128, 600, 140, 100) << int(NavDirection::down) << -1;
+        QTest::newRow("Up from the first row keeps it too") << QRectF(128, 100, 140, 100) << int(NavDirection::up) << -1;
+        QTest::newRow("a tile of the page below still counts")
+            << QRectF(300, 50, 140, 100) << int(NavDirection::down) << 2;
+    }
+    void spatialWithinAPage() {
+        QFETCH(QRectF, from);
+        QFETCH(int, direction);
+        const QList<NavCandidate> candidates{{{18, 710, 52, 52}, {7}}, {{128, 400, 140, 100}, {3, 8}},
+                                             {{300, 200, 140, 100}, {4, 8}}};
+        const QList<NavCandidate> upCandidates{{{18, 10, 52, 52}, {7}}};
+        const auto& pool = NavDirection(direction) == NavDirection::up ? upCandidates : candidates;
+        QFETCH(int, expected);
+        QCOMPARE(int(chooseInDirection(from, {5, 8}, NavDirection(direction), pool, {8})), expected);
+        // Without the page's rule the rail below or above takes the focus.
+        if (direction != int(NavDirection::down) || from.top() > 500)
+            QCOMPARE(int(chooseInDirection(from, {5, 8}, NavDirection(direction), pool)), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKeyRules)

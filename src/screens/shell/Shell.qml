@@ -118,6 +118,8 @@ FocusScope {
         anchors.right: parent.right
         height: parent.height
         Traversal.group: true
+        // Arrows leave a page only by Left, to the rail; Back does the rest.
+        Traversal.exits: TraversalExit.Left
 
         Loader {
             id: pageLoader
