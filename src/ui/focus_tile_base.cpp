@@ -236,6 +236,15 @@ void FocusTileBase::_claimAutofocus() {
     if (holder != scope && (qobject_cast<FocusTileBase*>(holder) || Traversal::isTextEditor(holder))) {
         return;
     }
+    takeFocus();
+}
+
+void FocusTileBase::takeFocus() {
+    if (!window()) {
+        setFocus(true);
+        return;
+    }
+    QQuickItem* const scope = Traversal::scopeOf(this);
     if (!scope || scope->hasActiveFocus() || !window()->activeFocusItem() ||
         scope == window()->contentItem()) {
         forceActiveFocus(Qt::OtherFocusReason);

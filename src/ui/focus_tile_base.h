@@ -41,6 +41,9 @@ public:
     // The pointer paths, called by FocusTile.qml's handlers.
     Q_INVOKABLE void pointerTap();
     Q_INVOKABLE void pointerHold();
+    // Gives the tile the focus: at once when its screen holds the focus, otherwise as
+    // the screen's focus for when it is shown again (a screen under the player).
+    Q_INVOKABLE void takeFocus();
     // Scrolls every scrolling ancestor so that the tile sits in the middle (160 ms).
     Q_INVOKABLE void scrollIntoView();
 

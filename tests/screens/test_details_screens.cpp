@@ -511,6 +511,42 @@ private slots:
         QCOMPARE(fake->commands.last().second.value("startMs").toLongLong(), startMs);
     }
 
+    // Back from the player: the focus is on the button that plays, Resume when there is
+    // a position now, never on "Start over" beside it; Play when the film ended.
+    void backFromThePlayerFocusesThePlayButton_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("played from the start, stopped") << 0 << 28 << "resumeButton" << "Resume 0:28";
+        QTest::newRow("resumed, stopped later") << 40 << 90 << "resumeButton" << "Resume 1:30";
+        QTest::newRow("resumed to the end") << 40 << 0 << "playButton" << "Play";
+    }
+    void backFromThePlayerFocusesThePlayButton() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        savePosition("movie:m1", std::chrono::seconds(before));
+        AppScope::install(_app.get());
+        QuickScene view(scene);
+        QVERIFY(view.ok);
+        QQuickItem* nav = view.find("nav");
+        QVERIFY(DetailsLauncher::openMovie(_app->catalog().movies.first()));
+        QTRY_COMPARE(view.focusedName(), QString(before > 10 ? "resumeButton" : "playButton"));
+        QVERIFY(view.nextFrame());
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(nav->property("depth").toInt(), 3);
+        QTRY_VERIFY(!fake->commands.isEmpty());
+        // Where the player leaves the film, then Back.
+        savePosition("movie:m1", std::chrono::seconds(after));
+        QVERIFY(QMetaObject::invokeMethod(nav, "pop"));
+        QCOMPARE(nav->property("depth").toInt(), 2);
+        QFETCH(QString, focused);
+        QFETCH(QString, label);
+        QTRY_COMPARE(view.focusedName(), focused);
+        QCOMPARE(view.focused()->property("label").toString(), label);
+        QVERIFY(view.focused()->property("highlighted").toBool());
+    }
+
     void backAndThePointerButtonClose() {
         AppScope::install(_app.get());
         QuickScene view(scene);

@@ -15,6 +15,18 @@ FocusScope {
         objectName: "movieController"
         state: AppScope.state
         streamId: screen.streamId
+        // Back from the player, or a film that ended: the button that plays takes the
+        // focus, never "Start over" beside a new "Resume", nor a Resume that went away.
+        onPositionChanged: screen._focusPlayButton()
+    }
+    onVisibleChanged: if (visible) _focusPlayButton()
+
+    // Resume when there is a position, otherwise Play; the favourite button keeps the
+    // focus it has.
+    function _focusPlayButton() {
+        if (!controller.found || favoriteButton.focus)
+            return;
+        (controller.canResume ? resumeButton : playButton).takeFocus();
     }
 
     Rectangle {
@@ -34,6 +46,7 @@ FocusScope {
         plotLines: 6
 
         PillButton {
+            id: resumeButton
             objectName: "resumeButton"
             visible: controller.found && controller.canResume
             label: controller.resumeText
@@ -43,6 +56,7 @@ FocusScope {
             onPressed: controller.play(true)
         }
         PillButton {
+            id: playButton
             objectName: "playButton"
             visible: controller.found
             label: controller.playText
@@ -52,6 +66,7 @@ FocusScope {
             onPressed: controller.play(false)
         }
         PillButton {
+            id: favoriteButton
             objectName: "favoriteButton"
             visible: controller.found
             label: controller.favoriteText
