@@ -56,11 +56,15 @@ std::optional<std::chrono::milliseconds> platformTime(const QKeyEvent& event) {
     return std::chrono::milliseconds(event.timestamp());
 }
 
-// Centres `rect` (in the flickable's content coordinates) along one axis, within bounds.
-qreal centredPosition(qreal rectCentre, qreal viewSize, qreal origin, qreal contentSize) {
+// Centres `rect` (in the flickable's content coordinates) along one axis, within the
+// bounds the view scrolls to, its margins included: a grid's margin is the room that a
+// focused, enlarged tile of its first or last row grows into.
+qreal centredPosition(qreal rectCentre, qreal viewSize, qreal origin, qreal contentSize, qreal marginBefore,
+                      qreal marginAfter) {
     const qreal wanted = rectCentre - viewSize / 2;
-    const qreal highest = origin + std::max<qreal>(0, contentSize - viewSize);
-    return std::clamp(wanted, origin, highest);
+    const qreal lowest = origin - marginBefore;
+    const qreal highest = std::max(lowest, origin + contentSize + marginAfter - viewSize);
+    return std::clamp(wanted, lowest, highest);
 }
 
 } // namespace
@@ -285,15 +289,19 @@ void FocusTileBase::scrollIntoView() {
         const QRectF rect = parentItem()->mapRectToItem(content, QRectF(x(), y(), width(), height()));
         const qreal contentHeight = p->property("contentHeight").toReal();
         const qreal contentWidth = p->property("contentWidth").toReal();
-        if (contentHeight > p->height()) {
+        const qreal top = p->property("topMargin").toReal();
+        const qreal bottom = p->property("bottomMargin").toReal();
+        const qreal left = p->property("leftMargin").toReal();
+        const qreal right = p->property("rightMargin").toReal();
+        if (contentHeight + top + bottom > p->height()) {
             animateScroll(p, "contentY",
                           centredPosition(rect.center().y(), p->height(), p->property("originY").toReal(),
-                                          contentHeight));
+                                          contentHeight, top, bottom));
         }
-        if (contentWidth > p->width()) {
+        if (contentWidth + left + right > p->width()) {
             animateScroll(p, "contentX",
                           centredPosition(rect.center().x(), p->width(), p->property("originX").toReal(),
-                                          contentWidth));
+                                          contentWidth, left, right));
         }
     }
 }

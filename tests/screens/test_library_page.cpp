@@ -374,6 +374,29 @@ private slots:
         QCOMPARE(view.focusedName(), QString("poster-114"));
     }
 
+    // Back on the first row by keys, the enlarged poster, its outline and its heart are
+    // inside the grid: the scroll keeps the room the grid leaves above its first row.
+    void theFocusedFirstRowIsNotCut() {
+        setCatalogue(manyMovies());
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(focusFirstPoster(view));
+        auto* grid = view.find<QQuickItem>("posterGrid");
+        QVERIFY(grid);
+        QVERIFY(view.nextFrame());
+        view.tapKey(Qt::Key_Down);
+        QTRY_VERIFY(grid->property("contentY").toReal() > 0);
+        view.tapKey(Qt::Key_Up);
+        QCOMPARE(view.focusedName(), QString("poster-0"));
+        QTRY_COMPARE(grid->property("contentY").toReal(), -grid->property("topMargin").toReal());
+        QQuickItem* poster = view.focused();
+        QTRY_COMPARE(poster->scale(), 1.05);
+        // The tile's own rectangle as drawn, enlarged about its centre.
+        const QRectF drawn = poster->mapRectToItem(grid, QRectF(0, 0, poster->width(), poster->height()));
+        QVERIFY2(drawn.top() >= 0, qPrintable(QString::number(drawn.top())));
+        QVERIFY(drawn.left() >= 0);
+    }
+
     // Repeats faster than the window draws: the rows beyond the screen, which the grid
     // builds in its idle time, are not there yet when the focus needs them. Each step
     // still lands one row lower, and back up again.
