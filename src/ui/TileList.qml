@@ -7,6 +7,9 @@ import Kivo
 ListView {
     Traversal.group: true
     keyNavigationEnabled: false
+    // No current item: a view hands the focus to its current item when rows come or go,
+    // which would put it on whatever tile slid into place. FocusKeeper chooses instead.
+    currentIndex: -1
     cacheBuffer: orientation === ListView.Vertical ? Math.max(360, height) : Math.max(640, width)
     boundsBehavior: Flickable.StopAtBounds
     clip: true

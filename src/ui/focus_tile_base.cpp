@@ -1,5 +1,6 @@
 #include "ui/focus_tile_base.h"
 
+#include "ui/focus_keeper.h"
 #include "ui/traversal.h"
 
 #include <QCursor>
@@ -104,6 +105,13 @@ void FocusTileBase::setAutofocus(bool value) {
     _scheduleAutofocus();
 }
 
+void FocusTileBase::setItemKey(const QString& value) {
+    if (_itemKey != value) {
+        _itemKey = value;
+        emit itemKeyChanged();
+    }
+}
+
 void FocusTileBase::setEnsureVisible(bool value) {
     if (_ensureVisible != value) {
         _ensureVisible = value;
@@ -196,6 +204,9 @@ void FocusTileBase::itemChange(ItemChange change, const ItemChangeData& data) {
         const bool wasHighlighted = _hovered || _focused;
         _focused = data.boolValue;
         _keys.onFocusChange(_focused);
+        if (FocusKeeper* keeper = FocusKeeper::of(window())) {
+            keeper->remember(this);
+        }
         if (!_focused) {
             _holdTimer.reset();
         }

@@ -25,6 +25,9 @@ class FocusTileBase : public QQuickItem {
     Q_PROPERTY(qreal focusScale READ focusScale WRITE setFocusScale NOTIFY focusScaleChanged)
     Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
     Q_PROPERTY(bool highlighted READ highlighted NOTIFY highlightedChanged)
+    // The item the tile shows (a raw item key, an account id), when it shows one: when a
+    // tile with the focus goes away, another tile of the same item takes it (FocusKeeper).
+    Q_PROPERTY(QString itemKey READ itemKey WRITE setItemKey NOTIFY itemKeyChanged)
 public:
     explicit FocusTileBase(QQuickItem* parent = nullptr);
     ~FocusTileBase() override;
@@ -36,6 +39,8 @@ public:
     qreal focusScale() const { return _focusScale; }
     void setFocusScale(qreal value);
     bool hovered() const { return _hovered; }
+    QString itemKey() const { return _itemKey; }
+    void setItemKey(const QString& value);
     bool highlighted() const { return _hovered || hasActiveFocus(); }
 
     // The pointer paths, called by FocusTile.qml's handlers.
@@ -62,6 +67,7 @@ signals:
     void focusScaleChanged();
     void hoveredChanged();
     void highlightedChanged();
+    void itemKeyChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -89,6 +95,7 @@ private:
     bool _focused = false;
     bool _hovered = false;
     bool _focusFromPointer = false;
+    QString _itemKey;
 };
 
 } // namespace kivo

@@ -101,3 +101,61 @@ qsizetype chooseInDirection(const QRectF& from, const QList<quintptr>& fromGroup
 }
 
 } // namespace kivo
+
+namespace kivo {
+
+qsizetype chooseFocusHeir(const HeirCandidate& lost, const QList<HeirCandidate>& candidates) {
+    // The nearest of the candidates that `accept` takes, in the lost tile's nearest group
+    // that has one, else anywhere.
+    const auto nearestOf = [&](const auto& accept) {
+        const auto nearestIn = [&](const auto& inside) {
+            qsizetype best = -1;
+            std::pair<qreal, qreal> bestKey{0, 0};
+            for (qsizetype i = 0; i < candidates.size(); ++i) {
+                if (!accept(candidates.at(i)) || !inside(candidates.at(i))) {
+                    continue;
+                }
+                const QRectF& rect = candidates.at(i).rect;
+                const std::pair<qreal, qreal> key{edgeDistance(lost.rect, rect),
+                                                  QLineF(lost.rect.center(), rect.center()).length()};
+                if (best < 0 || key < bestKey) {
+                    best = i;
+                    bestKey = key;
+                }
+            }
+            return best;
+        };
+        for (const quintptr group : lost.groups) {
+            const qsizetype found =
+                nearestIn([group](const HeirCandidate& c) { return c.groups.contains(group); });
+            if (found >= 0) {
+                return found;
+            }
+        }
+        return nearestIn([](const HeirCandidate&) { return true; });
+    };
+    if (!lost.itemKey.isEmpty()) {
+        const qsizetype same =
+            nearestOf([&lost](const HeirCandidate& c) { return c.itemKey == lost.itemKey; });
+        if (same >= 0) {
+            return same;
+        }
+    }
+    const qsizetype chosen = nearestOf([](const HeirCandidate&) { return true; });
+    if (chosen < 0) {
+        return -1;
+    }
+    for (const quintptr group : candidates.at(chosen).groups) {
+        if (lost.groups.contains(group)) {
+            break;
+        }
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            if (candidates.at(i).entry && candidates.at(i).groups.contains(group)) {
+                return i;
+            }
+        }
+    }
+    return chosen;
+}
+
+} // namespace kivo

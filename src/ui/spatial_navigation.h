@@ -25,3 +25,23 @@ qsizetype chooseInDirection(const QRectF& from, const QList<quintptr>& fromGroup
                             const QList<NavCandidate>& candidates, const QList<quintptr>& confinedTo = {});
 
 } // namespace kivo
+
+namespace kivo {
+
+// A tile the focus may fall back to: its place, its groups (nearest first), the item it
+// shows and whether it is the entry of its group.
+struct HeirCandidate {
+    QRectF rect;
+    QList<quintptr> groups;
+    QString itemKey;
+    bool entry = false;
+};
+
+// Where the focus goes when the tile that held it is gone (its row rebuilt or removed):
+// the tile that shows the same item, if one does; otherwise the nearest tile of the
+// lost tile's nearest group that still has tiles, then of the whole screen. Landing in
+// a group the lost tile was not in goes to that group's entry tile when it has one (the
+// current rail button, the selected category). -1 when there is no tile at all.
+qsizetype chooseFocusHeir(const HeirCandidate& lost, const QList<HeirCandidate>& candidates);
+
+} // namespace kivo

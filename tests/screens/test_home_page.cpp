@@ -341,6 +341,32 @@ private slots:
         QCOMPARE(view.focusedName(), QString("rail-Home"));
     }
 
+    // A card of "Continue watching" resumed and stopped again is the most recent entry:
+    // back from the player it is in the hero, and so is the focus, on "Resume".
+    void aResumedCardTakesTheFocusIntoTheHero() {
+        start({{"movie:1", "Movie 1", 100}, {"movie:2", "Movie 2", 200}, {"movie:3", "Movie 3", 300}});
+        setCatalogue(test::catalogueOf(0, 5, 0));
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        view.tapKey(Qt::Key_Return);
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Right);
+        QCOMPARE(view.focusedName(), QString("continue-1"));
+        QCOMPARE(view.focused()->property("itemKey").toString(), QString("movie:1"));
+        auto* nav = view.find("nav");
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(nav->property("depth").toInt(), 2);
+        // Where the player leaves it, then Back.
+        _app->saveProgress(true, std::chrono::seconds(150), "", "movie:1", "http://127.0.0.1:9/movie/1.mp4", "Movie 1");
+        QVERIFY(QMetaObject::invokeMethod(nav, "pop"));
+        QTRY_COMPARE(view.focusedName(), QString("resume"));
+        QCOMPARE(view.focused()->property("itemKey").toString(), QString("movie:1"));
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("continue-0"));
+    }
+
     // OK on "Resume" opens the player where the hero entry stopped.
     void resumeStartsWhereItStopped() {
         start({{"movie:1", "Movie 1", 100}});

@@ -10,6 +10,7 @@
 #include "screens/live/live_controller.h"
 #include "screens/shell/shell_controller.h"
 #include "support/manual_clock.h"
+#include "ui/focus_tile_base.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -254,6 +255,45 @@ private slots:
                 QVERIFY(view.nextFrame());
         }
         view.release(Qt::Key_Down);
+    }
+
+    // Hold OK on a channel of "★ Favorites" removes it from the list at once: the focus
+    // goes to the channel that takes its place, and to "★ Favorites" itself when it was
+    // the last one, never nowhere.
+    void removingAFavouriteKeepsTheFocusNearby() {
+        _app->toggleFavorite(StreamContentKind::live, "", "live:1", "s", "News One");
+        test::ManualClock keyClock;
+        FocusTileBase::setClock(keyClock);
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        view.tapKey(Qt::Key_Down);
+        auto* live = view.find("livePage")->property("controller").value<LiveController*>();
+        QVERIFY(live);
+        view.tapKey(Qt::Key_Return);
+        view.tapKey(Qt::Key_Up);
+        QCOMPARE(view.focusedName(), QString("category-0"));
+        QCoreApplication::processEvents();
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(live->channels()->count(), 2);
+        QCOMPARE(view.focusedName(), QString("channel-0"));
+        const auto hold = [&] {
+            view.press(Qt::Key_Return);
+            keyClock.advance(okHoldTime);
+            view.release(Qt::Key_Return);
+        };
+        hold();
+        QCOMPARE(live->channels()->count(), 1);
+        QTRY_COMPARE(view.focusedName(), QString("channel-0"));
+        QCOMPARE(view.focused()->property("itemKey").toString(), QString("live:3"));
+        hold();
+        QCOMPARE(live->channels()->count(), 0);
+        QTRY_COMPARE(view.focusedName(), QString("category-0"));
+        QCOMPARE(live->categoryIndex(), 0);
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("category-1"));
+        FocusTileBase::setClock(Clock::system());
     }
 
     void aWalkFromTheRailPlaysAChannel() {

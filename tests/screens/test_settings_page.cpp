@@ -8,6 +8,7 @@
 
 #include "support/manual_clock.h"
 #include "ui/focus_tile_base.h"
+#include "support/run_sync.h"
 
 #include <QtTest>
 
@@ -151,6 +152,59 @@ private slots:
         }
         QVERIFY(settings.accounts().isEmpty());
         QCOMPARE(_app->rootScreen(), AppState::RootScreen::AddAccount);
+    }
+
+    // Switching, deleting and adding rebuild the account rows: the focus stays on the
+    // account acted on, or the row that takes its place, and the arrows go on from there.
+    void theFocusStaysOnTheAccountsAfterEachChange() {
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        for (int i = 0; i < 5; ++i)
+            view.tapKey(Qt::Key_Down);
+        QVERIFY(view.nextFrame());
+        auto* other = view.find("account-1");
+        QVERIFY(other);
+        const QString otherId = other->property("itemKey").toString();
+        QVERIFY(otherId != _app->active()->id);
+
+        // Switch by OK: the switched account's row keeps the focus.
+        other->forceActiveFocus();
+        view.tapKey(Qt::Key_Return);
+        QTRY_COMPARE(_app->active()->id, otherId);
+        QTRY_VERIFY(view.focused() && view.focused()->property("itemKey").toString() == otherId);
+        QVERIFY(view.focused()->property("highlighted").toBool());
+
+        // Delete it (hold OK, then "Delete"): the row now in its place takes the focus.
+        view.press(Qt::Key_Return);
+        _keyClock.advance(okHoldTime);
+        view.release(Qt::Key_Return);
+        QTRY_COMPARE(view.focusedName(), QString("cancel"));
+        view.tapKey(Qt::Key_Right);
+        QCOMPARE(view.focusedName(), QString("delete"));
+        view.tapKey(Qt::Key_Return);
+        QTRY_COMPARE(_app->profiles().size(), 1);
+        QTRY_VERIFY(view.focused() && view.focused()->inherits("kivo::FocusTileBase"));
+        QVERIFY2(view.focusedName().startsWith("account-") || view.focusedName() == "addAccount",
+                 qPrintable(view.focusedName()));
+        const QString afterDelete = view.focusedName();
+        view.tapKey(Qt::Key_Down);
+        QVERIFY(view.focusedName() != afterDelete);
+
+        // Add one by mouse: the add-account screen opens; back with the account added,
+        // "Add an account" has the focus again.
+        auto* add = view.find("addAccount");
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, add->mapToScene(QPointF(40, 20)).toPoint());
+        auto* nav = view.find("nav");
+        QCOMPARE(nav->property("depth").toInt(), 2);
+        test::runSync(_app->addProfile(test::demoProfile("3", "Bedroom")));
+        QTRY_COMPARE(_app->profiles().size(), 2);
+        QVERIFY(QMetaObject::invokeMethod(nav, "pop")); // as the screen does after an add
+        QCOMPARE(nav->property("depth").toInt(), 1);
+        QTRY_COMPARE(view.focusedName(), QString("addAccount"));
+        view.tapKey(Qt::Key_Up);
+        QVERIFY2(view.focusedName().startsWith("account-"), qPrintable(view.focusedName()));
     }
 
     void aWalkFromTheRailChangesTheSize() {

@@ -11,6 +11,7 @@ using Action = KeyOutcome::Action;
 using Kind = DesktopKeyAction::Kind;
 
 Q_DECLARE_METATYPE(kivo::DesktopKeyAction)
+Q_DECLARE_METATYPE(kivo::HeirCandidate)
 
 namespace {
 
@@ -320,6 +321,33 @@ private slots:
             candidates.append({rects.at(i), groups.at(i)});
         }
         QCOMPARE(chooseInDirection(from, fromGroups, NavDirection(direction), candidates), expected);
+    }
+
+    // Where the focus goes when its tile is gone, on rectangles alone. The lost tile sat
+    // at (300, 100) in a list (group 3) of a page (group 8) beside the rail (group 7).
+    void focusHeir_data() {
+        QTest::addColumn<QString>("itemKey");
+        QTest::addColumn<QList<HeirCandidate>>("candidates");
+        QTest::addColumn<int>("expected");
+        const HeirCandidate railButton{{18, 100, 52, 52}, {7}, "", true};
+        const HeirCandidate below{{300, 300, 140, 100}, {4, 8}, "movie:2"};
+        const HeirCandidate sameRow{{460, 100, 140, 100}, {3, 8}, "movie:3"};
+        const HeirCandidate farAway{{900, 500, 140, 100}, {5, 8}, "movie:1"};
+        QTest::newRow("the same item, wherever it went")
+            << "movie:1" << QList<HeirCandidate>{sameRow, below, farAway} << 2;
+        QTest::newRow("the neighbour in its own list first")
+            << "movie:9" << QList<HeirCandidate>{below, sameRow} << 1;
+        QTest::newRow("then the nearest of the page") << "" << QList<HeirCandidate>{railButton, farAway, below} << 2;
+        QTest::newRow("then anything: the rail's entry, not the nearest button")
+            << "" << QList<HeirCandidate>{{{18, 40, 52, 52}, {7}}, railButton} << 1;
+        QTest::newRow("no tile at all") << "" << QList<HeirCandidate>{} << -1;
+    }
+    void focusHeir() {
+        QFETCH(QString, itemKey);
+        QFETCH(QList<HeirCandidate>, candidates);
+        QFETCH(int, expected);
+        const HeirCandidate lost{{300, 100, 140, 100}, {3, 8}, itemKey};
+        QCOMPARE(int(chooseFocusHeir(lost, candidates)), expected);
     }
 
     // A page (group 8) beside the rail (group 7) that arrows leave only by Left.

@@ -92,6 +92,7 @@ Item {
             Item { width: 1; height: 20 }
             PillButton {
                 objectName: "resume"
+                itemKey: hero.controller.heroKey
                 visible: hero.controller.hasHeroEntry
                 label: "Resume"
                 icon: "play"

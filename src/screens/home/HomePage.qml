@@ -103,6 +103,8 @@ FocusScope {
                         required property int index
                         required property var model
                         objectName: "continue-" + index
+                        // Resumed, the entry moves into the hero, and the focus with it.
+                        itemKey: model.rawKey
                         enabled: index >= 0
                         y: 6
                         width: 140

@@ -158,6 +158,7 @@ void HomeController::_refreshHero() {
         parts.append(QStringLiteral("stopped at ") + formatDuration(std::chrono::seconds(_hero->positionSec)));
         texts.line = parts.join(titleSeparator);
         texts.posterUrl = _hero->posterUrl;
+        texts.key = _state ? _state->rawKeyOf(*_hero) : QString();
     } else {
         const CatalogSnapshot empty;
         const CatalogSnapshot& catalog = _state ? _state->catalog() : empty;

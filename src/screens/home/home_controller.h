@@ -33,6 +33,9 @@ class HomeController : public QObject {
     Q_PROPERTY(QString heroTitle READ heroTitle NOTIFY heroChanged)
     Q_PROPERTY(QString heroLine READ heroLine NOTIFY heroChanged)
     Q_PROPERTY(QString heroPosterUrl READ heroPosterUrl NOTIFY heroChanged)
+    // The raw item key of the hero's entry (empty without one): a card of "Continue
+    // watching" that moves into the hero hands its focus to "Resume".
+    Q_PROPERTY(QString heroKey READ heroKey NOTIFY heroChanged)
     Q_PROPERTY(kivo::WatchEntryListModel* continueRow READ continueRow CONSTANT)
     Q_PROPERTY(kivo::ChannelTilesModel* favoriteChannels READ favoriteChannels CONSTANT)
     Q_PROPERTY(kivo::ChannelTilesModel* channelSample READ channelSample CONSTANT)
@@ -63,6 +66,7 @@ public:
     QString heroTitle() const { return _heroTexts.title; }
     QString heroLine() const { return _heroTexts.line; }
     QString heroPosterUrl() const { return _heroTexts.posterUrl; }
+    QString heroKey() const { return _heroTexts.key; }
     WatchEntryListModel* continueRow() const { return _continueRow; }
     ChannelTilesModel* favoriteChannels() const { return _favoriteChannels; }
     ChannelTilesModel* channelSample() const { return _channelSample; }
@@ -106,6 +110,7 @@ private:
         QString title;
         QString line;
         QString posterUrl;
+        QString key; // the entry's raw item key
         bool operator==(const HeroTexts&) const = default;
     };
 
@@ -113,7 +118,7 @@ private:
     std::optional<WatchHistoryEntry> _hero;
     HeroTexts _heroTexts;
     qsizetype _totals[3] = {-1, -1, -1}; // channels, movies, series as last announced
-    WatchEntryListModel* _continueRow; // children
+    WatchEntryListModel* _continueRow;   // children
     ChannelTilesModel* _favoriteChannels;
     ChannelTilesModel* _channelSample;
     PosterTilesModel* _movieSample;

@@ -20,6 +20,9 @@ GridView {
 
     Traversal.group: true
     keyNavigationEnabled: false
+    // No current item, as TileList: FocusKeeper decides where the focus goes when a
+    // focused poster leaves.
+    currentIndex: -1
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     // Room for the enlarged focused poster at the edges of the clipped view.

@@ -62,7 +62,9 @@ FocusScope {
                     required property string logoUrl
                     required property string nowTitle
                     required property bool isFavorite
+                    required property string rawKey
                     objectName: "channel-" + index
+                    itemKey: rawKey
                     // A row that left the list lingers until the next turn of the event
                     // loop; the focus must not land on it meanwhile.
                     enabled: index >= 0

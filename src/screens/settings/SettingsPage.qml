@@ -59,6 +59,8 @@ FocusScope {
                     required property var modelData
                     required property int index
                     objectName: "account-" + index
+                    // Switching rebuilds the rows: the focus stays on this account's.
+                    itemKey: modelData.id
                     title: modelData.name
                     subtitle: modelData.subtitle
                     onSelect: controller.switchTo(modelData.id)
