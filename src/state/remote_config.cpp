@@ -59,8 +59,7 @@ QString RemoteConfig::noticeText() const {
 }
 
 QString RemoteConfig::updateScreenText() const {
-    return QStringLiteral("This version is no longer supported. Get the new one from Google Play or ") +
-           updateUrl;
+    return QStringLiteral("This version is no longer supported. Download the new version from ") + updateUrl;
 }
 
 QString RemoteConfig::updateTitle() {

@@ -109,8 +109,8 @@ private slots:
         QTest::newRow("splash") << 0 << "splash" << QStringList{"Kivo"};
         QTest::newRow("update") << 1 << "update"
                                 << QStringList{"Please update Kivo Player",
-                                               "This version is no longer supported. Get the new one from "
-                                               "Google Play or https://kivo.example/get"};
+                                               "This version is no longer supported. Download the new "
+                                               "version from https://kivo.example/get"};
         QTest::newRow("first run") << 2 << "addAccount"
                                    << QStringList{"Welcome to Kivo Player",
                                                   "Enter the details your IPTV provider gave you."};

@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(
             config.updateScreenText(),
             QString(
-                "This version is no longer supported. Get the new one from Google Play or https://kivo/get"));
+                "This version is no longer supported. Download the new version from https://kivo/get"));
         QCOMPARE(RemoteConfig::updateTitle(), QString("Please update Kivo Player"));
     }
 
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(
             state.updateScreenText(),
             QString(
-                "This version is no longer supported. Get the new one from Google Play or https://u/new"));
+                "This version is no longer supported. Download the new version from https://u/new"));
         QTest::qWait(200); // the failed fetch changes nothing
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Update);
     }

@@ -22,7 +22,8 @@ Rectangle {
         }
         Text {
             width: parent.width
-            text: "This version is no longer supported. Get the new one from Google Play or " + root.updateUrl
+            // A desktop program: the new version is downloaded from the update address.
+            text: "This version is no longer supported. Download the new version from " + root.updateUrl
             color: Theme.muted
             font.pixelSize: 18
             horizontalAlignment: Text.AlignHCenter
