@@ -457,8 +457,9 @@ void M3uParser::handleEntry(std::string_view url) {
     QString streamUrl = text(url);
     if (!isPlayableAddress(streamUrl, _origin)) {
         // As if the entry were not there: its #EXTINF line goes with it, its number is
-        // not used.
+        // not used. It is counted, so that the load can say so.
         _hasPending = false;
+        ++_dropped;
         return;
     }
 
@@ -559,6 +560,7 @@ void M3uParser::endInput() {
 void M3uParser::append(M3uParser&& next) {
     next.endInput();
     _entryLines += next._entryLines;
+    _dropped += next._dropped;
     if (next._tooManyEntries || _entryLines > _entryLimit)
         _tooManyEntries = true;
     if (_tooManyEntries)
@@ -679,6 +681,7 @@ CatalogSnapshot M3uParser::finish() {
     snapshot.seriesCategories = std::move(_categories[2]);
     snapshot.liveChannels = _channels.take();
     snapshot.movies = _movies.take();
+    snapshot.droppedEntries = _dropped;
     for (auto* categories : {&snapshot.liveCategories, &snapshot.movieCategories, &snapshot.seriesCategories})
         categories->squeeze();
     snapshot.series.reserve(qsizetype(_series.size()));

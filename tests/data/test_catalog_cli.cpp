@@ -91,6 +91,53 @@ private slots:
         QVERIFY2(run.err.contains("is not a regular file"), qPrintable(run.err));
     }
 
+    // Only what is known to be secret is masked: a public address shaped like an Xtream
+    // stream's stays whole, and --raw prints every address as it is, for another player.
+    void addressesAreMaskedOnlyWhereSecret() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("public.m3u"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QStringList addresses{"https://hlspackager.akamaized.net/live/DB/NEWS/HLS/news.m3u8",
+                                    "https://cdn.invalid/live/a/b/1.m3u8?token=abc123",
+                                    "http://bob:s3cret@cdn.invalid/live.ts"};
+        QByteArray playlist = "#EXTM3U\n";
+        for (const QString& address : addresses)
+            playlist += "#EXTINF:-1,Channel\n" + address.toUtf8() + "\n";
+        file.write(playlist);
+        file.close();
+
+        const auto streamsOf = [](const kivo::test::CliRun& run) {
+            QStringList streams;
+            for (const QJsonValue& channel :
+                 QJsonDocument::fromJson(run.out).object()["liveChannels"].toArray())
+                streams << channel.toObject()["streamUrl"].toString();
+            return streams;
+        };
+        const kivo::test::CliRun masked = runKivoCli({"catalog", "m3u", path, "--json"});
+        QCOMPARE(masked.exitCode, 0);
+        QCOMPARE(streamsOf(masked),
+                 (QStringList{addresses[0], "https://cdn.invalid/live/a/b/1.m3u8?token=•••",
+                              "http://•••@cdn.invalid/live.ts"}));
+        const kivo::test::CliRun raw = runKivoCli({"catalog", "m3u", path, "--json", "--raw"});
+        QCOMPARE(raw.exitCode, 0);
+        QCOMPARE(streamsOf(raw), addresses);
+    }
+
+    // Without a command the usage is printed, every line of it ending in a newline, and it
+    // says how addresses are shown and where the password may come from.
+    void usageWithoutArguments() {
+        const kivo::test::CliRun run = runKivoCli({});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.endsWith(QLatin1Char('\n')));
+        QVERIFY(!run.err.endsWith(QLatin1String("\n\n\n")));
+        QVERIFY2(run.err.contains("--raw") && run.err.contains("KIVO_PASSWORD"), qPrintable(run.err));
+        for (const char* command : {"catalog xtream SERVER USERNAME [PASSWORD | --password-stdin]",
+                                    "series SERVER USERNAME [PASSWORD | --password-stdin] SERIES_ID",
+                                    "vod-subtitles SERVER USERNAME [PASSWORD | --password-stdin] STREAM_ID"})
+            QVERIFY2(run.err.contains(QLatin1String(command)), command);
+    }
+
     void demoAsJson() {
         const kivo::test::CliRun run = runKivoCli({"catalog", "demo", "--json"});
         QCOMPARE(run.exitCode, 0);

@@ -360,6 +360,13 @@ private slots:
         QTest::newRow("rtsp") << QByteArray("rtsp://h/1") << true << true;
         QTest::newRow("udp") << QByteArray("udp://@239.0.0.1:1234") << true << true;
         QTest::newRow("rtp") << QByteArray("rtp://239.0.0.1:1234") << true << true;
+        QTest::newRow("rtmps") << QByteArray("rtmps://h/live/1") << true << true;
+        QTest::newRow("rtsps") << QByteArray("rtsps://h/1") << true << true;
+        QTest::newRow("srt") << QByteArray("srt://h:9000?mode=caller") << true << true;
+        QTest::newRow("mms") << QByteArray("mms://h/live") << true << true;
+        QTest::newRow("mmsh") << QByteArray("mmsh://h/live?MSWMExt=.asf") << true << true;
+        QTest::newRow("ftp:") << QByteArray("ftp://h/1.ts") << false << false;
+        QTest::newRow("gopher:") << QByteArray("gopher://h/1") << false << false;
         QTest::newRow("file:") << QByteArray("file:///etc/passwd") << false << true;
         QTest::newRow("absolute path") << QByteArray("/home/me/film.mkv") << false << true;
         QTest::newRow("relative path") << QByteArray("film.mkv") << false << true;
@@ -401,6 +408,8 @@ private slots:
             names.sort();
             const bool kept = web ? fromWeb : fromFile;
             QCOMPARE(names, kept ? QStringList({"Kept", "Last", "Tested"}) : QStringList({"Kept", "Last"}));
+            // What was left out is counted, never dropped without a word.
+            QCOMPARE(s.droppedEntries, kept ? 0 : 1);
         }
     }
 

@@ -55,6 +55,9 @@ QStringList catalogSummary(const CatalogSnapshot& snapshot) {
           << QStringLiteral("Guide: %1 channels, %2 programmes")
                  .arg(snapshot.guide.channelCount())
                  .arg(snapshot.guide.programmeCount());
+    if (snapshot.droppedEntries > 0)
+        lines << QStringLiteral("Left out: %1 entries whose address is not a stream this player plays")
+                     .arg(snapshot.droppedEntries);
     appendCategories(lines, QStringLiteral("Live"), snapshot.liveCategories, snapshot.liveChannels);
     appendCategories(lines, QStringLiteral("Movie"), snapshot.movieCategories, snapshot.movies);
     appendCategories(lines, QStringLiteral("Series"), snapshot.seriesCategories, snapshot.series);

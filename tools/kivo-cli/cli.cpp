@@ -5,15 +5,14 @@
 #include "net/http_client.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
-
-#include <qcoro/qcorotask.h>
-
+#include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
+#include <qcoro/qcorotask.h>
 #include <utility>
 
 namespace kivo::cli {
@@ -139,6 +138,27 @@ QStringList Arguments::values(const QString& name) const {
     QStringList result = options.values(name);
     std::reverse(result.begin(), result.end());
     return result;
+}
+
+QString takePassword(Arguments& arguments, qsizetype at, qsizetype without, const QString& usage) {
+    const auto require = [&](qsizetype count) {
+        if (arguments.positionals.size() != count)
+            throw CliFailure(QStringLiteral("Usage: kivo-cli ") + usage);
+    };
+    if (arguments.has(QStringLiteral("password-stdin"))) {
+        require(without);
+        QTextStream input(stdin);
+        return input.readLine();
+    }
+    if (arguments.positionals.size() == without && qEnvironmentVariableIsSet("KIVO_PASSWORD"))
+        return qEnvironmentVariable("KIVO_PASSWORD");
+    require(without + 1);
+    return arguments.positionals.takeAt(at);
+}
+
+QString passwordNote() {
+    return QStringLiteral(
+        "\n      (without PASSWORD or --password-stdin, the password is read from KIVO_PASSWORD)");
 }
 
 bool registerCommand(Command command) {
