@@ -41,6 +41,12 @@ struct PlaylistSource {
     QString address; // the web address, or the file's path
 };
 
+// Whether a catalogue load fetches the profile's own guide (its epgUrl) as well, or
+// leaves it to the caller: the player fetches the guide once the lists show, and a
+// guide fetched inside the load as well would be downloaded twice, with the channels
+// waiting for the first.
+enum class GuideFetch { withCatalogue, byCaller };
+
 // The application's one catalogue client: loads any profile's catalogue by its
 // type (Xtream Codes server, M3U playlist, built-in demo) and fetches XMLTV guides,
 // series details and provider subtitles on demand.
@@ -64,10 +70,12 @@ public:
     HttpClient& http() { return _http; }
     const CatalogClientLimits& limits() const { return _limits; }
 
-    QCoro::Task<CatalogSnapshot> loadProfileCatalog(IptvProfile profile);
+    QCoro::Task<CatalogSnapshot> loadProfileCatalog(IptvProfile profile,
+                                                    GuideFetch guide = GuideFetch::withCatalogue);
 
     // --- Xtream Codes ---------------------------------------------------------------
-    QCoro::Task<CatalogSnapshot> _loadXtreamCatalog(IptvProfile profile);
+    QCoro::Task<CatalogSnapshot> _loadXtreamCatalog(IptvProfile profile,
+                                                    GuideFetch guide = GuideFetch::withCatalogue);
     static QList<StreamCategory> _parseCategories(const QJsonValue& value, StreamContentKind kind,
                                                   QHash<QString, QString>& names);
     // GETs an address and hands back the body as it arrived (joined and decoded later, on
@@ -87,7 +95,8 @@ public:
     // Playlists larger than this are refused (the default of CatalogClientLimits); real
     // ones stay well below 100 MB.
     static constexpr qint64 maxPlaylistBytes = qint64(256) << 20;
-    QCoro::Task<CatalogSnapshot> _loadM3uCatalog(IptvProfile profile);
+    QCoro::Task<CatalogSnapshot> _loadM3uCatalog(IptvProfile profile,
+                                                 GuideFetch guide = GuideFetch::withCatalogue);
     static PlaylistSource playlistSource(const QString& m3uUrl);
     QCoro::Task<CatalogSnapshot> parseM3uContent(QString text, QString epgUrl);
     static CatalogSnapshot parseM3uText(const QString& text);

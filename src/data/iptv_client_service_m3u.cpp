@@ -67,10 +67,10 @@ CatalogSnapshot valueOf(ParseOutcome outcome) {
 // The coroutines below keep every awaited value in a named local and never await
 // inside a larger expression: g++ 12 destroys some temporaries of such
 // expressions twice.
-QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile profile) {
+QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile profile, GuideFetch guide) {
     const QPointer<IptvClientService> self(this);
     const PlaylistSource source = playlistSource(profile.m3uUrl);
-    const QString epgUrl = profile.epgUrl;
+    const QString epgUrl = guide == GuideFetch::withCatalogue ? profile.epgUrl : QString();
     QFuture<ParseOutcome> parsing;
     if (source.kind == PlaylistSource::Web) {
         const QUrl url(source.address);
@@ -89,8 +89,8 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile prof
     _ensureAlive(self);
     const CatalogSnapshot snapshot = valueOf(std::move(outcome));
     QCoro::Task<EpgGuide> guideTask = _guideOrEmpty(epgUrl);
-    EpgGuide guide = co_await std::move(guideTask);
-    co_return snapshot.withGuide(std::move(guide));
+    EpgGuide fetchedGuide = co_await std::move(guideTask);
+    co_return snapshot.withGuide(std::move(fetchedGuide));
 }
 
 QCoro::Task<CatalogSnapshot> IptvClientService::parseM3uContent(QString text, QString epgUrl) {

@@ -123,7 +123,8 @@ QCoro::Task<std::optional<HttpPieces>> IptvClientService::_getOrNull(QString add
 
 // Awaited values go to named locals, never awaited inside a larger expression:
 // g++ 12 destroys some temporaries of such expressions twice.
-QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile profile) {
+QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile profile,
+                                                                   GuideFetch guideFetch) {
     const QPointer<IptvClientService> self(this);
     if (const std::optional<QString> problem = serverAddressProblem(profile.serverUrl))
         throw TransferError(*problem);
@@ -179,7 +180,8 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
     if (!live.isList && !movies.isList && !series.isList)
         throw IptvLoginException(QStringLiteral("The server did not return any channels, movies or series."));
 
-    QCoro::Task<EpgGuide> guideTask = _guideOrEmpty(profile.epgUrl);
+    QCoro::Task<EpgGuide> guideTask =
+        _guideOrEmpty(guideFetch == GuideFetch::withCatalogue ? profile.epgUrl : QString());
     EpgGuide guide = co_await std::move(guideTask);
 
     CatalogSnapshot snapshot;
