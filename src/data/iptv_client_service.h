@@ -25,6 +25,8 @@ struct CatalogClientLimits {
     RequestOptions categories{.deadline = std::chrono::minutes(2), .maxBytes = qint64(16) << 20};
     // Live streams, movies and series: the largest real ones are tens of megabytes.
     RequestOptions streams{.deadline = std::chrono::minutes(5), .maxBytes = qint64(256) << 20};
+    // The three stream lists of one load together: one budget for the account, not three.
+    qint64 streamsTogetherBytes = qint64(256) << 20;
     // Series details (every episode of a show) and movie details.
     RequestOptions details{.deadline = std::chrono::seconds(90), .maxBytes = qint64(32) << 20};
     RequestOptions playlist{.deadline = std::chrono::minutes(5), .maxBytes = qint64(256) << 20};
@@ -32,6 +34,23 @@ struct CatalogClientLimits {
     RequestOptions guide{.receiveTimeout = std::chrono::seconds(180),
                          .deadline = std::chrono::minutes(10),
                          .maxBytes = qint64(2) << 30};
+};
+
+// A playlist file on this computer that could not be read: no server was involved, and
+// what people are told says so (fileFailureMessage). The description names the file's
+// failure as a transfer failure would; reason() is the reason alone.
+class PlaylistFileError : public TransferError {
+public:
+    explicit PlaylistFileError(QString reason)
+        : TransferError(QStringLiteral("Could not read the playlist file: ") + reason),
+          _reason(std::move(reason)) {}
+    const QString& reason() const { return _reason; }
+    // "Could not read the playlist file. Check that it is still there and try again.\n(" +
+    // the reason + ")"
+    QString fileFailureMessage() const;
+
+private:
+    QString _reason;
 };
 
 // Where a playlist comes from: a web address, a local file (a path or a file: address)

@@ -46,7 +46,7 @@ public:
         try {
             readRegularFile(_path, _maxBytes, from, to, consume);
         } catch (const TransferError& failure) {
-            throw TransferError(QStringLiteral("Could not read the playlist file: ") + failure.description());
+            throw PlaylistFileError(failure.description());
         }
     }
 
@@ -137,6 +137,12 @@ PlaylistSource IptvClientService::playlistSource(const QString& m3uUrl) {
     if (anyScheme.match(address).hasMatch())
         return {PlaylistSource::Unsupported, address};
     return {PlaylistSource::LocalFile, address};
+}
+
+QString PlaylistFileError::fileFailureMessage() const {
+    return QStringLiteral(
+               "Could not read the playlist file. Check that it is still there and try again.\n(") +
+           _reason + QLatin1Char(')');
 }
 
 CatalogSnapshot IptvClientService::parseM3uText(const QString& text) {

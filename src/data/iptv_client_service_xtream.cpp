@@ -1,6 +1,7 @@
 #include "data/iptv_client_service.h"
 #include "data/xtream_assembly.h"
 
+#include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <qcoro/qcorofuture.h>
@@ -133,6 +134,12 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
 
     QCoro::Task<HttpResponse> accountDownload = _http.get(QUrl(api), _limits.account);
     const HttpResponse account = co_await std::move(accountDownload);
+    // A server that sends the request on (it moved, or it fronts a login page) is
+    // followed; one that sends it on without the account's details answers for no
+    // account, and its lists would be no lists: that is said as it is.
+    if (!QUrlQuery(account.url).hasQueryItem(QStringLiteral("username")))
+        throw TransferError(QStringLiteral(
+            "the server sent the request on to another address, without the account's details"));
     QFuture<bool> checking = QtConcurrent::run(xtream::accountRefused, account.body);
     const bool refused = co_await checking;
     _ensureAlive(self);
@@ -141,7 +148,8 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
 
     // Coroutines start eagerly: all six requests are in flight before the first wait.
     const RequestOptions categories = _limits.categories;
-    const RequestOptions streams = _limits.streams;
+    RequestOptions streams = _limits.streams;
+    streams.budget = std::make_shared<ByteBudget>(_limits.streamsTogetherBytes);
     auto liveCategories = _getOrNull(api + QStringLiteral("&action=get_live_categories"), categories);
     auto liveStreams = _getOrNull(api + QStringLiteral("&action=get_live_streams"), streams);
     auto movieCategories = _getOrNull(api + QStringLiteral("&action=get_vod_categories"), categories);

@@ -106,13 +106,30 @@ QString encodeUriComponent(const QString& text) {
 }
 
 QString removeSecrets(QString text, const QStringList& secrets) {
+    // Only where the secret stands on its own (no letter or digit right before or after
+    // it): a path segment, a query value, user info, a word. A one-letter password is
+    // then masked as "/live/u/•••/1.ts", not in every "p" of "http".
+    const auto standsAlone = [](const QString& in, qsizetype at, qsizetype length) {
+        const auto isWordChar = [](QChar c) { return c.isLetterOrNumber(); };
+        // A percent escape before it ("%2F", "%3D") ends in a letter or digit, yet is a separator.
+        const bool escapeBefore = at >= 3 && in[at - 3] == u'%';
+        return (at == 0 || !isWordChar(in[at - 1]) || escapeBefore) &&
+               (at + length >= in.size() || !isWordChar(in[at + length]));
+    };
     for (const QString& secret : secrets) {
         const QString trimmed = secret.trimmed();
         if (trimmed.isEmpty())
             continue;
         for (const QString& form :
              {trimmed, encodeUriComponent(trimmed), QString::fromLatin1(QUrl::toPercentEncoding(trimmed))}) {
-            text.replace(form, mask);
+            for (qsizetype at = text.indexOf(form); at >= 0; at = text.indexOf(form, at)) {
+                if (standsAlone(text, at, form.size())) {
+                    text.replace(at, form.size(), mask);
+                    at += mask.size();
+                } else {
+                    at += 1;
+                }
+            }
         }
     }
     return text;

@@ -28,8 +28,9 @@ QStringList credentialsIn(const QString& address);
 // and credential-like "name=value" pairs outside any address too.
 QString maskAddressesIn(QString text);
 
-// Removes every occurrence of each secret (as typed and percent-encoded) from a
-// text meant for the user, replacing it with "•••". Empty secrets are ignored.
+// Removes every occurrence of each secret (as typed and percent-encoded) that stands on
+// its own (no letter or digit right before or after it) from a text meant for the user,
+// replacing it with "•••". Empty secrets are ignored.
 QString removeSecrets(QString text, const QStringList& secrets);
 
 // Percent-encodes every character except ASCII letters, digits and - _ . ! ~ * ' ( ),

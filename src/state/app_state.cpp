@@ -189,6 +189,8 @@ QString AppState::catalogFailureMessage(std::exception_ptr failure, const IptvPr
         std::rethrow_exception(failure);
     } catch (const IptvLoginException& refusal) {
         return refusal.message();
+    } catch (const PlaylistFileError& file) {
+        return file.fileFailureMessage();
     } catch (const TransferError& transfer) {
         description = transfer.description();
     } catch (const DatabaseError& database) {

@@ -45,9 +45,12 @@ private slots:
 
         const kivo::test::CliRun missing = runKivoCli({"catalog", "m3u", "/nonexistent/kivo.m3u"});
         QCOMPARE(missing.exitCode, 1);
-        QVERIFY2(missing.err.contains(
-                     "Could not reach the server. Check the internet connection and try again.\n("),
-                 qPrintable(missing.err));
+        // A file of this computer: no server was involved.
+        QVERIFY2(
+            missing.err.contains("Could not read the playlist file. Check that it is still there and try "
+                                 "again.\n(the file does not exist)"),
+            qPrintable(missing.err));
+        QVERIFY2(!missing.err.contains("Could not reach the server"), qPrintable(missing.err));
 
         kivo::test::TestHttpServer server;
         server.route("/xmltv.php", kivo::test::Reply{.status = 403, .body = "denied"});

@@ -1,5 +1,6 @@
 #include "data/iptv_client_service.h"
 #include "data/m3u_parser.h"
+#include "state/app_state.h"
 #include "support/run_sync.h"
 #include "support/test_http_server.h"
 
@@ -302,16 +303,27 @@ private slots:
     void loadFailures_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("description");
-        QTest::newRow("missing file") << "/nonexistent/kivo/list.m3u"
-                                      << "Could not read the playlist file: the file does not exist";
-        QTest::newRow("missing file: address") << "file:///nonexistent/kivo/list.m3u"
-                                               << "Could not read the playlist file: the file does not exist";
-        QTest::newRow("error status") << "/404"
-                                      << "the server answered 404 Not Found";
+        QTest::addColumn<QString>("shown"); // what the player says
+        const QString unreachable =
+            "Could not reach the server. Check the internet connection and try again.\n(";
+        // A file of this computer: no server, no internet connection was involved.
+        const QString unreadable = "Could not read the playlist file. Check that it is still there and try "
+                                   "again.\n(the file does not exist)";
+        QTest::newRow("missing file")
+            << "/nonexistent/kivo/list.m3u"
+            << "Could not read the playlist file: the file does not exist" << unreadable;
+        QTest::newRow("missing file: address")
+            << "file:///nonexistent/kivo/list.m3u"
+            << "Could not read the playlist file: the file does not exist" << unreadable;
+        QTest::newRow("error status")
+            << "/404"
+            << "the server answered 404 Not Found" << unreachable + "the server answered 404 Not Found)";
         QTest::newRow("ftp address") << "ftp://127.0.0.1/list.m3u"
-                                     << "not an http or https address";
+                                     << "not an http or https address"
+                                     << unreachable + "not an http or https address)";
         QTest::newRow("smb address") << "smb://nas/share/list.m3u"
-                                     << "not an http or https address";
+                                     << "not an http or https address"
+                                     << unreachable + "not an http or https address)";
     }
     void loadFailures() {
         QFETCH(QString, address);
@@ -326,6 +338,8 @@ private slots:
             QFAIL("expected a failure");
         } catch (const TransferError& failure) {
             QCOMPARE(failure.description(), description);
+            QFETCH(QString, shown);
+            QCOMPARE(AppState::catalogFailureMessage(std::current_exception(), profile), shown);
         }
         if (address != QLatin1String("/404"))
             QCOMPARE(server.requests().size(), size_t(0));

@@ -65,6 +65,12 @@ private slots:
             << "http://host/timeshift/•••/•••/60/2024-03-01:18-30/7.ts";
         QTest::newRow("another account's path")
             << "http://host/live/bob/other/1.ts" << account << "http://host/live/bob/other/1.ts";
+        QTest::newRow("one-letter account")
+            << "http://host:8080/live/u/p/1.ts?password=p" << QStringList{"u", "p"}
+            << "http://host:8080/live/•••/•••/1.ts?password=•••";
+        QTest::newRow("inside an encoded address")
+            << "http://h/go?to=http%3A%2F%2Fh%2Flive%2Falice%2FP%26W%20d%2F1.ts" << account
+            << "http://h/go?to=http%3A%2F%2Fh%2Flive%2F•••%2F•••%2F1.ts";
         QTest::newRow("no secrets") << "http://host/live/alice/PW/1.ts" << QStringList()
                                     << "http://host/live/alice/PW/1.ts";
     }

@@ -1,5 +1,6 @@
 #include "catalog_summary.h"
 
+#include "data/iptv_client_service.h"
 #include "data/xmltv_parser.h"
 #include "net/http_client.h"
 #include "net/secrets.h"
@@ -73,6 +74,8 @@ QStringList guideSummary(const EpgGuide& guide) {
 QString userFacingFailure(const std::exception& failure, const QStringList& secrets) {
     if (const auto* login = dynamic_cast<const IptvLoginException*>(&failure))
         return login->message();
+    if (const auto* file = dynamic_cast<const PlaylistFileError*>(&failure))
+        return file->fileFailureMessage();
     QString description;
     if (const auto* transfer = dynamic_cast<const TransferError*>(&failure))
         description = transfer->description();
