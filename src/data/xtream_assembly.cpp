@@ -134,6 +134,16 @@ void readList(const std::optional<QByteArray>& body, QList<QByteArray> keys, Kin
 // A server that lists an id twice means one item: the first is kept. Favourites and
 // watch positions are keyed by the id, and two rows under one key would share them.
 template <typename Item, typename Id> void keepFirstOfEachId(QList<Item>& items, Id idOf) {
+    // Servers mostly list their ids in increasing order (numbers: shorter first), which
+    // rules out a repeat at the cost of one comparison per item instead of a hash each.
+    const auto before = [](QStringView a, QStringView b) {
+        return a.size() != b.size() ? a.size() < b.size() : a.compare(b) < 0;
+    };
+    qsizetype ordered = 1;
+    while (ordered < items.size() && before(idOf(items[ordered - 1]), idOf(items[ordered])))
+        ++ordered;
+    if (ordered >= items.size())
+        return;
     QSet<QStringView> seen;
     seen.reserve(items.size());
     qsizetype kept = 0;
