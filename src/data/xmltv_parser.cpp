@@ -2,7 +2,7 @@
 
 #include "data/text_limits.h"
 #include "data/utf8_repair.h"
-#include "net/http_client.h"
+#include "net/byte_size.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>

@@ -347,18 +347,6 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, RequestOptions options) {
     co_return response;
 }
 
-QString byteSizeText(qint64 bytes) {
-    constexpr qint64 kb = 1024;
-    constexpr qint64 mb = kb * 1024;
-    if (bytes >= mb && bytes % mb == 0)
-        return QStringLiteral("%1 MB").arg(bytes / mb);
-    if (bytes >= mb)
-        return QStringLiteral("%1 MB").arg(double(bytes) / double(mb), 0, 'f', 1);
-    if (bytes >= kb)
-        return QStringLiteral("%1 KB").arg((bytes + kb - 1) / kb);
-    return QStringLiteral("%1 bytes").arg(bytes);
-}
-
 QString durationText(std::chrono::milliseconds duration) {
     const qint64 ms = duration.count();
     if (ms < 1000)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/byte_size.h"
 #include "net/described_error.h"
 
 #include <QByteArray>
@@ -158,8 +159,7 @@ private:
     QNetworkAccessManager _manager;
 };
 
-// "512 KB", "256 MB", "300 ms", "2 min": limits as people read them.
-QString byteSizeText(qint64 bytes);
+// "300 ms", "2 min": a limit as people read it (byteSizeText for sizes).
 QString durationText(std::chrono::milliseconds duration);
 
 } // namespace kivo
