@@ -68,6 +68,12 @@ void printUsage() {
     printError(QStringLiteral("Usage: kivo-cli COMMAND [ARGUMENTS] [--json]\n\nCommands:"));
     for (const Command& command : registry())
         printError(QStringLiteral("  kivo-cli ") + command.usage);
+    printError(QStringLiteral(
+        "\nAddresses are printed with what is secret in them shown as \"•••\": user information,\n"
+        "credential parameters (password, username, token, key, ...) and the account's own user\n"
+        "name and password. --raw prints them whole, to export a catalogue to another player.\n"
+        "A PASSWORD argument is seen by every user in the process list: --password-stdin reads\n"
+        "it from the first line of standard input, and without either it comes from KIVO_PASSWORD."));
 }
 
 const Command* findCommand(const QStringList& args, qsizetype& consumed) {
@@ -154,11 +160,6 @@ QString takePassword(Arguments& arguments, qsizetype at, qsizetype without, cons
         return qEnvironmentVariable("KIVO_PASSWORD");
     require(without + 1);
     return arguments.positionals.takeAt(at);
-}
-
-QString passwordNote() {
-    return QStringLiteral(
-        "\n      (without PASSWORD or --password-stdin, the password is read from KIVO_PASSWORD)");
 }
 
 bool registerCommand(Command command) {

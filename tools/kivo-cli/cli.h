@@ -46,8 +46,6 @@ struct Command {
 // password's place among the positionals and `without` their number without it; the
 // password is taken out of them. Throws CliFailure with the usage when they do not fit.
 QString takePassword(Arguments& arguments, qsizetype at, qsizetype without, const QString& usage);
-// The usage note of the commands that take a password.
-QString passwordNote();
 
 // Registers a subcommand; call from a static initialiser of a cmd_*.cpp file.
 bool registerCommand(Command command);

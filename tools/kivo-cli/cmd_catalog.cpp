@@ -90,14 +90,10 @@ QCoro::Task<int> runDemo(Arguments arguments) {
 }
 
 const bool registered = [] {
-    // --raw: the addresses whole, as another player needs them.
-    registerCommand(
-        {{QStringLiteral("catalog"), QStringLiteral("xtream")},
-         xtreamUsage + passwordNote() +
-             QStringLiteral("\n      (--json masks what is secret in addresses; --raw prints them "
-                            "whole)"),
-         {QStringLiteral("epg")},
-         runXtream});
+    registerCommand({{QStringLiteral("catalog"), QStringLiteral("xtream")},
+                     xtreamUsage,
+                     {QStringLiteral("epg")},
+                     runXtream});
     registerCommand(
         {{QStringLiteral("catalog"), QStringLiteral("m3u")}, m3uUsage, {QStringLiteral("epg")}, runM3u});
     registerCommand({{QStringLiteral("catalog"), QStringLiteral("demo")}, demoUsage, {}, runDemo});

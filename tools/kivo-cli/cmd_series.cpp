@@ -68,8 +68,7 @@ QCoro::Task<int> series(Arguments arguments) {
     co_return 0;
 }
 
-const bool registered =
-    registerCommand(Command{{QStringLiteral("series")}, usage + passwordNote(), {}, series});
+const bool registered = registerCommand(Command{{QStringLiteral("series")}, usage, {}, series});
 
 } // namespace
 

@@ -31,8 +31,7 @@ QCoro::Task<int> vodSubtitles(Arguments arguments) {
     co_return 0;
 }
 
-const bool registered =
-    registerCommand(Command{{QStringLiteral("vod-subtitles")}, usage + passwordNote(), {}, vodSubtitles});
+const bool registered = registerCommand(Command{{QStringLiteral("vod-subtitles")}, usage, {}, vodSubtitles});
 
 } // namespace
 
