@@ -47,9 +47,16 @@ bool isPlayableAddress(QStringView address, AddressOrigin origin) {
     if (opensAsWeb(address))
         return true;
     const QStringView scheme = schemeOf(address);
-    if (isWeb(scheme) || is(scheme, QLatin1StringView("rtmp")) || is(scheme, QLatin1StringView("rtsp")) ||
-        is(scheme, QLatin1StringView("udp")) || is(scheme, QLatin1StringView("rtp")))
-        return true;
+    // Every protocol the engine plays over the network, and nothing else.
+    static constexpr QLatin1StringView streaming[] = {
+        QLatin1StringView("http"),  QLatin1StringView("https"), QLatin1StringView("rtmp"),
+        QLatin1StringView("rtmps"), QLatin1StringView("rtsp"),  QLatin1StringView("rtsps"),
+        QLatin1StringView("udp"),   QLatin1StringView("rtp"),   QLatin1StringView("srt"),
+        QLatin1StringView("mms"),   QLatin1StringView("mmsh")};
+    for (const QLatin1StringView name : streaming) {
+        if (is(scheme, name))
+            return true;
+    }
     if (origin == AddressOrigin::Remote)
         return false;
     return scheme.isEmpty() || is(scheme, QLatin1StringView("file"));

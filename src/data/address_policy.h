@@ -12,8 +12,9 @@ namespace kivo {
 // on disk may also name files on disk.
 enum class AddressOrigin { Remote, Local };
 
-// http, https, rtmp, rtsp, udp and rtp; from a local catalogue also file: addresses and
-// plain paths. Never an address with a NUL character.
+// The protocols the engine plays over the network: http, https, rtmp, rtmps, rtsp, rtsps,
+// udp, rtp, srt, mms and mmsh; from a local catalogue also file: addresses and plain
+// paths. Never an address with a NUL character.
 bool isPlayableAddress(QStringView address, AddressOrigin origin);
 // The picture address when it may be shown (http or https; from a local catalogue also a
 // file: address or a path; a bare name as it is), otherwise the empty text.

@@ -18,17 +18,17 @@ void IptvClientService::_ensureAlive(const QPointer<IptvClientService>& self) {
         throw TransferError(QStringLiteral("The catalogue client was closed during the load"));
 }
 
-QCoro::Task<CatalogSnapshot> IptvClientService::loadProfileCatalog(IptvProfile profile) {
+QCoro::Task<CatalogSnapshot> IptvClientService::loadProfileCatalog(IptvProfile profile, GuideFetch guide) {
     switch (profile.type) {
     case PlaylistProfileType::demo:
         co_return buildDemoCatalog();
     case PlaylistProfileType::m3u: {
-        QCoro::Task<CatalogSnapshot> loading = _loadM3uCatalog(std::move(profile));
+        QCoro::Task<CatalogSnapshot> loading = _loadM3uCatalog(std::move(profile), guide);
         CatalogSnapshot snapshot = co_await std::move(loading);
         co_return snapshot;
     }
     case PlaylistProfileType::xtream: {
-        QCoro::Task<CatalogSnapshot> loading = _loadXtreamCatalog(std::move(profile));
+        QCoro::Task<CatalogSnapshot> loading = _loadXtreamCatalog(std::move(profile), guide);
         CatalogSnapshot snapshot = co_await std::move(loading);
         co_return snapshot;
     }

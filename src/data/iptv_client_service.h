@@ -25,6 +25,8 @@ struct CatalogClientLimits {
     RequestOptions categories{.deadline = std::chrono::minutes(2), .maxBytes = qint64(16) << 20};
     // Live streams, movies and series: the largest real ones are tens of megabytes.
     RequestOptions streams{.deadline = std::chrono::minutes(5), .maxBytes = qint64(256) << 20};
+    // The three stream lists of one load together: one budget for the account, not three.
+    qint64 streamsTogetherBytes = qint64(256) << 20;
     // Series details (every episode of a show) and movie details.
     RequestOptions details{.deadline = std::chrono::seconds(90), .maxBytes = qint64(32) << 20};
     RequestOptions playlist{.deadline = std::chrono::minutes(5), .maxBytes = qint64(256) << 20};
@@ -34,12 +36,35 @@ struct CatalogClientLimits {
                          .maxBytes = qint64(2) << 30};
 };
 
+// A playlist file on this computer that could not be read: no server was involved, and
+// what people are told says so (fileFailureMessage). The description names the file's
+// failure as a transfer failure would; reason() is the reason alone.
+class PlaylistFileError : public TransferError {
+public:
+    explicit PlaylistFileError(QString reason)
+        : TransferError(QStringLiteral("Could not read the playlist file: ") + reason),
+          _reason(std::move(reason)) {}
+    const QString& reason() const { return _reason; }
+    // "Could not read the playlist file. Check that it is still there and try again.\n(" +
+    // the reason + ")"
+    QString fileFailureMessage() const;
+
+private:
+    QString _reason;
+};
+
 // Where a playlist comes from: a web address, a local file (a path or a file: address)
 // or an address of a kind that is never fetched (ftp:, smb:, data:, ...).
 struct PlaylistSource {
     enum Kind { Web, LocalFile, Unsupported } kind;
     QString address; // the web address, or the file's path
 };
+
+// Whether a catalogue load fetches the profile's own guide (its epgUrl) as well, or
+// leaves it to the caller: the player fetches the guide once the lists show, and a
+// guide fetched inside the load as well would be downloaded twice, with the channels
+// waiting for the first.
+enum class GuideFetch { withCatalogue, byCaller };
 
 // The application's one catalogue client: loads any profile's catalogue by its
 // type (Xtream Codes server, M3U playlist, built-in demo) and fetches XMLTV guides,
@@ -64,10 +89,12 @@ public:
     HttpClient& http() { return _http; }
     const CatalogClientLimits& limits() const { return _limits; }
 
-    QCoro::Task<CatalogSnapshot> loadProfileCatalog(IptvProfile profile);
+    QCoro::Task<CatalogSnapshot> loadProfileCatalog(IptvProfile profile,
+                                                    GuideFetch guide = GuideFetch::withCatalogue);
 
     // --- Xtream Codes ---------------------------------------------------------------
-    QCoro::Task<CatalogSnapshot> _loadXtreamCatalog(IptvProfile profile);
+    QCoro::Task<CatalogSnapshot> _loadXtreamCatalog(IptvProfile profile,
+                                                    GuideFetch guide = GuideFetch::withCatalogue);
     static QList<StreamCategory> _parseCategories(const QJsonValue& value, StreamContentKind kind,
                                                   QHash<QString, QString>& names);
     // GETs an address and hands back the body as it arrived (joined and decoded later, on
@@ -87,7 +114,8 @@ public:
     // Playlists larger than this are refused (the default of CatalogClientLimits); real
     // ones stay well below 100 MB.
     static constexpr qint64 maxPlaylistBytes = qint64(256) << 20;
-    QCoro::Task<CatalogSnapshot> _loadM3uCatalog(IptvProfile profile);
+    QCoro::Task<CatalogSnapshot> _loadM3uCatalog(IptvProfile profile,
+                                                 GuideFetch guide = GuideFetch::withCatalogue);
     static PlaylistSource playlistSource(const QString& m3uUrl);
     QCoro::Task<CatalogSnapshot> parseM3uContent(QString text, QString epgUrl);
     static CatalogSnapshot parseM3uText(const QString& text);

@@ -46,7 +46,7 @@ public:
         try {
             readRegularFile(_path, _maxBytes, from, to, consume);
         } catch (const TransferError& failure) {
-            throw TransferError(QStringLiteral("Could not read the playlist file: ") + failure.description());
+            throw PlaylistFileError(failure.description());
         }
     }
 
@@ -67,10 +67,10 @@ CatalogSnapshot valueOf(ParseOutcome outcome) {
 // The coroutines below keep every awaited value in a named local and never await
 // inside a larger expression: g++ 12 destroys some temporaries of such
 // expressions twice.
-QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile profile) {
+QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile profile, GuideFetch guide) {
     const QPointer<IptvClientService> self(this);
     const PlaylistSource source = playlistSource(profile.m3uUrl);
-    const QString epgUrl = profile.epgUrl;
+    const QString epgUrl = guide == GuideFetch::withCatalogue ? profile.epgUrl : QString();
     QFuture<ParseOutcome> parsing;
     if (source.kind == PlaylistSource::Web) {
         const QUrl url(source.address);
@@ -89,8 +89,8 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile prof
     _ensureAlive(self);
     const CatalogSnapshot snapshot = valueOf(std::move(outcome));
     QCoro::Task<EpgGuide> guideTask = _guideOrEmpty(epgUrl);
-    EpgGuide guide = co_await std::move(guideTask);
-    co_return snapshot.withGuide(std::move(guide));
+    EpgGuide fetchedGuide = co_await std::move(guideTask);
+    co_return snapshot.withGuide(std::move(fetchedGuide));
 }
 
 QCoro::Task<CatalogSnapshot> IptvClientService::parseM3uContent(QString text, QString epgUrl) {
@@ -137,6 +137,12 @@ PlaylistSource IptvClientService::playlistSource(const QString& m3uUrl) {
     if (anyScheme.match(address).hasMatch())
         return {PlaylistSource::Unsupported, address};
     return {PlaylistSource::LocalFile, address};
+}
+
+QString PlaylistFileError::fileFailureMessage() const {
+    return QStringLiteral(
+               "Could not read the playlist file. Check that it is still there and try again.\n(") +
+           _reason + QLatin1Char(')');
 }
 
 CatalogSnapshot IptvClientService::parseM3uText(const QString& text) {

@@ -32,7 +32,17 @@ struct GuideReader {
     ContentDecoder decoder;
     XmltvParser parser;
 
-    explicit GuideReader(ContentDecoder contentDecoder) : decoder(std::move(contentDecoder)) {}
+    // The cap counts the guide's bytes as the transfer decoded them and, for a guide
+    // that is gzip itself, once more after the parser unpacked them.
+    GuideReader(ContentDecoder contentDecoder, qint64 maxBytes)
+        : decoder(std::move(contentDecoder)), parser(QDateTime::currentDateTime(), unpackedWithin(maxBytes)) {
+    }
+
+    static XmltvParser::Options unpackedWithin(qint64 maxBytes) {
+        XmltvParser::Options options;
+        options.unpackedLimit = maxBytes;
+        return options;
+    }
 };
 
 Outcome<bool> feedOnWorker(std::shared_ptr<GuideReader> reader, QByteArray chunk) {
@@ -89,7 +99,7 @@ QCoro::Task<EpgGuide> IptvClientService::fetchAndParseXmltv(QString address) {
         if (!reader) {
             // The headers are in once the first bytes (or the end) arrived.
             ContentDecoder decoder(HttpClient::contentEncodingOf(reply), HttpClient::maxBytesOf(reply));
-            reader = std::make_shared<GuideReader>(std::move(decoder));
+            reader = std::make_shared<GuideReader>(std::move(decoder), HttpClient::maxBytesOf(reply));
         }
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
@@ -120,7 +130,10 @@ EpgGuide IptvClientService::parseXmltvBytes(const QByteArray& bytes) {
 }
 
 EpgGuide IptvClientService::parseXmltvFile(const QString& path, qint64 maxBytes) {
-    XmltvParser parser;
+    // A small .gz file may hold gigabytes: the cap counts what it unpacks to as well.
+    XmltvParser::Options options;
+    options.unpackedLimit = maxBytes;
+    XmltvParser parser(QDateTime::currentDateTime(), options);
     try {
         readRegularFile(path, maxBytes,
                         [&parser](const char* data, qsizetype size) { parser.feed(data, size); });

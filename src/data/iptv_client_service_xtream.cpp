@@ -1,6 +1,7 @@
 #include "data/iptv_client_service.h"
 #include "data/xtream_assembly.h"
 
+#include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <qcoro/qcorofuture.h>
@@ -123,7 +124,8 @@ QCoro::Task<std::optional<HttpPieces>> IptvClientService::_getOrNull(QString add
 
 // Awaited values go to named locals, never awaited inside a larger expression:
 // g++ 12 destroys some temporaries of such expressions twice.
-QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile profile) {
+QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile profile,
+                                                                   GuideFetch guideFetch) {
     const QPointer<IptvClientService> self(this);
     if (const std::optional<QString> problem = serverAddressProblem(profile.serverUrl))
         throw TransferError(*problem);
@@ -132,6 +134,12 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
 
     QCoro::Task<HttpResponse> accountDownload = _http.get(QUrl(api), _limits.account);
     const HttpResponse account = co_await std::move(accountDownload);
+    // A server that sends the request on (it moved, or it fronts a login page) is
+    // followed; one that sends it on without the account's details answers for no
+    // account, and its lists would be no lists: that is said as it is.
+    if (!QUrlQuery(account.url).hasQueryItem(QStringLiteral("username")))
+        throw TransferError(QStringLiteral(
+            "the server sent the request on to another address, without the account's details"));
     QFuture<bool> checking = QtConcurrent::run(xtream::accountRefused, account.body);
     const bool refused = co_await checking;
     _ensureAlive(self);
@@ -140,7 +148,8 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
 
     // Coroutines start eagerly: all six requests are in flight before the first wait.
     const RequestOptions categories = _limits.categories;
-    const RequestOptions streams = _limits.streams;
+    RequestOptions streams = _limits.streams;
+    streams.budget = std::make_shared<ByteBudget>(_limits.streamsTogetherBytes);
     auto liveCategories = _getOrNull(api + QStringLiteral("&action=get_live_categories"), categories);
     auto liveStreams = _getOrNull(api + QStringLiteral("&action=get_live_streams"), streams);
     auto movieCategories = _getOrNull(api + QStringLiteral("&action=get_vod_categories"), categories);
@@ -179,7 +188,8 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
     if (!live.isList && !movies.isList && !series.isList)
         throw IptvLoginException(QStringLiteral("The server did not return any channels, movies or series."));
 
-    QCoro::Task<EpgGuide> guideTask = _guideOrEmpty(profile.epgUrl);
+    QCoro::Task<EpgGuide> guideTask =
+        _guideOrEmpty(guideFetch == GuideFetch::withCatalogue ? profile.epgUrl : QString());
     EpgGuide guide = co_await std::move(guideTask);
 
     CatalogSnapshot snapshot;

@@ -6,16 +6,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-
 #include <algorithm>
 
 namespace kivo {
 
 QString playlistProfileTypeName(PlaylistProfileType type) {
     switch (type) {
-    case PlaylistProfileType::xtream: return QStringLiteral("xtream");
-    case PlaylistProfileType::m3u: return QStringLiteral("m3u");
-    case PlaylistProfileType::demo: return QStringLiteral("demo");
+    case PlaylistProfileType::xtream:
+        return QStringLiteral("xtream");
+    case PlaylistProfileType::m3u:
+        return QStringLiteral("m3u");
+    case PlaylistProfileType::demo:
+        return QStringLiteral("demo");
     }
     return {};
 }
@@ -30,9 +32,12 @@ std::optional<PlaylistProfileType> playlistProfileTypeFromName(const QString& na
 
 QString streamContentKindName(StreamContentKind kind) {
     switch (kind) {
-    case StreamContentKind::live: return QStringLiteral("live");
-    case StreamContentKind::movie: return QStringLiteral("movie");
-    case StreamContentKind::series: return QStringLiteral("series");
+    case StreamContentKind::live:
+        return QStringLiteral("live");
+    case StreamContentKind::movie:
+        return QStringLiteral("movie");
+    case StreamContentKind::series:
+        return QStringLiteral("series");
     }
     return {};
 }
@@ -72,10 +77,14 @@ QJsonObject IptvProfile::toJson() const {
 }
 
 QByteArray IptvProfile::toJsonText() const {
-    const std::pair<const char*, QString> fields[] = {
-        {"id", id},           {"name", name},         {"type", playlistProfileTypeName(type)},
-        {"serverUrl", serverUrl}, {"username", username}, {"password", password},
-        {"m3uUrl", m3uUrl},   {"epgUrl", epgUrl}};
+    const std::pair<const char*, QString> fields[] = {{"id", id},
+                                                      {"name", name},
+                                                      {"type", playlistProfileTypeName(type)},
+                                                      {"serverUrl", serverUrl},
+                                                      {"username", username},
+                                                      {"password", password},
+                                                      {"m3uUrl", m3uUrl},
+                                                      {"epgUrl", epgUrl}};
     QByteArray out = "{";
     for (const auto& [key, value] : fields) {
         if (out.size() > 1)
@@ -94,8 +103,9 @@ IptvProfile IptvProfile::fromJson(const QJsonObject& map) {
     profile.id = textOf(map.value(QStringLiteral("id")), QString());
     profile.name = textOf(map.value(QStringLiteral("name")), QStringLiteral("IPTV"));
     const QJsonValue type = map.value(QStringLiteral("type"));
-    profile.type = type.isString() ? playlistProfileTypeFromName(type.toString()).value_or(PlaylistProfileType::xtream)
-                                   : PlaylistProfileType::xtream;
+    profile.type = type.isString()
+                       ? playlistProfileTypeFromName(type.toString()).value_or(PlaylistProfileType::xtream)
+                       : PlaylistProfileType::xtream;
     profile.serverUrl = textOf(map.value(QStringLiteral("serverUrl")), QString());
     profile.username = textOf(map.value(QStringLiteral("username")), QString());
     profile.password = textOf(map.value(QStringLiteral("password")), QString());

@@ -9,7 +9,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
 #include <exception>
 #include <optional>
 
@@ -166,6 +165,9 @@ struct CatalogSnapshot {
     QList<VodMovieItem> movies;
     QList<SeriesItem> series;
     EpgGuide guide;
+    // Entries of the source left out because their address is not one the engine may play
+    // (an ftp: or file: entry of a web playlist): told in the load summary.
+    qint64 droppedEntries = 0;
 
     CatalogSnapshot withGuide(EpgGuide newGuide) const;
     bool operator==(const CatalogSnapshot&) const = default;

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 namespace kivo::itemkeys {
 
 // Raw keys name a playable or favourite thing independently of the profile.
-inline QString live(const QString& streamId) { return QStringLiteral("live:") + streamId; }
-inline QString movie(const QString& streamId) { return QStringLiteral("movie:") + streamId; }
-inline QString series(const QString& seriesId) { return QStringLiteral("series:") + seriesId; }
+inline QString live(const QString& streamId) {
+    return QStringLiteral("live:") + streamId;
+}
+inline QString movie(const QString& streamId) {
+    return QStringLiteral("movie:") + streamId;
+}
+inline QString series(const QString& seriesId) {
+    return QStringLiteral("series:") + seriesId;
+}
 inline QString episode(const QString& seriesId, const QString& episodeId) {
     return QStringLiteral("episode:") + seriesId + QLatin1Char(':') + episodeId;
 }

@@ -1,6 +1,7 @@
 #include "data/json_reader.h"
 
 #include "data/text_blocks.h"
+#include "data/text_limits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +56,28 @@ struct StringSpan {
     bool escaped = false;
     bool nonAscii = false;
 };
+
+// A field's string longer than any kept text is cut (text_limits.h): at the start of a
+// character, never inside an escape.
+void boundSpan(StringSpan& span) {
+    if (span.end - span.begin <= maxTextBytes)
+        return;
+    const char* p = span.begin;
+    if (!span.escaped) {
+        p += boundedUtf8(std::string_view(span.begin, size_t(span.end - span.begin))).size();
+    } else {
+        const char* const limit = span.begin + maxTextBytes;
+        while (p < limit) {
+            const char* next = p + (*p != '\\' ? 1 : p[1] == 'u' ? 6 : 2);
+            if (next > limit)
+                break;
+            p = next;
+        }
+        while (p > span.begin && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
+            --p;
+    }
+    span.end = p;
+}
 
 class Scanner {
 public:
@@ -335,6 +358,7 @@ public:
             StringSpan span;
             if (!scanString(span))
                 return false;
+            boundSpan(span);
             field = _texts ? decode(span, *_texts) : decode(span);
             return true;
         }
@@ -352,7 +376,8 @@ public:
             const char* start = _p;
             if (!skipValue(1))
                 return false;
-            field = QString::fromUtf8(start, _p - start);
+            const std::string_view text = boundedUtf8(std::string_view(start, size_t(_p - start)));
+            field = QString::fromUtf8(text.data(), qsizetype(text.size()));
             return true;
         }
         default: {

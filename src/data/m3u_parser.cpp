@@ -1,5 +1,6 @@
 #include "data/m3u_parser.h"
 
+#include "data/text_limits.h"
 #include "net/http_client.h"
 
 #include <QStringBuilder>
@@ -454,17 +455,19 @@ void M3uParser::handleEntry(std::string_view url) {
     const std::string_view info = !_hasPending      ? std::string_view()
                                   : _pendingInInput ? _pendingInInputLine
                                                     : std::string_view(_pending);
-    QString streamUrl = text(url);
+    QString streamUrl = qsizetype(url.size()) <= maxTextBytes ? text(url) : QString();
     if (!isPlayableAddress(streamUrl, _origin)) {
         // As if the entry were not there: its #EXTINF line goes with it, its number is
-        // not used.
+        // not used. It is counted, so that the load can say so.
         _hasPending = false;
+        ++_dropped;
         return;
     }
 
     const size_t comma = info.rfind(',');
     const bool untitled = comma == std::string_view::npos;
-    const std::string_view titleBytes = untitled ? std::string_view() : trimmed(info.substr(comma + 1));
+    const std::string_view titleBytes =
+        untitled ? std::string_view() : boundedUtf8(trimmed(info.substr(comma + 1)));
     const bool vod = isVideoOnDemand(url);
     // Without a title the entry is "Stream N", which never names an episode.
     std::optional<EpisodeMatch> episode;
@@ -477,8 +480,11 @@ void M3uParser::handleEntry(std::string_view url) {
 
     QString title = untitled ? QStringLiteral("Stream ") + QString::number(_counter) : text(titleBytes);
     const Attributes attributes = attributesOf(info);
-    QString logo = attributes.logo ? pictureOrEmpty(text(trimmed(*attributes.logo)), _origin) : QString();
-    const std::string_view groupBytes = attributes.group ? trimmed(*attributes.group) : std::string_view();
+    QString logo = attributes.logo && qsizetype(attributes.logo->size()) <= maxTextBytes
+                       ? pictureOrEmpty(text(trimmed(*attributes.logo)), _origin)
+                       : QString();
+    const std::string_view groupBytes =
+        attributes.group ? boundedUtf8(trimmed(*attributes.group)) : std::string_view();
     QString id = uniqueId(prefix, idHash);
 
     if (episode) {
@@ -524,7 +530,7 @@ void M3uParser::handleEntry(std::string_view url) {
                                     std::move(streamUrl), QString(), QString(), QString()});
     } else {
         const QString& group = groupFor(groupBytes, StreamContentKind::live);
-        QString guideId = attributes.guideId ? text(trimmed(*attributes.guideId)) : QString();
+        QString guideId = attributes.guideId ? text(boundedUtf8(trimmed(*attributes.guideId))) : QString();
         if (untitled)
             _untitled.push_back(Untitled{true, _channels.size(), _counter});
         _channels.append(LiveChannelItem{std::move(id), std::move(title), std::move(logo), group, group,
@@ -559,6 +565,7 @@ void M3uParser::endInput() {
 void M3uParser::append(M3uParser&& next) {
     next.endInput();
     _entryLines += next._entryLines;
+    _dropped += next._dropped;
     if (next._tooManyEntries || _entryLines > _entryLimit)
         _tooManyEntries = true;
     if (_tooManyEntries)
@@ -679,6 +686,7 @@ CatalogSnapshot M3uParser::finish() {
     snapshot.seriesCategories = std::move(_categories[2]);
     snapshot.liveChannels = _channels.take();
     snapshot.movies = _movies.take();
+    snapshot.droppedEntries = _dropped;
     for (auto* categories : {&snapshot.liveCategories, &snapshot.movieCategories, &snapshot.seriesCategories})
         categories->squeeze();
     snapshot.series.reserve(qsizetype(_series.size()));

@@ -144,6 +144,7 @@ private:
     qint64 _entryLines = 0;                           // entries read, kept or dropped
     std::atomic<qint64>* _sharedEntryLines = nullptr; // added to in batches
     bool _tooManyEntries = false;
+    qint64 _dropped = 0; // entries whose address may not be played
 
     std::unordered_map<std::string, Group> _groups;
     std::string _lastGroupKey;

@@ -1,6 +1,8 @@
 #include "data/xmltv_parser.h"
 
+#include "data/text_limits.h"
 #include "data/utf8_repair.h"
+#include "net/byte_size.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -287,7 +289,8 @@ void XmltvParser::Lane::startElement(const char* name, const char** attributes) 
             else if (std::strcmp(a[0], "stop") == 0)
                 stop = a[1];
         }
-        if (channel.empty())
+        // No channel id is that long: a hostile one would be copied into every programme.
+        if (channel.empty() || qsizetype(channel.size()) > maxTextBytes)
             return;
         const std::optional<qint64> startMs = parseTimeUtcMs(start);
         if (!startMs)
@@ -362,6 +365,10 @@ QDateTime XmltvParser::Lane::localTime(qint64 utcMs) {
 }
 
 void XmltvParser::dispatch(const char* data, qsizetype size) {
+    _unpacked += size;
+    if (_unpacked > _options.unpackedLimit)
+        throw XmltvError(QStringLiteral("The guide is larger than %1 once unpacked")
+                             .arg(byteSizeText(_options.unpackedLimit)));
     if (!_sawContent) {
         // White space and a byte-order mark before the document are dropped, however
         // the bytes arrive: servers written in PHP often send a blank line before the XML

@@ -60,6 +60,8 @@ public:
     // 160 bytes a programme), and part of a guide would hide whole channels unannounced.
     static constexpr qint64 maxChannelProgrammes = 5'000;
     static constexpr qint64 maxGuideProgrammes = 2'000'000;
+    // The largest guides are about a gigabyte unpacked.
+    static constexpr qint64 maxUnpackedBytes = qint64(2) << 30;
 
     struct Options {
         qsizetype blockBytes = 1 << 20;
@@ -68,6 +70,10 @@ public:
         int elementDepthLimit = maxElementDepth;
         qint64 channelProgrammeLimit = maxChannelProgrammes;
         qint64 programmeLimit = maxGuideProgrammes;
+        // The most bytes the document may take once unpacked: a gzip guide is counted
+        // after unpacking, whatever its transfer said about it (a few megabytes of gzip
+        // unfold into gigabytes). The callers give the guide's own cap.
+        qint64 unpackedLimit = maxUnpackedBytes;
     };
 
     explicit XmltvParser(const QDateTime& now = QDateTime::currentDateTime());
@@ -107,6 +113,7 @@ private:
     bool _decided = false;
     std::unique_ptr<Gunzip> _gunzip;
     bool _sawContent = false; // anything but white space
+    qint64 _unpacked = 0;     // bytes of the document, after unpacking
 
     std::unique_ptr<QThreadPool> _pool; // the lanes' threads; none when there is one lane
     std::vector<std::unique_ptr<Lane>> _lanes;

@@ -2,11 +2,13 @@
 
 #include "data/address_policy.h"
 #include "data/json_reader.h"
+#include "data/text_limits.h"
 #include "net/secrets.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QThread>
 #include <exception>
 #include <initializer_list>
@@ -129,8 +131,46 @@ void readList(const std::optional<QByteArray>& body, QList<QByteArray> keys, Kin
     }
 }
 
+// A server that lists an id twice means one item: the first is kept. Favourites and
+// watch positions are keyed by the id, and two rows under one key would share them.
+template <typename Item, typename Id> void keepFirstOfEachId(QList<Item>& items, Id idOf) {
+    // Servers mostly list their ids in increasing order (numbers: shorter first), which
+    // rules out a repeat at the cost of one comparison per item instead of a hash each.
+    const auto before = [](QStringView a, QStringView b) {
+        return a.size() != b.size() ? a.size() < b.size() : a.compare(b) < 0;
+    };
+    qsizetype ordered = 1;
+    while (ordered < items.size() && before(idOf(items[ordered - 1]), idOf(items[ordered])))
+        ++ordered;
+    if (ordered >= items.size())
+        return;
+    QSet<QStringView> seen;
+    seen.reserve(items.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (seen.contains(idOf(items[i])))
+            continue;
+        seen.insert(idOf(items[i]));
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    if (kept != items.size())
+        items.resize(kept);
+}
+
+// A field of a decoded answer (series details, categories), cut like the lists' fields
+// (text_limits.h). A unit of UTF-16 is at most three bytes of UTF-8: shorter texts are
+// never longer than the bound.
 JsonText field(const QJsonObject& object, QLatin1StringView key) {
-    return jsonText(object.value(key));
+    JsonText text = jsonText(object.value(key));
+    if (text && text->size() > maxTextBytes / 3) {
+        const QByteArray utf8 = text->toUtf8();
+        const std::string_view kept = boundedUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+        if (qsizetype(kept.size()) < utf8.size())
+            *text = QString::fromUtf8(kept.data(), qsizetype(kept.size()));
+    }
+    return text;
 }
 
 JsonText firstPresent(const QJsonObject& object, std::initializer_list<QLatin1StringView> keys) {
@@ -197,6 +237,7 @@ KindAnswer<LiveChannelItem> assembleLive(std::optional<QByteArray> categories,
                  item.streamUrl = texts.joined({prefix, item.streamId, u".ts"});
                  return item;
              });
+    keepFirstOfEachId(answer.items, [](const LiveChannelItem& item) { return QStringView(item.streamId); });
     return answer;
 }
 
@@ -222,6 +263,7 @@ KindAnswer<VodMovieItem> assembleMovies(std::optional<QByteArray> categories,
                  item.streamUrl = texts.joined({prefix, item.streamId, u".", ext});
                  return item;
              });
+    keepFirstOfEachId(answer.items, [](const VodMovieItem& item) { return QStringView(item.streamId); });
     return answer;
 }
 
@@ -245,6 +287,7 @@ KindAnswer<SeriesItem> assembleSeries(std::optional<QByteArray> categories, std:
                  item.plot = take(f[plot]);
                  return item;
              });
+    keepFirstOfEachId(answer.items, [](const SeriesItem& item) { return QStringView(item.seriesId); });
     return answer;
 }
 
@@ -370,11 +413,11 @@ QList<StreamCategory> parseCategories(const QJsonValue& value, StreamContentKind
         if (!element.isObject())
             continue;
         const QJsonObject object = element.toObject();
-        const QString id = jsonText(object.value(QLatin1StringView("category_id"))).value_or(QString());
+        const QString id = field(object, QLatin1StringView("category_id")).value_or(QString());
         if (id.isEmpty())
             continue;
         const QString name =
-            jsonText(object.value(QLatin1StringView("category_name"))).value_or(QStringLiteral("Category"));
+            field(object, QLatin1StringView("category_name")).value_or(QStringLiteral("Category"));
         names.insert(id, name);
         categories.append(StreamCategory{id, name, kind});
     }

@@ -27,7 +27,9 @@ struct ContentDecoder::Inflater {
     ~Inflater() { inflateEnd(&stream); }
 };
 
-ContentDecoder::ContentDecoder(QByteArrayView contentEncoding, qint64 maxBytes) : _maxBytes(maxBytes) {
+ContentDecoder::ContentDecoder(QByteArrayView contentEncoding, qint64 maxBytes,
+                               std::shared_ptr<ByteBudget> budget)
+    : _maxBytes(maxBytes), _budget(std::move(budget)) {
     const QByteArray encoding = contentEncoding.trimmed().toByteArray().toLower();
     if (encoding.isEmpty() || encoding == "identity")
         return;
@@ -50,6 +52,8 @@ void ContentDecoder::count(qint64 bytes) {
     _decoded += bytes;
     if (_decoded > _maxBytes)
         throw BodyTooLargeError(QStringLiteral("The answer is larger than %1").arg(byteSizeText(_maxBytes)));
+    if (_budget)
+        _budget->take(bytes);
 }
 
 void ContentDecoder::feed(QByteArrayView piece, const Sink& sink) {

@@ -7,6 +7,8 @@
 
 namespace kivo {
 
+class ByteBudget;
+
 // Undoes an answer's Content-Encoding (gzip, deflate or none) with a cap on the decoded
 // size, so that a small compressed answer cannot unfold into gigabytes. The client asks
 // for these encodings itself and decodes here rather than letting the network stack do
@@ -17,8 +19,9 @@ class ContentDecoder {
 public:
     using Sink = std::function<void(QByteArrayView)>;
 
-    // Throws TransferError for an encoding this client never asks for.
-    ContentDecoder(QByteArrayView contentEncoding, qint64 maxBytes);
+    // Throws TransferError for an encoding this client never asks for. The decoded bytes
+    // count against `budget` too, when there is one.
+    ContentDecoder(QByteArrayView contentEncoding, qint64 maxBytes, std::shared_ptr<ByteBudget> budget = {});
     ~ContentDecoder();
     ContentDecoder(ContentDecoder&&) noexcept;
     ContentDecoder& operator=(ContentDecoder&&) noexcept;
@@ -41,6 +44,7 @@ private:
 
     std::unique_ptr<Inflater> _inflater; // none: the body is sent as it is
     qint64 _maxBytes;
+    std::shared_ptr<ByteBudget> _budget;
     qint64 _decoded = 0;
 };
 

@@ -63,6 +63,11 @@ QString statusText(QNetworkReply* reply, int status) {
 QString plainFailure(QNetworkReply* reply) {
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.toInt();
+    // A redirect that could not be followed (no address given, or one of another kind)
+    // reaches Qt as an unknown protocol: it is the server's answer that was the trouble.
+    if (status >= 300 && status < 400 && reply->error() != QNetworkReply::TooManyRedirectsError &&
+        reply->error() != QNetworkReply::InsecureRedirectError)
+        return statusText(reply, status) + QStringLiteral(" without an address it could be followed to");
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("the server refused the connection");
@@ -107,6 +112,12 @@ QString plainFailure(QNetworkReply* reply) {
 
 } // namespace
 
+void ByteBudget::take(qint64 bytes) {
+    if (_left.fetch_sub(bytes, std::memory_order_relaxed) - bytes < 0)
+        throw BodyTooLargeError(
+            QStringLiteral("The answers are larger than %1 together").arg(byteSizeText(_total)));
+}
+
 bool HttpResponse::declaresJson() const {
     const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
     return type == "application/json" || type.endsWith("+json") || type == "text/json";
@@ -126,7 +137,7 @@ QByteArray HttpPieces::joined(const QList<QByteArray>& pieces) {
 }
 
 void HttpPieces::decode(const std::function<void(QByteArrayView)>& consume) const {
-    ContentDecoder decoder(contentEncoding, maxBytes);
+    ContentDecoder decoder(contentEncoding, maxBytes, sentAsIs() ? nullptr : budget);
     for (const QByteArray& piece : pieces)
         decoder.feed(piece, consume);
     decoder.finish();
@@ -283,7 +294,8 @@ QCoro::Task<HttpPieces> HttpClient::getPieces(QUrl url, RequestOptions options) 
     auto pieces = std::make_shared<QList<QByteArray>>();
     auto received = std::make_shared<qint64>(0);
     const qint64 maxBytes = maxBytesOf(raw);
-    auto take = [raw, pieces, received, maxBytes] {
+    const std::shared_ptr<ByteBudget> budget = options.budget;
+    auto take = [raw, pieces, received, maxBytes, budget] {
         // Qt may hold more than the buffer size it was given (at the end of a transfer,
         // say): reading a piece at a time keeps every piece within its size.
         while (raw->bytesAvailable() > 0 && !raw->property(failureProperty).isValid()) {
@@ -292,6 +304,14 @@ QCoro::Task<HttpPieces> HttpClient::getPieces(QUrl url, RequestOptions options) 
             if (*received > maxBytes) {
                 failWith(raw, tooLargeText(maxBytes), true);
                 return;
+            }
+            if (budget) {
+                try {
+                    budget->take(piece.size());
+                } catch (const BodyTooLargeError& overBudget) {
+                    failWith(raw, overBudget.description(), true);
+                    return;
+                }
             }
             pieces->append(std::move(piece));
         }
@@ -307,7 +327,9 @@ QCoro::Task<HttpPieces> HttpClient::getPieces(QUrl url, RequestOptions options) 
     result.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.contentType = raw->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     result.contentEncoding = contentEncodingOf(raw);
+    result.url = raw->url();
     result.maxBytes = maxBytesOf(raw);
+    result.budget = budget;
     result.pieces = std::move(*pieces);
     for (const QByteArray& piece : result.pieces)
         result.size += piece.size();
@@ -320,20 +342,9 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, RequestOptions options) {
     HttpResponse response;
     response.status = pieces.status;
     response.contentType = pieces.contentType;
+    response.url = pieces.url;
     response.body = pieces.body();
     co_return response;
-}
-
-QString byteSizeText(qint64 bytes) {
-    constexpr qint64 kb = 1024;
-    constexpr qint64 mb = kb * 1024;
-    if (bytes >= mb && bytes % mb == 0)
-        return QStringLiteral("%1 MB").arg(bytes / mb);
-    if (bytes >= mb)
-        return QStringLiteral("%1 MB").arg(double(bytes) / double(mb), 0, 'f', 1);
-    if (bytes >= kb)
-        return QStringLiteral("%1 KB").arg((bytes + kb - 1) / kb);
-    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 QString durationText(std::chrono::milliseconds duration) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/byte_size.h"
 #include "net/described_error.h"
 
 #include <QByteArray>
@@ -10,9 +11,11 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -49,16 +52,35 @@ struct HttpOptions {
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
+// Bytes that several requests may bring together (an account's three stream lists):
+// each has its own cap, and all of them this one. What counts is what they hold in
+// memory: the bytes as they arrive and, for a compressed answer, its decoded bytes too.
+// The lists are decoded side by side on worker threads, hence the atomic.
+class ByteBudget {
+public:
+    explicit ByteBudget(qint64 bytes) : _total(bytes), _left(bytes) {}
+    // Throws BodyTooLargeError once the requests together pass the budget.
+    void take(qint64 bytes);
+    qint64 total() const { return _total; }
+
+private:
+    const qint64 _total;
+    std::atomic<qint64> _left;
+};
+
 // One request's own limits; what it leaves empty comes from the client's HttpOptions.
 struct RequestOptions {
     std::optional<std::chrono::milliseconds> receiveTimeout;
     std::optional<std::chrono::milliseconds> deadline;
     std::optional<qint64> maxBytes;
+    // Shared with other requests, when there is one.
+    std::shared_ptr<ByteBudget> budget;
 };
 
 struct HttpResponse {
     int status = 0;
     QByteArray contentType;
+    QUrl url; // where the answer came from, after any redirects
     QByteArray body;
     bool declaresJson() const;
 };
@@ -69,10 +91,12 @@ struct HttpResponse {
 struct HttpPieces {
     int status = 0;
     QByteArray contentType;
+    QUrl url; // where the answer came from, after any redirects
     QByteArray contentEncoding;
     QList<QByteArray> pieces;
-    qint64 size = 0;     // of the pieces, as sent
-    qint64 maxBytes = 0; // the request's cap, which the decoded body must keep too
+    qint64 size = 0;                    // of the pieces, as sent
+    qint64 maxBytes = 0;                // the request's cap, which the decoded body must keep too
+    std::shared_ptr<ByteBudget> budget; // the request's shared budget, which the decoded body counts against
 
     // The decoded body, piece by piece or in one array. Throw BodyTooLargeError past
     // maxBytes and TransferError for an encoding that does not decode.
@@ -135,8 +159,7 @@ private:
     QNetworkAccessManager _manager;
 };
 
-// "512 KB", "256 MB", "300 ms", "2 min": limits as people read them.
-QString byteSizeText(qint64 bytes);
+// "300 ms", "2 min": a limit as people read it (byteSizeText for sizes).
 QString durationText(std::chrono::milliseconds duration);
 
 } // namespace kivo

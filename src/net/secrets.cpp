@@ -30,15 +30,6 @@ const QRegularExpression& userInfo() {
     return pattern;
 }
 
-// Xtream stream addresses carry the account in the path: /live/USER/PASS/ID.ext,
-// /movie/USER/PASS/ID.ext, /series/USER/PASS/ID.ext, /timeshift/USER/PASS/...
-const QRegularExpression& xtreamPath() {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"((/(?:live|movie|series|timeshift)/)([^/?#\s]+)/([^/?#\s]+)/(?=[^/?#\s]))"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-
 // An address inside a free text: a scheme, "://" and everything up to white space or
 // a quote.
 const QRegularExpression& embeddedAddress() {
@@ -57,13 +48,39 @@ QString redactUrl(const QUrl& url) {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
-QString maskAddress(const QString& address) {
+QString maskAddress(const QString& address, const QStringList& secrets) {
     // Worked on as text rather than through QUrl: a QUrl rewrites (and may drop) what it
     // finds malformed, and what is shown must be the address as typed, minus the secrets.
-    QString text = address;
-    text.replace(userInfo(), QStringLiteral("\\1") + mask + QLatin1Char('@'));
-    text.replace(xtreamPath(), QStringLiteral("\\1") + mask + QLatin1Char('/') + mask + QLatin1Char('/'));
-    return maskPairs(std::move(text));
+    // Most addresses of a catalogue have neither user info nor a query: the patterns run
+    // only where they may find something.
+    QString text = removeSecrets(address, secrets);
+    if (text.contains(QLatin1Char('@')))
+        text.replace(userInfo(), QStringLiteral("\\1") + mask + QLatin1Char('@'));
+    if (text.contains(QLatin1Char('=')))
+        text = maskPairs(std::move(text));
+    return text;
+}
+
+QStringList credentialsIn(const QString& address) {
+    QStringList found;
+    const QUrl url(address.trimmed());
+    if (!url.isValid())
+        return found;
+    for (const QString& part : {url.userName(QUrl::FullyDecoded), url.password(QUrl::FullyDecoded)}) {
+        if (!part.isEmpty())
+            found << part;
+    }
+    static const QRegularExpression name(QStringLiteral("^(%1)$").arg(credentialNames),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QString& pair : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals <= 0 || !name.match(pair.left(equals)).hasMatch())
+            continue;
+        const QString value = QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8());
+        if (!value.isEmpty())
+            found << value;
+    }
+    return found;
 }
 
 QString maskAddress(const QUrl& url) {
@@ -89,13 +106,30 @@ QString encodeUriComponent(const QString& text) {
 }
 
 QString removeSecrets(QString text, const QStringList& secrets) {
+    // Only where the secret stands on its own (no letter or digit right before or after
+    // it): a path segment, a query value, user info, a word. A one-letter password is
+    // then masked as "/live/u/•••/1.ts", not in every "p" of "http".
+    const auto standsAlone = [](const QString& in, qsizetype at, qsizetype length) {
+        const auto isWordChar = [](QChar c) { return c.isLetterOrNumber(); };
+        // A percent escape before it ("%2F", "%3D") ends in a letter or digit, yet is a separator.
+        const bool escapeBefore = at >= 3 && in[at - 3] == u'%';
+        return (at == 0 || !isWordChar(in[at - 1]) || escapeBefore) &&
+               (at + length >= in.size() || !isWordChar(in[at + length]));
+    };
     for (const QString& secret : secrets) {
         const QString trimmed = secret.trimmed();
         if (trimmed.isEmpty())
             continue;
         for (const QString& form :
              {trimmed, encodeUriComponent(trimmed), QString::fromLatin1(QUrl::toPercentEncoding(trimmed))}) {
-            text.replace(form, mask);
+            for (qsizetype at = text.indexOf(form); at >= 0; at = text.indexOf(form, at)) {
+                if (standsAlone(text, at, form.size())) {
+                    text.replace(at, form.size(), mask);
+                    at += mask.size();
+                } else {
+                    at += 1;
+                }
+            }
         }
     }
     return text;

@@ -189,6 +189,8 @@ QString AppState::catalogFailureMessage(std::exception_ptr failure, const IptvPr
         std::rethrow_exception(failure);
     } catch (const IptvLoginException& refusal) {
         return refusal.message();
+    } catch (const PlaylistFileError& file) {
+        return file.fileFailureMessage();
     } catch (const TransferError& transfer) {
         description = transfer.description();
     } catch (const DatabaseError& database) {
@@ -233,7 +235,8 @@ QCoro::Task<void> AppState::loadCatalog(bool forceGuide) {
     std::optional<CatalogSnapshot> loaded;
     std::exception_ptr failure;
     try {
-        loaded = co_await _client->loadProfileCatalog(profile);
+        // The guide follows the lists (_loadEpg), fetched once.
+        loaded = co_await _client->loadProfileCatalog(profile, GuideFetch::byCaller);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -387,7 +390,7 @@ CatalogState::NowNext AppState::nowNext(const LiveChannelItem& channel) const {
 
 QCoro::Task<IptvProfile> AppState::addProfile(IptvProfile profile) {
     const QPointer<AppState> self(this);
-    CatalogSnapshot loaded = co_await _client->loadProfileCatalog(profile);
+    CatalogSnapshot loaded = co_await _client->loadProfileCatalog(profile, GuideFetch::byCaller);
     if (!self)
         co_return profile;
     // The id may move on to the next free number: another profile (maybe added by

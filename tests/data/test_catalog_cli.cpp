@@ -45,9 +45,12 @@ private slots:
 
         const kivo::test::CliRun missing = runKivoCli({"catalog", "m3u", "/nonexistent/kivo.m3u"});
         QCOMPARE(missing.exitCode, 1);
-        QVERIFY2(missing.err.contains(
-                     "Could not reach the server. Check the internet connection and try again.\n("),
-                 qPrintable(missing.err));
+        // A file of this computer: no server was involved.
+        QVERIFY2(
+            missing.err.contains("Could not read the playlist file. Check that it is still there and try "
+                                 "again.\n(the file does not exist)"),
+            qPrintable(missing.err));
+        QVERIFY2(!missing.err.contains("Could not reach the server"), qPrintable(missing.err));
 
         kivo::test::TestHttpServer server;
         server.route("/xmltv.php", kivo::test::Reply{.status = 403, .body = "denied"});
@@ -89,6 +92,53 @@ private slots:
         const kivo::test::CliRun run = runKivoCli(arguments);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("is not a regular file"), qPrintable(run.err));
+    }
+
+    // Only what is known to be secret is masked: a public address shaped like an Xtream
+    // stream's stays whole, and --raw prints every address as it is, for another player.
+    void addressesAreMaskedOnlyWhereSecret() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("public.m3u"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QStringList addresses{"https://hlspackager.akamaized.net/live/DB/NEWS/HLS/news.m3u8",
+                                    "https://cdn.invalid/live/a/b/1.m3u8?token=abc123",
+                                    "http://bob:s3cret@cdn.invalid/live.ts"};
+        QByteArray playlist = "#EXTM3U\n";
+        for (const QString& address : addresses)
+            playlist += "#EXTINF:-1,Channel\n" + address.toUtf8() + "\n";
+        file.write(playlist);
+        file.close();
+
+        const auto streamsOf = [](const kivo::test::CliRun& run) {
+            QStringList streams;
+            for (const QJsonValue& channel :
+                 QJsonDocument::fromJson(run.out).object()["liveChannels"].toArray())
+                streams << channel.toObject()["streamUrl"].toString();
+            return streams;
+        };
+        const kivo::test::CliRun masked = runKivoCli({"catalog", "m3u", path, "--json"});
+        QCOMPARE(masked.exitCode, 0);
+        QCOMPARE(streamsOf(masked),
+                 (QStringList{addresses[0], "https://cdn.invalid/live/a/b/1.m3u8?token=•••",
+                              "http://•••@cdn.invalid/live.ts"}));
+        const kivo::test::CliRun raw = runKivoCli({"catalog", "m3u", path, "--json", "--raw"});
+        QCOMPARE(raw.exitCode, 0);
+        QCOMPARE(streamsOf(raw), addresses);
+    }
+
+    // Without a command the usage is printed, every line of it ending in a newline, and it
+    // says how addresses are shown and where the password may come from.
+    void usageWithoutArguments() {
+        const kivo::test::CliRun run = runKivoCli({});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.endsWith(QLatin1Char('\n')));
+        QVERIFY(!run.err.endsWith(QLatin1String("\n\n\n")));
+        QVERIFY2(run.err.contains("--raw") && run.err.contains("KIVO_PASSWORD"), qPrintable(run.err));
+        for (const char* command : {"catalog xtream SERVER USERNAME [PASSWORD | --password-stdin]",
+                                    "series SERVER USERNAME [PASSWORD | --password-stdin] SERIES_ID",
+                                    "vod-subtitles SERVER USERNAME [PASSWORD | --password-stdin] STREAM_ID"})
+            QVERIFY2(run.err.contains(QLatin1String(command)), command);
     }
 
     void demoAsJson() {

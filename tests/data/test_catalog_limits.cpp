@@ -25,6 +25,10 @@ private slots:
     void localFilesMustBeRegularAndWithinTheCap();
     void deletingTheClientDuringALoad_data();
     void deletingTheClientDuringALoad();
+    void theStreamListsShareOneBudget_data();
+    void theStreamListsShareOneBudget();
+    void gzipGuidesAreCountedUnpacked_data();
+    void gzipGuidesAreCountedUnpacked();
 };
 
 using namespace kivo;
@@ -83,7 +87,18 @@ CatalogClientLimits smallLimits() {
     limits.details = small;
     limits.playlist = small;
     limits.guide = small;
+    limits.streamsTogetherBytes = 100 * 1024;
     return limits;
+}
+
+// A guide of about this many bytes unpacked: one programme now whose title is that long.
+QByteArray guideOf(qsizetype bytes) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto stamp = [](const QDateTime& time) {
+        return time.toString("yyyyMMddHHmmss").toLatin1() + " +0000";
+    };
+    return "<tv><programme channel=\"one\" start=\"" + stamp(now.addSecs(-60)) + "\" stop=\"" +
+           stamp(now.addSecs(60)) + "\"><title>" + QByteArray(bytes, 'x') + "</title></programme></tv>";
 }
 
 // A JSON list of stream elements of about this many bytes.
@@ -314,6 +329,76 @@ void TestCatalogLimits::deletingTheClientDuringALoad() {
     QCOMPARE(ending->outcome, QStringLiteral("The catalogue client was closed during the load"));
     pool->waitForDone();
     pool->setMaxThreadCount(threads);
+}
+
+// Each stream list within its own cap, together past the account's budget: the load
+// fails as one that is too large, rather than holding three lists' worth at once.
+void TestCatalogLimits::theStreamListsShareOneBudget_data() {
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("as sent") << false;
+    QTest::newRow("compressed, counted decoded") << true;
+}
+void TestCatalogLimits::theStreamListsShareOneBudget() {
+    QFETCH(bool, compressed);
+    CatalogueServer catalogue;
+    const QByteArray list = streamList(40 * 1024);
+    const test::Reply reply = compressed ? test::Reply{.body = test::gzipped(list), .contentEncoding = "gzip"}
+                                         : test::Reply{.body = list};
+    for (const char* action : {"get_live_streams", "get_vod_streams", "get_series"})
+        catalogue.answer(action, reply);
+    IptvClientService service(smallLimits());
+    QCOMPARE(outcomeOf(service, catalogue, "xtream"),
+             QStringLiteral("The answers are larger than 100 KB together"));
+    // Two of them fit.
+    catalogue.answer("get_series", test::Reply{.body = "[]"});
+    QCOMPARE(outcomeOf(service, catalogue, "xtream"), QStringLiteral("success"));
+}
+
+// A gzip guide is counted as it unpacks, whatever its transfer declared: a few kilobytes
+// of gzip holding megabytes end at the guide's cap, from the network and from a file.
+void TestCatalogLimits::gzipGuidesAreCountedUnpacked_data() {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("web, no Content-Encoding") << "web";
+    QTest::newRow("web, gzip inside gzip") << "web twice";
+    QTest::newRow("local .gz file") << "file";
+}
+void TestCatalogLimits::gzipGuidesAreCountedUnpacked() {
+    QFETCH(QString, source);
+    const QByteArray packed = test::gzipped(guideOf(4 << 20));
+    QVERIFY(packed.size() < 64 * 1024);
+    QString outcome;
+    if (source == QLatin1String("file")) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("guide.xml.gz"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(packed);
+        file.close();
+        try {
+            IptvClientService::parseXmltvFile(path, 64 * 1024);
+            outcome = QStringLiteral("success");
+        } catch (const std::exception& failure) {
+            outcome = QString::fromUtf8(failure.what());
+            if (const auto* described = dynamic_cast<const DescribedError*>(&failure))
+                outcome = described->description();
+        }
+    } else {
+        CatalogueServer catalogue;
+        catalogue.server.route("/guide.xml",
+                               source == QLatin1String("web")
+                                   ? test::Reply{.body = packed, .contentType = "application/octet-stream"}
+                                   : test::Reply{.body = test::gzipped(packed), .contentEncoding = "gzip"});
+        IptvClientService service(smallLimits());
+        try {
+            test::runSync(service.fetchAndParseXmltv(catalogue.server.url("/guide.xml")));
+            outcome = QStringLiteral("success");
+        } catch (const DescribedError& failure) {
+            outcome = failure.description();
+        }
+    }
+    QCOMPARE(outcome, QStringLiteral("The guide is larger than 64 KB once unpacked"));
+    // The same guide within the cap is read.
+    IptvClientService::parseXmltvBytes(test::gzipped(guideOf(1000)));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogLimits)

@@ -23,10 +23,15 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("type");
-        QTest::newRow("type case differs") << QByteArray(R"({"id":"1","type":"M3U"})") << "1" << "IPTV" << int(PlaylistProfileType::xtream);
-        QTest::newRow("type not text") << QByteArray(R"({"type":1})") << "" << "IPTV" << int(PlaylistProfileType::xtream);
-        QTest::newRow("numbers as text") << QByteArray(R"({"id":1700000000000,"name":42,"type":"demo"})") << "1700000000000" << "42" << int(PlaylistProfileType::demo);
-        QTest::newRow("null name") << QByteArray(R"({"name":null,"type":"m3u"})") << "" << "IPTV" << int(PlaylistProfileType::m3u);
+        QTest::newRow("type case differs") << QByteArray(R"({"id":"1","type":"M3U"})") << "1"
+                                           << "IPTV" << int(PlaylistProfileType::xtream);
+        QTest::newRow("type not text") << QByteArray(R"({"type":1})") << ""
+                                       << "IPTV" << int(PlaylistProfileType::xtream);
+        QTest::newRow("numbers as text")
+            << QByteArray(R"({"id":1700000000000,"name":42,"type":"demo"})") << "1700000000000"
+            << "42" << int(PlaylistProfileType::demo);
+        QTest::newRow("null name") << QByteArray(R"({"name":null,"type":"m3u"})") << ""
+                                   << "IPTV" << int(PlaylistProfileType::m3u);
     }
     void fromJsonValues() {
         QFETCH(QByteArray, json);
@@ -40,8 +45,14 @@ private slots:
     }
 
     void jsonTextKeepsKeyOrderAndRoundTrips() {
-        IptvProfile profile{.id = "7", .name = QStringLiteral("Mine \"TV\" ü"), .type = PlaylistProfileType::m3u,
-                            .serverUrl = "s", .username = "u", .password = "p&q", .m3uUrl = "/tmp/a.m3u", .epgUrl = ""};
+        IptvProfile profile{.id = "7",
+                            .name = QStringLiteral("Mine \"TV\" ü"),
+                            .type = PlaylistProfileType::m3u,
+                            .serverUrl = "s",
+                            .username = "u",
+                            .password = "p&q",
+                            .m3uUrl = "/tmp/a.m3u",
+                            .epgUrl = ""};
         const QByteArray text = profile.toJsonText();
         QVERIFY(text.startsWith(R"({"id":"7","name":)"));
         QVERIFY(text.indexOf("\"type\"") < text.indexOf("\"serverUrl\""));
@@ -52,11 +63,16 @@ private slots:
     void normalizedBaseUrl_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("blanks and slash") << "  example.com:8080/ " << "http://example.com:8080";
-        QTest::newRow("two slashes lose one") << "http://h//" << "http://h/";
-        QTest::newRow("empty") << "   " << "";
-        QTest::newRow("https kept") << "https://h" << "https://h";
-        QTest::newRow("capital scheme") << "HTTP://h" << "http://HTTP://h";
+        QTest::newRow("blanks and slash") << "  example.com:8080/ "
+                                          << "http://example.com:8080";
+        QTest::newRow("two slashes lose one") << "http://h//"
+                                              << "http://h/";
+        QTest::newRow("empty") << "   "
+                               << "";
+        QTest::newRow("https kept") << "https://h"
+                                    << "https://h";
+        QTest::newRow("capital scheme") << "HTTP://h"
+                                        << "http://HTTP://h";
     }
     void normalizedBaseUrl() {
         QFETCH(QString, server);

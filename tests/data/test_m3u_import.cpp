@@ -1,5 +1,6 @@
 #include "data/iptv_client_service.h"
 #include "data/m3u_parser.h"
+#include "state/app_state.h"
 #include "support/run_sync.h"
 #include "support/test_http_server.h"
 
@@ -302,16 +303,27 @@ private slots:
     void loadFailures_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("description");
-        QTest::newRow("missing file") << "/nonexistent/kivo/list.m3u"
-                                      << "Could not read the playlist file: the file does not exist";
-        QTest::newRow("missing file: address") << "file:///nonexistent/kivo/list.m3u"
-                                               << "Could not read the playlist file: the file does not exist";
-        QTest::newRow("error status") << "/404"
-                                      << "the server answered 404 Not Found";
+        QTest::addColumn<QString>("shown"); // what the player says
+        const QString unreachable =
+            "Could not reach the server. Check the internet connection and try again.\n(";
+        // A file of this computer: no server, no internet connection was involved.
+        const QString unreadable = "Could not read the playlist file. Check that it is still there and try "
+                                   "again.\n(the file does not exist)";
+        QTest::newRow("missing file")
+            << "/nonexistent/kivo/list.m3u"
+            << "Could not read the playlist file: the file does not exist" << unreadable;
+        QTest::newRow("missing file: address")
+            << "file:///nonexistent/kivo/list.m3u"
+            << "Could not read the playlist file: the file does not exist" << unreadable;
+        QTest::newRow("error status")
+            << "/404"
+            << "the server answered 404 Not Found" << unreachable + "the server answered 404 Not Found)";
         QTest::newRow("ftp address") << "ftp://127.0.0.1/list.m3u"
-                                     << "not an http or https address";
+                                     << "not an http or https address"
+                                     << unreachable + "not an http or https address)";
         QTest::newRow("smb address") << "smb://nas/share/list.m3u"
-                                     << "not an http or https address";
+                                     << "not an http or https address"
+                                     << unreachable + "not an http or https address)";
     }
     void loadFailures() {
         QFETCH(QString, address);
@@ -326,6 +338,8 @@ private slots:
             QFAIL("expected a failure");
         } catch (const TransferError& failure) {
             QCOMPARE(failure.description(), description);
+            QFETCH(QString, shown);
+            QCOMPARE(AppState::catalogFailureMessage(std::current_exception(), profile), shown);
         }
         if (address != QLatin1String("/404"))
             QCOMPARE(server.requests().size(), size_t(0));
@@ -360,6 +374,13 @@ private slots:
         QTest::newRow("rtsp") << QByteArray("rtsp://h/1") << true << true;
         QTest::newRow("udp") << QByteArray("udp://@239.0.0.1:1234") << true << true;
         QTest::newRow("rtp") << QByteArray("rtp://239.0.0.1:1234") << true << true;
+        QTest::newRow("rtmps") << QByteArray("rtmps://h/live/1") << true << true;
+        QTest::newRow("rtsps") << QByteArray("rtsps://h/1") << true << true;
+        QTest::newRow("srt") << QByteArray("srt://h:9000?mode=caller") << true << true;
+        QTest::newRow("mms") << QByteArray("mms://h/live") << true << true;
+        QTest::newRow("mmsh") << QByteArray("mmsh://h/live?MSWMExt=.asf") << true << true;
+        QTest::newRow("ftp:") << QByteArray("ftp://h/1.ts") << false << false;
+        QTest::newRow("gopher:") << QByteArray("gopher://h/1") << false << false;
         QTest::newRow("file:") << QByteArray("file:///etc/passwd") << false << true;
         QTest::newRow("absolute path") << QByteArray("/home/me/film.mkv") << false << true;
         QTest::newRow("relative path") << QByteArray("film.mkv") << false << true;
@@ -401,6 +422,8 @@ private slots:
             names.sort();
             const bool kept = web ? fromWeb : fromFile;
             QCOMPARE(names, kept ? QStringList({"Kept", "Last", "Tested"}) : QStringList({"Kept", "Last"}));
+            // What was left out is counted, never dropped without a word.
+            QCOMPARE(s.droppedEntries, kept ? 0 : 1);
         }
     }
 

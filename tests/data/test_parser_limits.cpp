@@ -5,7 +5,9 @@
 #include "data/iptv_client_service.h"
 #include "data/m3u_parser.h"
 #include "data/m3u_pieces.h"
+#include "data/text_limits.h"
 #include "data/xmltv_parser.h"
+#include "data/xtream_assembly.h"
 #include "net/http_client.h"
 
 #include <QRandomGenerator>
@@ -402,6 +404,58 @@ private slots:
             }
             QCOMPARE(seen, failure);
         }
+    }
+
+    // One hostile field (a name of hundreds of kilobytes, within a line's limit) is cut to a sane length in every
+    // parser, never kept whole in the lists and every copy of them; an address that long is
+    // left out, since a cut one is another address.
+    void singleTextsAreBounded_data() {
+        QTest::addColumn<QByteArray>("filler");
+        QTest::newRow("ASCII") << QByteArray(300 * 1024, 'n');
+        QTest::newRow("two-byte characters") << QString(150 * 1024, QChar(0x00e9)).toUtf8();
+        QTest::newRow("four-byte characters")
+            << QString::fromUtf16(u"\U0001F600").repeated(75 * 1024).toUtf8();
+    }
+    void singleTextsAreBounded() {
+        QFETCH(QByteArray, filler);
+        const auto bounded = [](const QString& text) {
+            return !text.isEmpty() && text.toUtf8().size() <= maxTextBytes &&
+                   !text.contains(QChar::ReplacementCharacter);
+        };
+        M3uParser parser;
+        parser.feed("#EXTM3U\n#EXTINF:-1 group-title=\"" + filler + "\" tvg-id=\"" + filler + "\"," + filler +
+                    "\nhttp://h/1.ts\n#EXTINF:-1,Long address\nhttp://h/" + QByteArray(20 * 1024, 'a') +
+                    ".ts\n");
+        const CatalogSnapshot playlist = parser.finish();
+        QCOMPARE(playlist.liveChannels.size(), 1);
+        const LiveChannelItem& entry = playlist.liveChannels.first();
+        QVERIFY(bounded(entry.name) && bounded(entry.categoryName) && bounded(entry.epgChannelId));
+        QCOMPARE(playlist.droppedEntries, 1);
+
+        for (const QByteArray& escape : {QByteArray(), QByteArray("\\n")}) {
+            const QByteArray name = escape + filler;
+            const xtream::KindAnswer<LiveChannelItem> live = xtream::assembleLive(
+                R"([{"category_id":"1","category_name":")" + name + R"("}])",
+                R"([{"stream_id":"1","category_id":"1","name":")" + name + R"(","epg_channel_id":")" + name +
+                    R"("},{"stream_id":"2","name":{"nested":")" + name + R"("}}])",
+                xtream::AddressParts{"http://h", "u", "p"});
+            QCOMPARE(live.items.size(), 2);
+            QVERIFY(live.items[0].name.toUtf8().size() <= maxTextBytes);
+            QVERIFY(bounded(live.items[0].categoryName));
+            QVERIFY(live.items[0].epgChannelId.toUtf8().size() <= maxTextBytes);
+            QVERIFY(live.items[1].name.toUtf8().size() <= maxTextBytes);
+            QVERIFY(!live.items[0].name.contains(QChar::ReplacementCharacter));
+        }
+
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QByteArray guide = "<tv><programme channel=\"" + filler + "\" start=\"" + xmltvTime(now) +
+                                 "\" stop=\"" + xmltvTime(now.addSecs(60)) + "\"><title>" + filler +
+                                 "</title></programme><programme channel=\"one\" start=\"" + xmltvTime(now) +
+                                 "\" stop=\"" + xmltvTime(now.addSecs(60)) + "\"><title>" + filler +
+                                 "</title></programme></tv>";
+        const EpgGuide parsed = parse(guide, now, oneLane);
+        QCOMPARE(parsed.channelIds(), QStringList{"one"});
+        QVERIFY(parsed.find("one")->first().title.toUtf8().size() <= maxTextBytes);
     }
 
     void guideElementDepth_data() {

@@ -72,7 +72,6 @@ void checkSampleGuide(const EpgGuide& guide) {
     QCOMPARE(guide.find("c")->at(0).title, QStringLiteral("Deep"));
 }
 
-
 // Markup-like text where a careless cut would fall: in the document type declaration,
 // comments, an instruction, CDATA and quoted attribute values; an entity that only the
 // prologue defines; a self-closing child of the root.

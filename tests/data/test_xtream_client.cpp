@@ -31,6 +31,9 @@ private slots:
     void vodSubtitles();
     void cliSeriesJson();
     void idsPastSixtyFourBitsKeepTheirDigits();
+    void duplicateIdsKeepTheFirst();
+    void redirectsOfTheAccountRequest_data();
+    void redirectsOfTheAccountRequest();
     void aLargeAnswerIsReadInTwoHalves_data();
     void aLargeAnswerIsReadInTwoHalves();
 };
@@ -459,6 +462,75 @@ void TestXtreamClient::cliSeriesJson() {
     QVERIFY(!error.contains(QLatin1String("p%26w")));
 }
 
+// An id listed twice is one item: the first is kept, the later ones dropped, in every
+// kind (favourites and watch positions are keyed by the id).
+void TestXtreamClient::duplicateIdsKeepTheFirst() {
+    XtreamServer xtream;
+    answerCatalogue(xtream);
+    xtream.answer("get_live_streams", R"([{"stream_id":1,"name":"First"},{"stream_id":2,"name":"Two"},
+                                          {"stream_id":"1","name":"Again"},{"stream_id":1,"name":"Third"}])");
+    xtream.answer("get_vod_streams", R"([{"stream_id":5,"name":"Film"},{"stream_id":5,"name":"Copy"}])");
+    xtream.answer("get_series",
+                  R"([{"series_id":7,"name":"Show"},{"series_id":8},{"series_id":7,"name":"Copy"}])");
+    IptvClientService service;
+    const CatalogSnapshot snapshot = test::runSync(service.loadProfileCatalog(xtream.profile()));
+    QStringList live, movies, series;
+    for (const LiveChannelItem& item : snapshot.liveChannels)
+        live << item.streamId + QLatin1Char('=') + item.name;
+    for (const VodMovieItem& item : snapshot.movies)
+        movies << item.streamId + QLatin1Char('=') + item.name;
+    for (const SeriesItem& item : snapshot.series)
+        series << item.seriesId + QLatin1Char('=') + item.name;
+    QCOMPARE(live, (QStringList{"1=First", "2=Two"}));
+    QCOMPARE(movies, (QStringList{"5=Film"}));
+    QCOMPARE(series, (QStringList{"7=Show", "8=Series 8"}));
+}
+
+// A redirect of the account request: followed when it keeps the request, and otherwise
+// said in words, never "did not return any channels".
+void TestXtreamClient::redirectsOfTheAccountRequest_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("to the new server, request kept") << "moved"
+                                                     << "1 channels";
+    QTest::newRow("to a page without the account") << "query dropped"
+                                                   << "the server sent the request on to another address, "
+                                                      "without the account's details";
+    QTest::newRow("without an address") << "no location"
+                                        << "the server answered 302 Found without an address it could be "
+                                           "followed to";
+}
+void TestXtreamClient::redirectsOfTheAccountRequest() {
+    QFETCH(QString, how);
+    QFETCH(QString, outcome);
+    XtreamServer moved;
+    answerCatalogue(moved);
+    moved.answer("get_live_streams", R"([{"stream_id":1,"name":"One"}])");
+    test::TestHttpServer old;
+    const QString target = moved.base();
+    old.fallback([how, target](const httplib::Request& request) {
+        test::Reply reply{.status = 302, .body = "", .contentType = "text/html"};
+        if (how == QLatin1String("moved"))
+            reply.location = (target + QString::fromStdString(request.target)).toUtf8();
+        else if (how == QLatin1String("query dropped"))
+            reply.location = (target + QString::fromStdString(request.path)).toUtf8();
+        return reply;
+    });
+    IptvProfile profile = moved.profile();
+    profile.serverUrl = old.url();
+    IptvClientService service;
+    QString result;
+    try {
+        const CatalogSnapshot snapshot = test::runSync(service.loadProfileCatalog(profile));
+        result = QStringLiteral("%1 channels").arg(snapshot.liveChannels.size());
+    } catch (const TransferError& failure) {
+        result = failure.description();
+    } catch (const IptvLoginException& failure) {
+        result = failure.message();
+    }
+    QCOMPARE(result, outcome);
+}
+
 // Ids are text: a number too large for 64 bits must not turn into "1e+29" in the
 // addresses built from it.
 void TestXtreamClient::idsPastSixtyFourBitsKeepTheirDigits() {
@@ -470,7 +542,8 @@ void TestXtreamClient::idsPastSixtyFourBitsKeepTheirDigits() {
     IptvClientService service;
     const CatalogSnapshot snapshot = test::runSync(service.loadProfileCatalog(xtream.profile()));
     QCOMPARE(snapshot.liveChannels.value(0).streamId, QStringLiteral("100000000000000000000000000001"));
-    QVERIFY2(snapshot.liveChannels.value(0).streamUrl.endsWith(QLatin1String("/100000000000000000000000000001.ts")),
+    QVERIFY2(snapshot.liveChannels.value(0).streamUrl.endsWith(
+                 QLatin1String("/100000000000000000000000000001.ts")),
              qPrintable(snapshot.liveChannels.value(0).streamUrl));
     QCOMPARE(snapshot.movies.value(0).streamId, QStringLiteral("-18446744073709551617"));
     const SeriesItem series =

@@ -1,11 +1,13 @@
 #include "support/test_http_server.h"
 #include "ui/image_network.h"
 
+#include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <httplib.h>
 #include <memory>
 
 using namespace kivo;
@@ -89,6 +91,51 @@ private slots:
         QObject owner;
         QVERIFY(load(restarted.create(&owner)));
         QCOMPARE(server.requests().size(), size_t(1));
+    }
+
+    // A logo's address may carry the account: the cache keeps the picture under a hash of
+    // the address, and no file holds the address, nor names it.
+    void theCacheHoldsNoAddress() {
+        const QByteArray secret = "Cq7CanaryZx4";
+        test::TestHttpServer server;
+        server.fallback([](const httplib::Request&) {
+            return test::Reply{.body = QByteArray(1000, 'p'), .contentType = "image/png"};
+        });
+        QTemporaryDir cache;
+        const QStringList addresses{server.url("/logo.png?token=" + QString::fromLatin1(secret)),
+                                    server.url("/live/alice/" + QString::fromLatin1(secret) + "/logo.png")};
+        const auto load = [&](QNetworkAccessManager* manager, const QString& address) {
+            std::unique_ptr<QNetworkReply> loading(manager->get(QNetworkRequest(QUrl(address))));
+            QSignalSpy finished(loading.get(), &QNetworkReply::finished);
+            return finished.wait(10000) && loading->error() == QNetworkReply::NoError &&
+                   loading->readAll() == QByteArray(1000, 'p');
+        };
+        {
+            ImageNetworkFactory factory(cache.path());
+            QObject owner;
+            QNetworkAccessManager* manager = factory.create(&owner);
+            for (const QString& address : addresses)
+                QVERIFY(load(manager, address));
+        }
+        int files = 0;
+        for (QDirIterator it(cache.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            ++files;
+            QVERIFY2(!path.contains(QString::fromLatin1(secret)), qPrintable(path));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY2(!bytes.contains(secret) && !bytes.contains("logo.png"), qPrintable(path));
+        }
+        QVERIFY(files >= 2);
+        // Still found again: from the disk, in the next run.
+        ImageNetworkFactory restarted(cache.path());
+        QObject owner;
+        QNetworkAccessManager* manager = restarted.create(&owner);
+        for (const QString& address : addresses)
+            QVERIFY(load(manager, address));
+        QCOMPARE(server.requests().size(), size_t(2));
     }
 };
 

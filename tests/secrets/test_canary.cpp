@@ -58,6 +58,13 @@ test::Reply answerFor(const std::string& mode, const httplib::Request& request, 
                     R"([{"stream_id":"7","name":"One","category_id":"1","stream_icon":"file:///etc/passwd"}])"};
         if (action == "get_live_categories")
             return {.body = R"([{"category_id":"1","category_name":"News"}])"};
+        // Subtitle files under the account's own path, as some providers serve them.
+        const QByteArray subtitle = "/subs/" + user.toUtf8() + "/" + canary.toUtf8() + "/en.srt";
+        if (action == "get_series_info")
+            return {.body = R"({"episodes":{"1":[{"id":"9","episode_num":1,"title":"Pilot","subtitles":[")" +
+                            subtitle + R"("]}]}})"};
+        if (action == "get_vod_info")
+            return {.body = R"({"info":{"subtitles":[{"url":")" + subtitle + R"(","lang":"en"}]}})"};
         return {.body = "[]"};
     }
     if (request.path == "/get.php") {
@@ -185,6 +192,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("standard input") << "stdin";
         QTest::newRow("environment") << "environment";
+        QTest::newRow("server address with user info") << "user info";
+        // Last: its provider's addresses are compared below.
         QTest::newRow("playlist link") << "m3u";
     }
     void addingAndListing() {
@@ -197,6 +206,12 @@ private slots:
                 canary.toUtf8() + "\n");
         else if (how == QLatin1String("environment"))
             added = cli({"profile", "add", "xtream", "TV", provider.server.url(), user, "--json"}, {}, true);
+        else if (how == QLatin1String("user info"))
+            added = cli({"profile", "add", "xtream", "TV",
+                         QString(provider.server.url())
+                             .replace(QLatin1String("://"), QStringLiteral("://%1:%2@").arg(user, canary)),
+                         user, "--password-stdin", "--json"},
+                        canary.toUtf8() + "\n");
         else
             added = cli(
                 {"profile", "add", "m3u", "List", provider.playlist(), "--epg", provider.guide(), "--json"});
@@ -215,8 +230,18 @@ private slots:
             verifyClean(listed, arguments.join(QLatin1Char(' ')));
         }
         const QJsonArray profiles = QJsonDocument::fromJson(cli({"profile", "list", "--json"}).out).array();
+        QVERIFY(!profiles.isEmpty());
         for (const QJsonValue& profile : profiles) {
             const QJsonObject object = profile.toObject();
+            // One profile shown by its id, as the player keeps it too.
+            const QString id = object.value("id").toString();
+            for (const QStringList& arguments : {QStringList{"profile", "show", id, "--json"},
+                                                 QStringList{"profile", "show", id, "--kept", "--json"},
+                                                 QStringList{"profile", "show", id}}) {
+                const test::CliRun shown = cli(arguments);
+                QCOMPARE(shown.exitCode, 0);
+                verifyClean(shown, arguments.join(QLatin1Char(' ')));
+            }
             if (object.value("type").toString() == QLatin1String("m3u")) {
                 QCOMPARE(object.value("m3uUrl").toString(), maskAddress(provider.playlist()));
                 QCOMPARE(object.value("epgUrl").toString(), maskAddress(provider.guide()));
@@ -263,6 +288,28 @@ private slots:
         };
         for (const QStringList& arguments : runs)
             verifyClean(cli(arguments), arguments.mid(0, 2).join(QLatin1Char(' ')));
+        // The commands that take the password off the command line: standard input and
+        // the environment, each in both output forms.
+        const QList<QStringList> quiet{
+            {"catalog", "xtream", server, user, "--json"},  {"catalog", "xtream", server, user},
+            {"series", server, user, "3", "--json"},        {"series", server, user, "3"},
+            {"vod-subtitles", server, user, "5", "--json"}, {"vod-subtitles", server, user, "5"},
+        };
+        const size_t before = provider.server.requests().size();
+        for (const QStringList& arguments : quiet) {
+            verifyClean(cli(arguments + QStringList{"--password-stdin"}, canary.toUtf8() + "\n"),
+                        arguments.join(QLatin1Char(' ')) + QStringLiteral(" --password-stdin"));
+            verifyClean(cli(arguments, {}, true),
+                        arguments.join(QLatin1Char(' ')) + QStringLiteral(" (KIVO_PASSWORD)"));
+        }
+        if (mode == QLatin1String("ok")) {
+            // They did reach the server with it.
+            int sent = 0;
+            const std::vector<test::Seen> seen = provider.server.requests();
+            for (size_t i = before; i < seen.size(); ++i)
+                sent += QString::fromStdString(seen[i].query).contains(canary);
+            QVERIFY2(sent >= 2 * quiet.size(), qPrintable(QString::number(sent)));
+        }
         verifyClean(
             cli({"profile", "add", "xtream", "TV", server, user, "--password-stdin"}, canary.toUtf8() + "\n"),
             QStringLiteral("profile add"));

@@ -13,7 +13,18 @@ template <typename T> QJsonArray arrayOf(const QList<T>& items) {
     return array;
 }
 
+template <typename T> QJsonArray arrayOf(const QList<T>& items, const AddressShown& shown) {
+    QJsonArray array;
+    for (const T& item : items)
+        array.append(toJson(item, shown));
+    return array;
+}
+
 } // namespace
+
+QString AddressShown::operator()(const QString& address) const {
+    return _whole ? address : maskAddress(address, _secrets);
+}
 
 QString isoWithOffset(const QDateTime& time) {
     if (!time.isValid())
@@ -33,53 +44,53 @@ QJsonObject toJson(const StreamCategory& category) {
             {QStringLiteral("kind"), streamContentKindName(category.kind)}};
 }
 
-QJsonObject toJson(const LiveChannelItem& channel) {
+QJsonObject toJson(const LiveChannelItem& channel, const AddressShown& shown) {
     return {{QStringLiteral("streamId"), channel.streamId},
             {QStringLiteral("name"), channel.name},
-            {QStringLiteral("logoUrl"), maskAddress(channel.logoUrl)},
+            {QStringLiteral("logoUrl"), shown(channel.logoUrl)},
             {QStringLiteral("categoryId"), channel.categoryId},
             {QStringLiteral("categoryName"), channel.categoryName},
-            {QStringLiteral("streamUrl"), maskAddress(channel.streamUrl)},
+            {QStringLiteral("streamUrl"), shown(channel.streamUrl)},
             {QStringLiteral("epgChannelId"), channel.epgChannelId}};
 }
 
-QJsonObject toJson(const VodMovieItem& movie) {
+QJsonObject toJson(const VodMovieItem& movie, const AddressShown& shown) {
     return {{QStringLiteral("streamId"), movie.streamId},
             {QStringLiteral("name"), movie.name},
-            {QStringLiteral("posterUrl"), maskAddress(movie.posterUrl)},
+            {QStringLiteral("posterUrl"), shown(movie.posterUrl)},
             {QStringLiteral("categoryId"), movie.categoryId},
             {QStringLiteral("categoryName"), movie.categoryName},
-            {QStringLiteral("streamUrl"), maskAddress(movie.streamUrl)},
+            {QStringLiteral("streamUrl"), shown(movie.streamUrl)},
             {QStringLiteral("rating"), movie.rating},
             {QStringLiteral("year"), movie.year},
             {QStringLiteral("plot"), movie.plot}};
 }
 
-QJsonObject toJson(const SubtitleSource& source) {
-    return {{QStringLiteral("url"), maskAddress(source.url)},
+QJsonObject toJson(const SubtitleSource& source, const AddressShown& shown) {
+    return {{QStringLiteral("url"), shown(source.url)},
             {QStringLiteral("title"), source.title},
             {QStringLiteral("lang"), source.lang}};
 }
 
-QJsonObject toJson(const SeriesEpisodeItem& episode) {
+QJsonObject toJson(const SeriesEpisodeItem& episode, const AddressShown& shown) {
     return {{QStringLiteral("id"), episode.id},
             {QStringLiteral("season"), episode.season},
             {QStringLiteral("episodeNum"), episode.episodeNum},
             {QStringLiteral("title"), episode.title},
-            {QStringLiteral("streamUrl"), maskAddress(episode.streamUrl)},
+            {QStringLiteral("streamUrl"), shown(episode.streamUrl)},
             {QStringLiteral("duration"), episode.duration},
-            {QStringLiteral("subtitleSources"), toJson(episode.subtitleSources)}};
+            {QStringLiteral("subtitleSources"), toJson(episode.subtitleSources, shown)}};
 }
 
-QJsonObject toJson(const SeriesItem& series) {
+QJsonObject toJson(const SeriesItem& series, const AddressShown& shown) {
     QJsonArray seasons;
     for (const SeriesSeason& season : series.seasons.seasons()) {
         seasons.append(QJsonObject{{QStringLiteral("season"), season.season},
-                                   {QStringLiteral("episodes"), toJson(season.episodes)}});
+                                   {QStringLiteral("episodes"), toJson(season.episodes, shown)}});
     }
     return {{QStringLiteral("seriesId"), series.seriesId},
             {QStringLiteral("name"), series.name},
-            {QStringLiteral("coverUrl"), maskAddress(series.coverUrl)},
+            {QStringLiteral("coverUrl"), shown(series.coverUrl)},
             {QStringLiteral("categoryId"), series.categoryId},
             {QStringLiteral("categoryName"), series.categoryName},
             {QStringLiteral("rating"), series.rating},
@@ -103,33 +114,33 @@ QJsonObject toJson(const EpgGuide& guide) {
     return object;
 }
 
-QJsonObject toJson(const CatalogSnapshot& snapshot) {
+QJsonObject toJson(const CatalogSnapshot& snapshot, const AddressShown& shown) {
     return {{QStringLiteral("liveCategories"), toJson(snapshot.liveCategories)},
             {QStringLiteral("movieCategories"), toJson(snapshot.movieCategories)},
             {QStringLiteral("seriesCategories"), toJson(snapshot.seriesCategories)},
-            {QStringLiteral("liveChannels"), toJson(snapshot.liveChannels)},
-            {QStringLiteral("movies"), toJson(snapshot.movies)},
-            {QStringLiteral("series"), toJson(snapshot.series)},
+            {QStringLiteral("liveChannels"), toJson(snapshot.liveChannels, shown)},
+            {QStringLiteral("movies"), toJson(snapshot.movies, shown)},
+            {QStringLiteral("series"), toJson(snapshot.series, shown)},
             {QStringLiteral("guide"), toJson(snapshot.guide)}};
 }
 
 QJsonArray toJson(const QList<StreamCategory>& categories) {
     return arrayOf(categories);
 }
-QJsonArray toJson(const QList<LiveChannelItem>& channels) {
-    return arrayOf(channels);
+QJsonArray toJson(const QList<LiveChannelItem>& channels, const AddressShown& shown) {
+    return arrayOf(channels, shown);
 }
-QJsonArray toJson(const QList<VodMovieItem>& movies) {
-    return arrayOf(movies);
+QJsonArray toJson(const QList<VodMovieItem>& movies, const AddressShown& shown) {
+    return arrayOf(movies, shown);
 }
-QJsonArray toJson(const QList<SubtitleSource>& sources) {
-    return arrayOf(sources);
+QJsonArray toJson(const QList<SubtitleSource>& sources, const AddressShown& shown) {
+    return arrayOf(sources, shown);
 }
-QJsonArray toJson(const QList<SeriesEpisodeItem>& episodes) {
-    return arrayOf(episodes);
+QJsonArray toJson(const QList<SeriesEpisodeItem>& episodes, const AddressShown& shown) {
+    return arrayOf(episodes, shown);
 }
-QJsonArray toJson(const QList<SeriesItem>& series) {
-    return arrayOf(series);
+QJsonArray toJson(const QList<SeriesItem>& series, const AddressShown& shown) {
+    return arrayOf(series, shown);
 }
 QJsonArray toJson(const QList<EpgProgramItem>& programmes) {
     return arrayOf(programmes);

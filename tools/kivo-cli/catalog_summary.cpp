@@ -1,5 +1,6 @@
 #include "catalog_summary.h"
 
+#include "data/iptv_client_service.h"
 #include "data/xmltv_parser.h"
 #include "net/http_client.h"
 #include "net/secrets.h"
@@ -55,6 +56,9 @@ QStringList catalogSummary(const CatalogSnapshot& snapshot) {
           << QStringLiteral("Guide: %1 channels, %2 programmes")
                  .arg(snapshot.guide.channelCount())
                  .arg(snapshot.guide.programmeCount());
+    if (snapshot.droppedEntries > 0)
+        lines << QStringLiteral("Left out: %1 entries whose address is not a stream this player plays")
+                     .arg(snapshot.droppedEntries);
     appendCategories(lines, QStringLiteral("Live"), snapshot.liveCategories, snapshot.liveChannels);
     appendCategories(lines, QStringLiteral("Movie"), snapshot.movieCategories, snapshot.movies);
     appendCategories(lines, QStringLiteral("Series"), snapshot.seriesCategories, snapshot.series);
@@ -70,6 +74,8 @@ QStringList guideSummary(const EpgGuide& guide) {
 QString userFacingFailure(const std::exception& failure, const QStringList& secrets) {
     if (const auto* login = dynamic_cast<const IptvLoginException*>(&failure))
         return login->message();
+    if (const auto* file = dynamic_cast<const PlaylistFileError*>(&failure))
+        return file->fileFailureMessage();
     QString description;
     if (const auto* transfer = dynamic_cast<const TransferError*>(&failure))
         description = transfer->description();

@@ -5,15 +5,14 @@
 #include "net/http_client.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
-
-#include <qcoro/qcorotask.h>
-
+#include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
+#include <qcoro/qcorotask.h>
 #include <utility>
 
 namespace kivo::cli {
@@ -69,6 +68,12 @@ void printUsage() {
     printError(QStringLiteral("Usage: kivo-cli COMMAND [ARGUMENTS] [--json]\n\nCommands:"));
     for (const Command& command : registry())
         printError(QStringLiteral("  kivo-cli ") + command.usage);
+    printError(QStringLiteral(
+        "\nAddresses are printed with what is secret in them shown as \"•••\": user information,\n"
+        "credential parameters (password, username, token, key, ...) and the account's own user\n"
+        "name and password. --raw prints them whole, to export a catalogue to another player.\n"
+        "A PASSWORD argument is seen by every user in the process list: --password-stdin reads\n"
+        "it from the first line of standard input, and without either it comes from KIVO_PASSWORD."));
 }
 
 const Command* findCommand(const QStringList& args, qsizetype& consumed) {
@@ -139,6 +144,22 @@ QStringList Arguments::values(const QString& name) const {
     QStringList result = options.values(name);
     std::reverse(result.begin(), result.end());
     return result;
+}
+
+QString takePassword(Arguments& arguments, qsizetype at, qsizetype without, const QString& usage) {
+    const auto require = [&](qsizetype count) {
+        if (arguments.positionals.size() != count)
+            throw CliFailure(QStringLiteral("Usage: kivo-cli ") + usage);
+    };
+    if (arguments.has(QStringLiteral("password-stdin"))) {
+        require(without);
+        QTextStream input(stdin);
+        return input.readLine();
+    }
+    if (arguments.positionals.size() == without && qEnvironmentVariableIsSet("KIVO_PASSWORD"))
+        return qEnvironmentVariable("KIVO_PASSWORD");
+    require(without + 1);
+    return arguments.positionals.takeAt(at);
 }
 
 bool registerCommand(Command command) {

@@ -5,11 +5,9 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace kivo::cli {
 
@@ -36,11 +34,18 @@ public:
 using Handler = std::function<QCoro::Task<int>(Arguments)>;
 
 struct Command {
-    QStringList words;   // e.g. {"catalog", "m3u"}
-    QString usage;       // e.g. "catalog m3u URL_OR_PATH [--epg URL] [--json]"
+    QStringList words;        // e.g. {"catalog", "m3u"}
+    QString usage;            // e.g. "catalog m3u URL_OR_PATH [--epg URL] [--json]"
     QStringList valueOptions; // options that take a value, e.g. {"epg"}
     Handler run;
 };
+
+// The account's password of a command that takes one. An argument is visible to every
+// user of the machine in the process list while the command runs, so it may also come on
+// standard input (--password-stdin, its first line) or in KIVO_PASSWORD. `at` is the
+// password's place among the positionals and `without` their number without it; the
+// password is taken out of them. Throws CliFailure with the usage when they do not fit.
+QString takePassword(Arguments& arguments, qsizetype at, qsizetype without, const QString& usage);
 
 // Registers a subcommand; call from a static initialiser of a cmd_*.cpp file.
 bool registerCommand(Command command);

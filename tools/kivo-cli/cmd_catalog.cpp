@@ -12,9 +12,20 @@ namespace kivo::cli {
 
 namespace {
 
-QCoro::Task<int> loadAndPrint(IptvProfile profile, bool json) {
-    const QStringList secrets{profile.username, profile.password, profile.username.trimmed(),
-                              profile.password.trimmed()};
+const QString xtreamUsage = QStringLiteral(
+    "catalog xtream SERVER USERNAME [PASSWORD | --password-stdin] [--epg URL] [--json [--raw]]");
+const QString m3uUsage = QStringLiteral("catalog m3u URL_OR_PATH [--epg URL] [--json [--raw]]");
+const QString demoUsage = QStringLiteral("catalog demo [--json]");
+
+QCoro::Task<int> loadAndPrint(IptvProfile profile, Arguments arguments) {
+    // What is known to be secret: the account, and what the playlist's and guide's own
+    // links carry (the same user name and password are then in every stream address).
+    QStringList secrets{profile.username, profile.password, profile.username.trimmed(),
+                        profile.password.trimmed()};
+    secrets << credentialsIn(profile.m3uUrl) << credentialsIn(profile.epgUrl)
+            << credentialsIn(profile.serverUrl);
+    const bool json = arguments.json();
+    const AddressShown shown = AddressShown::forArguments(arguments.has(QStringLiteral("raw")), secrets);
     IptvClientService service;
     QElapsedTimer timer;
     timer.start();
@@ -27,7 +38,7 @@ QCoro::Task<int> loadAndPrint(IptvProfile profile, bool json) {
     }
     const qint64 elapsed = timer.elapsed();
     if (json) {
-        printJson(toJson(snapshot));
+        printJson(toJson(snapshot, shown));
     } else {
         // One write: a large catalogue's summary has hundreds of lines.
         printLine(catalogSummary(snapshot).join(QLatin1Char('\n')) + QLatin1Char('\n') +
@@ -37,62 +48,55 @@ QCoro::Task<int> loadAndPrint(IptvProfile profile, bool json) {
 }
 
 QCoro::Task<int> runXtream(Arguments arguments) {
-    if (arguments.positionals.size() != 3)
-        throw CliFailure(
-            QStringLiteral("Usage: kivo-cli catalog xtream SERVER USERNAME PASSWORD [--epg URL] [--json]"));
+    const QString password = takePassword(arguments, 2, 2, xtreamUsage);
     IptvProfile profile;
     profile.id = QStringLiteral("cli");
     profile.type = PlaylistProfileType::xtream;
     profile.serverUrl = arguments.positionals[0];
     profile.username = arguments.positionals[1];
-    profile.password = arguments.positionals[2];
+    profile.password = password;
     profile.epgUrl = arguments.value(QStringLiteral("epg")).value_or(QString());
     printError(QStringLiteral("Loading the Xtream catalogue of %1 ...")
-                   .arg(maskAddress(profile.normalizedBaseUrl())));
-    QCoro::Task<int> loading = loadAndPrint(profile, arguments.json());
+                   .arg(maskAddress(profile.normalizedBaseUrl(), {profile.username, profile.password})));
+    QCoro::Task<int> loading = loadAndPrint(profile, std::move(arguments));
     const int status = co_await std::move(loading);
     co_return status;
 }
 
 QCoro::Task<int> runM3u(Arguments arguments) {
     if (arguments.positionals.size() != 1)
-        throw CliFailure(QStringLiteral("Usage: kivo-cli catalog m3u URL_OR_PATH [--epg URL] [--json]"));
+        throw CliFailure(QStringLiteral("Usage: kivo-cli ") + m3uUsage);
     IptvProfile profile;
     profile.id = QStringLiteral("cli");
     profile.type = PlaylistProfileType::m3u;
     profile.m3uUrl = arguments.positionals[0];
     profile.epgUrl = arguments.value(QStringLiteral("epg")).value_or(QString());
     printError(QStringLiteral("Loading the playlist %1 ...").arg(maskAddress(profile.m3uUrl.trimmed())));
-    QCoro::Task<int> loading = loadAndPrint(profile, arguments.json());
+    QCoro::Task<int> loading = loadAndPrint(profile, std::move(arguments));
     const int status = co_await std::move(loading);
     co_return status;
 }
 
 QCoro::Task<int> runDemo(Arguments arguments) {
     if (!arguments.positionals.isEmpty())
-        throw CliFailure(QStringLiteral("Usage: kivo-cli catalog demo [--json]"));
+        throw CliFailure(QStringLiteral("Usage: kivo-cli ") + demoUsage);
     IptvProfile profile;
     profile.id = QStringLiteral("cli");
     profile.name = QStringLiteral("Demo");
     profile.type = PlaylistProfileType::demo;
-    QCoro::Task<int> loading = loadAndPrint(profile, arguments.json());
+    QCoro::Task<int> loading = loadAndPrint(profile, std::move(arguments));
     const int status = co_await std::move(loading);
     co_return status;
 }
 
 const bool registered = [] {
     registerCommand({{QStringLiteral("catalog"), QStringLiteral("xtream")},
-                     QStringLiteral("catalog xtream SERVER USERNAME PASSWORD [--epg URL] [--json]"),
+                     xtreamUsage,
                      {QStringLiteral("epg")},
                      runXtream});
-    registerCommand({{QStringLiteral("catalog"), QStringLiteral("m3u")},
-                     QStringLiteral("catalog m3u URL_OR_PATH [--epg URL] [--json]"),
-                     {QStringLiteral("epg")},
-                     runM3u});
-    registerCommand({{QStringLiteral("catalog"), QStringLiteral("demo")},
-                     QStringLiteral("catalog demo [--json]"),
-                     {},
-                     runDemo});
+    registerCommand(
+        {{QStringLiteral("catalog"), QStringLiteral("m3u")}, m3uUsage, {QStringLiteral("epg")}, runM3u});
+    registerCommand({{QStringLiteral("catalog"), QStringLiteral("demo")}, demoUsage, {}, runDemo});
     return true;
 }();
 

@@ -1,8 +1,8 @@
 #include "catalog_json.h"
 #include "catalog_summary.h"
 #include "cli.h"
-#include "exit_now.h"
 #include "data/iptv_client_service.h"
+#include "exit_now.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

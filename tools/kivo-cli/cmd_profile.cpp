@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "net/secrets.h"
 #include "screens/account/account_check.h"
+#include "shown_profile.h"
 #include "state/app_state.h"
 
 #include <QDateTime>
@@ -14,20 +15,6 @@
 namespace kivo::cli {
 
 namespace {
-
-QJsonObject shownProfile(const IptvProfile& profile, bool active) {
-    QJsonObject object = profile.toJson();
-    // Shown in a terminal and maybe pasted elsewhere: never the password itself, nor an
-    // address that carries it (user info, a playlist's or guide's query).
-    object.insert(QStringLiteral("password"), profile.password.isEmpty() ? QString() : QStringLiteral("•••"));
-    for (const QString& key :
-         {QStringLiteral("serverUrl"), QStringLiteral("m3uUrl"), QStringLiteral("epgUrl")}) {
-        if (object.contains(key))
-            object.insert(key, removeSecrets(maskAddress(object.value(key).toString()), {profile.password}));
-    }
-    object.insert(QStringLiteral("active"), active);
-    return object;
-}
 
 QString describe(const IptvProfile& profile) {
     return QStringLiteral("%1  %2  (%3)")
@@ -87,27 +74,10 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
     co_return 0;
 }
 
-// The password of "profile add xtream": an argument is visible to every user of the
-// machine in the process list, so it may also come on standard input (--password-stdin,
-// its first line) or in KIVO_PASSWORD.
-QString passwordFrom(Arguments& args, const char* usage) {
-    const bool fromStdin = args.has(QStringLiteral("password-stdin"));
-    const QString fromEnvironment = qEnvironmentVariable("KIVO_PASSWORD");
-    if (fromStdin) {
-        requirePositionals(args, 3, usage);
-        QTextStream input(stdin);
-        return input.readLine();
-    }
-    if (args.positionals.size() == 3 && qEnvironmentVariableIsSet("KIVO_PASSWORD"))
-        return fromEnvironment;
-    requirePositionals(args, 4, usage);
-    return args.positionals.takeLast();
-}
-
 QCoro::Task<int> addXtream(Arguments args) {
     constexpr const char* usage =
         "profile add xtream NAME SERVER USERNAME [PASSWORD | --password-stdin] [--json]";
-    const QString password = passwordFrom(args, usage);
+    const QString password = takePassword(args, 3, 3, QString::fromLatin1(usage));
     IptvProfile profile{.id = account::newProfileId(),
                         .name = args.positionals[0],
                         .type = PlaylistProfileType::xtream,

@@ -1,6 +1,7 @@
 // kivo-cli profile show ID [--kept]: one stored profile, and with --kept what the player
 // keeps of its catalogue and guide between runs.
 #include "cli.h"
+#include "shown_profile.h"
 #include "state/app_state.h"
 #include "state/kept/kept_store.h"
 
@@ -70,8 +71,9 @@ QCoro::Task<int> show(Arguments args) {
     const auto guide = withKept ? store.loadGuide(profile->id) : std::nullopt;
 
     if (args.json()) {
-        QJsonObject object = QJsonObject::fromVariantMap(ProfileState::publicMapOf(*profile));
-        object.insert(QStringLiteral("active"), active);
+        QJsonObject object = shownProfile(*profile, active);
+        object.remove(QStringLiteral("password")); // not even masked: show names what is stored
+
         if (withKept) {
             object.insert(QStringLiteral("kept"),
                           QJsonObject{{QStringLiteral("catalog"), catalogJson(catalog)},

@@ -8,12 +8,15 @@ namespace kivo::cli {
 
 namespace {
 
-IptvProfile xtreamProfile(const Arguments& arguments) {
+const QString usage =
+    QStringLiteral("series SERVER USERNAME [PASSWORD | --password-stdin] SERIES_ID [--json [--raw]]");
+
+IptvProfile xtreamProfile(Arguments& arguments) {
     IptvProfile profile;
     profile.type = PlaylistProfileType::xtream;
+    profile.password = takePassword(arguments, 2, 3, usage);
     profile.serverUrl = arguments.positionals.value(0);
     profile.username = arguments.positionals.value(1);
-    profile.password = arguments.positionals.value(2);
     return profile;
 }
 
@@ -26,14 +29,11 @@ CliFailure unreachable(const TransferError& error, const IptvProfile& profile) {
 }
 
 QCoro::Task<int> series(Arguments arguments) {
-    if (arguments.positionals.size() != 4)
-        throw CliFailure(
-            QStringLiteral("Usage: kivo-cli series SERVER USERNAME PASSWORD SERIES_ID [--json]"));
     const IptvProfile profile = xtreamProfile(arguments);
     // Only the id is needed to fetch the details; the series list (often tens of
     // megabytes) is not loaded for the other fields, which stay empty.
     SeriesItem item;
-    item.seriesId = arguments.positionals.value(3).trimmed();
+    item.seriesId = arguments.positionals.value(2).trimmed();
     IptvClientService service;
     SeriesItem details;
     try {
@@ -43,7 +43,8 @@ QCoro::Task<int> series(Arguments arguments) {
         throw unreachable(error, profile);
     }
     if (arguments.json()) {
-        printJson(toJson(details));
+        printJson(toJson(details, AddressShown::forArguments(arguments.has(QStringLiteral("raw")),
+                                                             {profile.username, profile.password})));
         co_return 0;
     }
     qsizetype episodes = 0;
@@ -67,11 +68,7 @@ QCoro::Task<int> series(Arguments arguments) {
     co_return 0;
 }
 
-const bool registered =
-    registerCommand(Command{{QStringLiteral("series")},
-                            QStringLiteral("series SERVER USERNAME PASSWORD SERIES_ID [--json]"),
-                            {},
-                            series});
+const bool registered = registerCommand(Command{{QStringLiteral("series")}, usage, {}, series});
 
 } // namespace
 

@@ -6,22 +6,23 @@ namespace kivo::cli {
 
 namespace {
 
+const QString usage =
+    QStringLiteral("vod-subtitles SERVER USERNAME [PASSWORD | --password-stdin] STREAM_ID [--json [--raw]]");
+
 QCoro::Task<int> vodSubtitles(Arguments arguments) {
-    if (arguments.positionals.size() != 4)
-        throw CliFailure(
-            QStringLiteral("Usage: kivo-cli vod-subtitles SERVER USERNAME PASSWORD STREAM_ID [--json]"));
     IptvProfile profile;
     profile.type = PlaylistProfileType::xtream;
+    profile.password = takePassword(arguments, 2, 3, usage);
     profile.serverUrl = arguments.positionals.value(0);
     profile.username = arguments.positionals.value(1);
-    profile.password = arguments.positionals.value(2);
     IptvClientService service;
     // The lookup never fails: a refused or broken answer is simply no subtitles.
     QCoro::Task<QList<SubtitleSource>> lookup =
-        service.fetchXtreamVodSubtitles(profile, arguments.positionals.value(3).trimmed());
+        service.fetchXtreamVodSubtitles(profile, arguments.positionals.value(2).trimmed());
     const QList<SubtitleSource> sources = co_await std::move(lookup);
     if (arguments.json()) {
-        printJson(toJson(sources));
+        printJson(toJson(sources, AddressShown::forArguments(arguments.has(QStringLiteral("raw")),
+                                                             {profile.username, profile.password})));
         co_return 0;
     }
     printLine(QStringLiteral("%1 subtitle files").arg(sources.size()));
@@ -30,11 +31,7 @@ QCoro::Task<int> vodSubtitles(Arguments arguments) {
     co_return 0;
 }
 
-const bool registered =
-    registerCommand(Command{{QStringLiteral("vod-subtitles")},
-                            QStringLiteral("vod-subtitles SERVER USERNAME PASSWORD STREAM_ID [--json]"),
-                            {},
-                            vodSubtitles});
+const bool registered = registerCommand(Command{{QStringLiteral("vod-subtitles")}, usage, {}, vodSubtitles});
 
 } // namespace
 
