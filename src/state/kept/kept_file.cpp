@@ -14,7 +14,7 @@ namespace {
 
 // magic, version, kind, saved at, profile id length, payload length; then the profile
 // id (UTF-8), zeros up to a multiple of 8 bytes, the payload and the checksum of
-// everything before it (kept_checksum.h). The padding lets a mapped file's texts be used
+// everything before it (kept_checksum.h). The padding lets a file's texts be used
 // in place: their blocks' headers must be aligned to 8 bytes.
 constexpr char magic[8] = {'K', 'I', 'V', 'O', 'K', 'E', 'P', 'T'};
 constexpr qsizetype fixedBytes = 8 + 4 + 4 + 8 + 4 + 8;

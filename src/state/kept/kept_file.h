@@ -45,7 +45,7 @@ std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& 
 // not hold. A payload reader stays in bounds whatever the bytes, so reading before the
 // checksum is known is safe; the refusals are the ones unframe() gives. `checksummed`
 // holds the same bytes as `bytes`, where nothing writes while the checksum runs (a reader
-// in place writes into its mapping: FileMapping::pristine()); empty: `bytes`, checked
+// in place writes the texts' headers into `bytes`); empty: `bytes`, checked
 // before the reading.
 // `read(framed, startChecksum)` calls startChecksum() once it has started threads of its
 // own, so that they are not kept waiting for a core behind the checksum's; when it does

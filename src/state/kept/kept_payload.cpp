@@ -13,9 +13,8 @@ namespace {
 // promises for utf16(). The writer and the reader walk the same lengths through it.
 class TextLayout {
 public:
-    // Large: each block's header is written into the mapped file when it is read, which
-    // makes that page the process's own. So a copy of a text read in place that grows at
-    // its end gets up to 128 KiB of room (text_blocks.h): text put together from kept
+    // Large: one header to place for every 128 KiB of texts. So a copy of a text read in
+    // place that grows at its end gets up to 128 KiB of room (text_blocks.h): text put together from kept
     // texts is built to size.
     static constexpr qsizetype blockUnits = qsizetype(1) << 16;
     static constexpr qsizetype slotUnits = 8; // 16 bytes: a QArrayData
@@ -50,7 +49,7 @@ private:
     bool _open = false;
 };
 
-// Read as bytes: the area of a payload that is not mapped need not be aligned.
+// Read as bytes: the area of a payload that is not read in place need not be aligned.
 bool unitIsZero(const char* area, quint64 unit) {
     return area[2 * unit] == 0 && area[2 * unit + 1] == 0;
 }
@@ -123,7 +122,7 @@ QByteArray PayloadWriter::finish() const {
     return out;
 }
 
-PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
+PayloadReader::PayloadReader(QByteArrayView payload, KeptBuffer* inPlace)
     : _at(payload.data()), _end(payload.data() + payload.size()) {
     const auto count = static_cast<qsizetype>(number<quint32>());
     const auto blockCount = static_cast<qsizetype>(number<quint32>());
