@@ -70,8 +70,11 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
         const IptvProfile stored = co_await state.addProfile(profile);
         profile = stored;
     } catch (...) {
-        // The sentence the add-account screen shows for the same failure.
-        throw CliFailure(account::checkFailureMessage(std::current_exception()));
+        // A disk that refused the account, in words; else the sentence the add-account
+        // screen shows for the same failure.
+        const std::exception_ptr failure = std::current_exception();
+        throw CliFailure(
+            AppState::savingFailureMessage(failure).value_or(account::checkFailureMessage(failure)));
     }
     if (json) {
         printJson(shownProfile(profile, true));
@@ -153,7 +156,10 @@ QCoro::Task<int> use(Arguments args) {
     co_await state.initStorage();
     const IptvProfile profile = requireProfile(state, args.positionals[0]);
     // Only selects it; the player loads its catalogue at its next start.
-    state._setActive(profile);
+    if (!state._setActive(profile)) {
+        const Preferences& store = *state.preferences()->store();
+        throw CliFailure(*AppState::savingFailureMessage(std::make_exception_ptr(store.lastFailure())));
+    }
     if (args.json())
         printJson(shownProfile(profile, true));
     else
@@ -166,6 +172,16 @@ QCoro::Task<int> remove(Arguments args) {
     AppState state;
     co_await state.initStorage();
     const IptvProfile profile = requireProfile(state, args.positionals[0]);
+    // Awaited here, so that a disk or a file that refuses the change is said.
+    whenDone removing(state.database().run([id = profile.id](LocalCacheDb& db) { db.deleteProfile(id); }));
+    try {
+        co_await removing;
+    } catch (const DatabaseError& failure) {
+        throw CliFailure(
+            failure.cause() == DatabaseError::Cause::full
+                ? QStringLiteral("The disk is full: the account could not be removed.")
+                : QStringLiteral("The account could not be removed: %1.").arg(failure.description()));
+    }
     state.deleteProfile(profile);
     co_await state.flushed(); // reported only once it is in the file
     co_await windDown(state);
