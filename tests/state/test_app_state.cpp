@@ -353,7 +353,10 @@ private slots:
     // the next start opens the account that was active before.
     void theDemoLeavesNothingBehind() {
         test::StateFixture fixture;
-        test::StateFixture::storeProfiles({test::demoProfile("A", "Mine")});
+        test::StateFixture::storeProfiles({IptvProfile{.id = "A",
+                                                       .name = "Mine",
+                                                       .type = PlaylistProfileType::m3u,
+                                                       .m3uUrl = "http://127.0.0.1:9/a.m3u"}});
         test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
         QString demoId;
         {

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <httplib.h>
 
 using namespace kivo;
@@ -158,6 +159,26 @@ private slots:
         QCOMPARE(add.err, sentence);
         QVERIFY(add.out.isEmpty());
         QCOMPARE(QJsonDocument::fromJson(cli({"profile", "list", "--json"}).out).array().size(), 2);
+    }
+
+    // A catalogue that cannot be kept for the player's next start is said, not left
+    // silent; the account itself is stored. The kept folder's name is taken by a file.
+    void aCatalogueThatCannotBeKeptIsSaid() {
+        test::StateFixture fixture;
+        const QString playlist = writePlaylist(fixture.home());
+        const QString kept =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("kept");
+        QVERIFY(QDir().mkpath(QFileInfo(kept).absolutePath()));
+        QFile blocker(kept);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        const test::CliRun add = cli({"profile", "add", "m3u", "Home list", playlist});
+        QCOMPARE(add.exitCode, 0);
+        QVERIFY(add.out.startsWith("Added and made active: "));
+        QCOMPARE(add.err,
+                 QString("The catalogue could not be kept for the player's next start (its folder could not "
+                         "be written), which loads it from the provider again.\n"));
     }
 
     // A database file its owner made read-only is listed, and a change is refused in words

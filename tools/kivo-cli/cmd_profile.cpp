@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStorageInfo>
 #include <QTextStream>
 #include <qcoro/qcorotimer.h>
 
@@ -87,6 +88,18 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
                       .arg(catalog.series.size()));
     }
     co_await windDown(state);
+    // The account is stored; only the copy of its catalogue for the player's next start
+    // is missing, which that start fetches again. Said, not silent.
+    if (!state.catalogState()->catalogKeptAt().isValid()) {
+        const QStorageInfo disk(state.keeper().store().folder());
+        constexpr qint64 roomForACatalogue = qint64(1) << 20;
+        printError(
+            disk.isValid() && disk.bytesAvailable() < roomForACatalogue
+                ? QStringLiteral("The disk is full: the catalogue could not be kept for the player's next "
+                                 "start, which loads it from the provider again.")
+                : QStringLiteral("The catalogue could not be kept for the player's next start (its folder "
+                                 "could not be written), which loads it from the provider again."));
+    }
     co_return 0;
 }
 
