@@ -419,6 +419,35 @@ private slots:
         }
     }
 
+    // The checksum worked out while a file is read, in two pieces fed a slice at a time,
+    // is the one checksum() gives; so are the fast CRC and the joining of two CRCs.
+    void theChecksumWorkedOutWhileReadingIsTheSame() {
+        std::mt19937 random(11);
+        QByteArray bytes(300'000, Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        for (const qsizetype length : {0, 5, 100, 4096, 100'000, 299'993}) {
+            const QByteArrayView all = QByteArrayView(bytes).first(length);
+            QCOMPARE(kept::crc32cFast(all), kept::crc32c(all));
+            QCOMPARE(kept::crc32cFast(all, 0x12345678u), kept::crc32c(all, 0x12345678u));
+            const qsizetype cut = length / 3;
+            QCOMPARE(
+                kept::crc32cConcat(kept::crc32c(all.first(cut)), kept::crc32c(all.sliced(cut)), length - cut),
+                kept::crc32c(all));
+            for (const qsizetype half :
+                 {qsizetype(0), length / 2, std::min(length, length / 3 + 1), length}) {
+                for (const qsizetype slice : {qsizetype(1000), qsizetype(65536)}) {
+                    kept::PiecewiseChecksum piecewise(length, half);
+                    for (qsizetype at = half; at < length; at += slice) // the second piece first
+                        piecewise.feed(1, at, all.sliced(at, std::min(slice, length - at)));
+                    for (qsizetype at = 0; at < half; at += slice)
+                        piecewise.feed(0, at, all.sliced(at, std::min(slice, half - at)));
+                    QCOMPARE(piecewise.value(), kept::checksum(all));
+                }
+            }
+        }
+    }
+
     // Ids are the profile's own text: none reaches outside the folder or meets another's file.
     void everyIdHasAFileOfItsOwn() {
         const KeptStore files = store();

@@ -1,5 +1,7 @@
 #include "state/kept/kept_buffer.h"
 
+#include "state/kept/kept_checksum.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -23,6 +26,8 @@
 namespace kivo::kept {
 
 namespace {
+
+constexpr qint64 trailerBytes = 4; // the checksum at the end of a kept file
 
 struct Retained {
     QMutex lock;
@@ -57,20 +62,31 @@ struct Descriptor {
     }
 };
 
-// Reads `size` bytes from `offset` into `into`; false when the file ends first (cut
-// short meanwhile) or a read fails.
-bool readFully(int fd, char* into, qint64 offset, qint64 size) {
+// Reads `size` bytes from `offset` into `into` a slice at a time, each fed to the
+// checksum while it is still in the processor's cache; false when the file ends first
+// (cut short meanwhile) or a read fails.
+bool readFully(int fd, char* into, qint64 offset, qint64 size, PiecewiseChecksum* checksum, int piece,
+               qint64 checked) {
 #ifdef MADV_POPULATE_WRITE
     // The fresh pages in one call rather than a fault each: about a sixth less time.
     // Where the system does not know it the reads fault them in as before.
     ::madvise(into, static_cast<size_t>(size), MADV_POPULATE_WRITE);
 #endif
+    constexpr qint64 slice = qint64(1) << 20;
     while (size > 0) {
-        const ssize_t got = ::pread(fd, into, static_cast<size_t>(size), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
+        const qint64 wanted = std::min(size, slice);
+        qint64 got = 0;
+        while (got < wanted) {
+            const ssize_t step =
+                ::pread(fd, into + got, static_cast<size_t>(wanted - got), static_cast<off_t>(offset + got));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                return false;
+            got += step;
+        }
+        if (checksum && offset < checked)
+            checksum->feed(piece, offset, QByteArrayView(into, std::min(got, checked - offset)));
         into += got;
         offset += got;
         size -= got;
@@ -142,29 +158,34 @@ std::unique_ptr<KeptBuffer> KeptBuffer::read(const QString& path, ReadFailure* f
     buffer->_reserved = reserved;
     buffer->_size = static_cast<qsizetype>(size);
     // A large file is read in two halves side by side: most of the time goes to the
-    // first writes to fresh pages, which the two cores share.
+    // first writes to fresh pages, which the two cores share. The checksum of all but
+    // the file's last 4 bytes (where kept_file.h keeps it) is worked out on the way.
     constexpr qint64 halvesFrom = qint64(8) << 20;
-    bool read = false;
-    if (size >= halvesFrom) {
-        const qint64 half = (size / 2) & ~qint64(4095);
-        char* const data = buffer->_data;
-        const int fd = file.fd;
-        std::future<bool> second;
+    const qint64 checked = size - trailerBytes;
+    const qint64 half = size >= halvesFrom ? (size / 2) & ~qint64(4095) : size;
+    std::optional<PiecewiseChecksum> checksum;
+    if (checked >= 0)
+        checksum.emplace(checked, std::min(half, checked));
+    PiecewiseChecksum* const sum = checksum ? &*checksum : nullptr;
+    char* const data = buffer->_data;
+    const int fd = file.fd;
+    std::future<bool> second;
+    if (half < size) {
         try {
-            second =
-                std::async(std::launch::async, [=] { return readFully(fd, data + half, half, size - half); });
+            second = std::async(std::launch::async, [=] {
+                return readFully(fd, data + half, half, size - half, sum, 1, checked);
+            });
         } catch (const std::system_error&) {
-            // No thread to be had: read here in one go.
+            second = std::async(std::launch::deferred, [=] {
+                return readFully(fd, data + half, half, size - half, sum, 1, checked);
+            });
         }
-        if (second.valid()) {
-            const bool first = readFully(fd, data, 0, half);
-            read = second.get() && first;
-        } else {
-            read = readFully(file.fd, buffer->_data, 0, size);
-        }
-    } else {
-        read = readFully(file.fd, buffer->_data, 0, size);
     }
+    bool read = readFully(fd, data, 0, half, sum, 0, checked);
+    if (second.valid())
+        read = second.get() && read;
+    if (checksum)
+        buffer->_checksum = checksum->value();
     if (!read)
         return refuse(failure, ReadFailure::unreadable);
     return buffer;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // A kept file read whole into memory of this process's own, whose texts the catalogue
 // uses in place: a 100 000-row catalogue then makes no allocation per text, which was
@@ -44,6 +45,10 @@ public:
 
     char* data() const { return _data; }
     qsizetype size() const { return _size; }
+    // The checksum (kept_checksum.h) of all but the last 4 bytes, worked out while they
+    // were read: the value a kept file keeps in those 4 bytes when it is whole. None for
+    // a file shorter than that, or one read otherwise.
+    std::optional<quint32> checksumBeforeTrailer() const { return _checksum; }
     // Writes a block's header into `slot` (inside the buffer, aligned for it), for a block
     // of `units` UTF-16 units right after it, and returns it with the buffer's reference.
     QTypedArrayData<char16_t>* placeHeader(char* slot, qsizetype units);
@@ -56,6 +61,7 @@ private:
     char* _data = nullptr;
     qsizetype _size = 0;
     size_t _reserved = 0; // bytes of the anonymous mapping at _data
+    std::optional<quint32> _checksum;
     QList<QTypedArrayData<char16_t>*> _headers;
 };
 

@@ -95,15 +95,18 @@ QList<SeriesEpisodeItem> readEpisodes(PayloadReader& in) {
 }
 
 // Reads a kept file with `read` while its checksum is worked out beside it. In place, the
-// reader writes the texts' headers into the buffer: its checksum is checked first.
+// reader writes the texts' headers into the buffer: the checksum worked out while the
+// buffer was filled is the one checked, else it is checked before the reading.
 template <typename Kept, typename Read>
 std::optional<Kept> readKept(QByteArrayView bytes, Kind kind, const QString& profileId, Refusal* refusal,
                              KeptBuffer* inPlace, Read read) {
-    const QByteArrayView checksummed = inPlace ? QByteArrayView() : bytes;
-    return unframeAndRead<Kept>(bytes, checksummed, kind, profileId, refusal,
-                                [&](const Unframed& framed, const std::function<void()>& startChecksum) {
-                                    return read(framed, refusal, inPlace, startChecksum);
-                                });
+    const auto reading = [&](const Unframed& framed, const std::function<void()>& startChecksum) {
+        return read(framed, refusal, inPlace, startChecksum);
+    };
+    if (inPlace && inPlace->checksumBeforeTrailer())
+        return unframeAndReadChecked<Kept>(bytes, *inPlace->checksumBeforeTrailer(), kind, profileId, refusal,
+                                           reading);
+    return unframeAndRead<Kept>(bytes, inPlace ? QByteArrayView() : bytes, kind, profileId, refusal, reading);
 }
 
 QDateTime localTime(qint64 utcMs) {

@@ -58,6 +58,11 @@ bool checksumHolds(QByteArrayView bytes) {
            checksum(bytes.first(checked)) == qFromLittleEndian<quint32>(bytes.data() + checked);
 }
 
+bool checksumIs(QByteArrayView bytes, quint32 known) {
+    const qsizetype checked = bytes.size() - trailerBytes;
+    return checked >= 0 && known == qFromLittleEndian<quint32>(bytes.data() + checked);
+}
+
 std::future<bool> checkChecksumBeside(QByteArrayView bytes, QByteArrayView checksummed) {
     // Below this a thread costs more than it saves.
     constexpr qsizetype besideFrom = qsizetype(1) << 20;

@@ -20,8 +20,8 @@ public:
     static constexpr qsizetype slotUnits = 8; // 16 bytes: a QArrayData
 
     struct Place {
-        qsizetype at;      // the text's first unit
-        qsizetype slotAt;  // the slot of the block it opens, or -1
+        qsizetype at;     // the text's first unit
+        qsizetype slotAt; // the slot of the block it opens, or -1
     };
     Place next(qsizetype length) {
         const qsizetype need = length + 1;
@@ -87,7 +87,8 @@ QByteArray PayloadWriter::finish() const {
         if (place.slotAt >= 0)
             blocks.append({static_cast<quint64>(place.slotAt), 0});
         BlockPlace& block = blocks.last();
-        block.units = static_cast<quint64>(place.at + text.size() + 1) - (block.slotAt + TextLayout::slotUnits);
+        block.units =
+            static_cast<quint64>(place.at + text.size() + 1) - (block.slotAt + TextLayout::slotUnits);
         places.append({static_cast<quint32>(place.at), static_cast<quint32>(text.size()),
                        static_cast<quint32>(blocks.size() - 1)});
     }
@@ -166,7 +167,8 @@ PayloadReader::PayloadReader(QByteArrayView payload, KeptBuffer* inPlace)
         _handedOut.assign(static_cast<size_t>(blockCount), 0);
         for (const BlockSpan& span : std::as_const(_blockSpans)) {
             char* slot = const_cast<char*>(area) + 2 * (span.begin - TextLayout::slotUnits);
-            QTypedArrayData<char16_t>* block = inPlace->placeHeader(slot, static_cast<qsizetype>(span.end - span.begin));
+            QTypedArrayData<char16_t>* block =
+                inPlace->placeHeader(slot, static_cast<qsizetype>(span.end - span.begin));
             block->ref_.fetchAndAddRelaxed(provisionalRefs);
             _blocks.push_back(block);
         }
@@ -199,7 +201,8 @@ PayloadReader::PayloadReader(const PayloadReader& from, qsizetype skip)
 QString PayloadReader::Copies::copied(const char16_t* area, quint32 index, quint64 at, quint64 length) {
     QString& copy = byIndex[index];
     if (copy.isNull())
-        copy = blocks.fromUtf16Bytes(reinterpret_cast<const char*>(area + at), static_cast<qsizetype>(length));
+        copy =
+            blocks.fromUtf16Bytes(reinterpret_cast<const char*>(area + at), static_cast<qsizetype>(length));
     return copy;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/text_blocks.h"
-#include "state/kept/kept_bytes.h"
 #include "state/kept/kept_buffer.h"
+#include "state/kept/kept_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
