@@ -13,7 +13,7 @@
 #include "app/app_scope.h"
 #include "data/xtream_assembly.h"
 #include "state/app_state.h"
-#include "state/kept/kept_mapping.h"
+#include "state/kept/kept_buffer.h"
 #include "state/kept/kept_store.h"
 #include "state/local_cache_db.h"
 #include "state/preferences.h"
@@ -110,15 +110,14 @@ int decodeBench(const QString& dir, int reps) {
             reference = decoded;
         }
         if (rep == 0) {
-            // The frame's share: mapping the file and checking its checksum.
-            QFile file(store.pathOf(benchProfile.id, kept::Kind::catalog));
-            file.open(QIODevice::ReadOnly);
+            // The frame's share: reading the file into memory of the process's own and
+            // checking its checksum.
             clock.start();
-            const uchar* mapped = file.map(0, file.size());
-            const bool framed =
-                kept::unframe(QByteArrayView(reinterpret_cast<const char*>(mapped), file.size()),
-                              kept::Kind::catalog, benchProfile.id)
-                    .has_value();
+            const std::unique_ptr<kept::KeptBuffer> buffer =
+                kept::KeptBuffer::read(store.pathOf(benchProfile.id, kept::Kind::catalog));
+            const bool framed = buffer && kept::unframe(QByteArrayView(buffer->data(), buffer->size()),
+                                                        kept::Kind::catalog, benchProfile.id)
+                                              .has_value();
             frameMs = clock.nsecsElapsed() / 1e6;
             if (!framed)
                 return 1;
@@ -136,7 +135,7 @@ int decodeBench(const QString& dir, int reps) {
             if (rep == 0)
                 keptText = keptHeap;
         }
-        // The file this catalogue was read from is unmapped now, off the clock, as the
+        // The buffer this catalogue was read into is freed now, off the clock, as the
         // decoded catalogues are freed off the clock: the next load times only itself.
         kept::releaseUnused();
     }
@@ -149,7 +148,7 @@ int decodeBench(const QString& dir, int reps) {
         "\"median\": %.0f}, \"kept_write_ms\": %.0f, \"ratio_median\": %.1f, \"ratio_first\": %.1f}\n",
         fromJson.first(), median(fromJson), fromKept.first(), median(fromKept), writes.first(),
         median(fromJson) / median(fromKept), fromJson.first() / fromKept.first());
-    std::printf("{\"heap_mb_decoded\": %.1f, \"heap_mb_kept\": %.1f, \"map_and_checksum_ms\": %.0f}\n",
+    std::printf("{\"heap_mb_decoded\": %.1f, \"heap_mb_kept\": %.1f, \"read_and_checksum_ms\": %.0f}\n",
                 jsonText, keptText, frameMs);
     return 0;
 }

@@ -1,12 +1,12 @@
 // A kept catalogue or guide file damaged in ways its checksum does not catch: the input
 // is a list of byte edits (and a cut) applied to a good file, whose checksum is then made
-// right again. Read in place from a mapping and copied from the bytes, the file is refused
+// right again. Read in place from a buffer and copied from the bytes, the file is refused
 // by both or read the same by both, and each text read in place reaches a 0 inside its
 // block, as QString::utf16() takes it to.
 #include "fuzz_input.h"
+#include "state/kept/kept_buffer.h"
 #include "state/kept/kept_catalog.h"
 #include "state/kept/kept_checksum.h"
-#include "state/kept/kept_mapping.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,12 +60,12 @@ template <typename Visit> void eachText(const CatalogSnapshot& c, Visit visit) {
         for (const StreamCategory& x : *list)
             visit(x.categoryId), visit(x.categoryName);
     for (const LiveChannelItem& x : c.liveChannels)
-        for (const QString* s : {&x.streamId, &x.name, &x.logoUrl, &x.categoryId, &x.categoryName, &x.streamUrl,
-                                 &x.epgChannelId})
+        for (const QString* s : {&x.streamId, &x.name, &x.logoUrl, &x.categoryId, &x.categoryName,
+                                 &x.streamUrl, &x.epgChannelId})
             visit(*s);
     for (const VodMovieItem& x : c.movies)
-        for (const QString* s : {&x.streamId, &x.name, &x.posterUrl, &x.categoryId, &x.categoryName, &x.streamUrl,
-                                 &x.rating, &x.year, &x.plot})
+        for (const QString* s : {&x.streamId, &x.name, &x.posterUrl, &x.categoryId, &x.categoryName,
+                                 &x.streamUrl, &x.rating, &x.year, &x.plot})
             visit(*s);
     for (const SeriesItem& x : c.series) {
         for (const QString* s : {&x.seriesId, &x.name, &x.coverUrl, &x.categoryId, &x.categoryName, &x.rating,
@@ -91,11 +91,11 @@ template <typename Visit> void eachText(const EpgGuide& guide, Visit visit) {
 
 // A text read in place must reach a 0 inside its block: the block's units follow its
 // header, which the text refers to.
-void checkTerminated(const QString& text, const kept::FileMapping& mapping) {
+void checkTerminated(const QString& text, const kept::KeptBuffer& buffer) {
     if (text.isEmpty())
         return;
     const auto* at = reinterpret_cast<const char*>(text.constData());
-    if (at < mapping.data() || at >= mapping.data() + mapping.size())
+    if (at < buffer.data() || at >= buffer.data() + buffer.size())
         return; // a copy made while reading (a text that was changed), not in place
     const QArrayData* header = const_cast<QString::DataPointer&>(text.data_ptr()).d_ptr();
     const auto* blockEnd = reinterpret_cast<const char16_t*>(header + 1) + header->alloc;
@@ -114,23 +114,23 @@ void check(const QString& path, const QByteArray& bytes, Decode decode, Records 
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         kivo::fuzz::finding();
     file.close();
-    std::unique_ptr<kept::FileMapping> mapping = kept::FileMapping::map(path);
-    if (!mapping) {
-        if (!bytes.isEmpty()) // only an empty file cannot be mapped
-            kivo::fuzz::finding();
+    std::unique_ptr<kept::KeptBuffer> buffer = kept::KeptBuffer::read(path);
+    if (!buffer) { // every file written here reads back
+        kivo::fuzz::finding();
         return;
     }
     {
-        const std::optional<Kept> mapped = decode(QByteArrayView(mapping->data(), mapping->size()), mapping.get());
-        if (mapped.has_value() != copied.has_value())
+        const std::optional<Kept> inPlace =
+            decode(QByteArrayView(buffer->data(), buffer->size()), buffer.get());
+        if (inPlace.has_value() != copied.has_value())
             kivo::fuzz::finding();
-        if (mapped) {
-            if (!(records(*mapped) == records(*copied)) || mapped->savedAt != copied->savedAt)
+        if (inPlace) {
+            if (!(records(*inPlace) == records(*copied)) || inPlace->savedAt != copied->savedAt)
                 kivo::fuzz::finding();
-            eachText(records(*mapped), [&](const QString& text) { checkTerminated(text, *mapping); });
+            eachText(records(*inPlace), [&](const QString& text) { checkTerminated(text, *buffer); });
         }
     }
-    kept::retainWhileUsed(std::move(mapping));
+    kept::retainWhileUsed(std::move(buffer));
     if (kept::retainedCount() != 0) // every text read in place is gone with its records
         kivo::fuzz::finding();
 }
@@ -160,17 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (bytes.size() >= 4) {
         const qsizetype covered = bytes.size() - 4;
-        qToLittleEndian<quint32>(kept::checksum(QByteArrayView(bytes).first(covered)), bytes.data() + covered);
+        qToLittleEndian<quint32>(kept::checksum(QByteArrayView(bytes).first(covered)),
+                                 bytes.data() + covered);
     }
     if (guide) {
         check<kept::KeptGuide>(
             folder.filePath(QStringLiteral("A.guide")), bytes,
-            [](QByteArrayView b, kept::FileMapping* m) { return kept::decodeGuide(b, profileId, nullptr, m); },
+            [](QByteArrayView b, kept::KeptBuffer* m) { return kept::decodeGuide(b, profileId, nullptr, m); },
             [](const kept::KeptGuide& k) -> const EpgGuide& { return k.guide; });
     } else {
         check<kept::KeptCatalog>(
             folder.filePath(QStringLiteral("A.catalog")), bytes,
-            [](QByteArrayView b, kept::FileMapping* m) { return kept::decodeCatalog(b, profileId, nullptr, m); },
+            [](QByteArrayView b, kept::KeptBuffer* m) {
+                return kept::decodeCatalog(b, profileId, nullptr, m);
+            },
             [](const kept::KeptCatalog& k) -> const CatalogSnapshot& { return k.catalog; });
     }
     return 0;

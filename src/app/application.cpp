@@ -49,15 +49,9 @@ int runApplication(int argc, char** argv) {
     // --demo: try the player at once with the built-in demo profile, without an account.
     const bool demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
 
-    if (demo) {
-        try {
-            prepareDemoProfile();
-        } catch (const std::exception& failure) {
-            // Start-up opens the same database again and keeps the splash when it cannot.
-            qWarning("Could not store the demo profile: %s", failure.what());
-        }
-    }
     AppState state;
+    if (demo)
+        prepareDemoProfile(state);
     AppScope::install(&state);
 
     // Declared before the engine, so it outlives it: the engine asks it for network

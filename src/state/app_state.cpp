@@ -110,6 +110,12 @@ QCoro::Task<void> AppState::_pickActive() {
     QList<IptvProfile> stored = co_await read;
     if (!self)
         co_return;
+    if (_runOnly) {
+        stored.prepend(*_runOnly);
+        _profileState->setProfiles(std::move(stored));
+        _profileState->setActive(*_runOnly);
+        co_return;
+    }
     _profileState->setProfiles(std::move(stored));
     if (profiles().isEmpty())
         co_return;
@@ -325,6 +331,8 @@ QCoro::Task<void> AppState::_openActive(bool announce) {
 }
 
 QCoro::Task<void> AppState::_keepCatalog(QString profileId, CatalogSnapshot kept) {
+    if (_runOnly && _runOnly->id == profileId)
+        co_return; // nothing of a profile for this run stays after it
     const QPointer<AppState> self(this);
     const QDateTime savedAt = QDateTime::currentDateTime();
     const bool saved = co_await _keeper->keepCatalog(profileId, kept, savedAt);
@@ -336,6 +344,8 @@ QCoro::Task<void> AppState::_keepCatalog(QString profileId, CatalogSnapshot kept
 }
 
 QCoro::Task<void> AppState::_keepGuide(QString profileId, EpgGuide guide) {
+    if (_runOnly && _runOnly->id == profileId)
+        co_return;
     co_await _keeper->keepGuide(std::move(profileId), std::move(guide), QDateTime::currentDateTime());
 }
 
@@ -403,8 +413,20 @@ QCoro::Task<IptvProfile> AppState::addProfile(IptvProfile profile) {
     Stored stored = co_await added;
     if (!self)
         co_return stored.first;
+    if (Preferences* store = _preferences->store();
+        store && !store->setText(Preferences::activeProfileKey, stored.first.id)) {
+        // Stored but not made active would say one thing and do another: taken back.
+        const PreferencesError failure = store->lastFailure();
+        whenDone undone(_database->run([id = stored.first.id](LocalCacheDb& db) { db.deleteProfile(id); }));
+        try {
+            co_await undone;
+        } catch (const DatabaseError&) {
+            // Nothing more to be done on a disk that refuses writes.
+        }
+        throw failure;
+    }
     _profileState->setProfiles(std::move(stored.second));
-    _setActive(stored.first);
+    _profileState->setActive(stored.first);
     _catalogState->setCatalog(std::move(loaded));
     _catalogState->setError(std::nullopt);
     _catalogState->setKeptNotice({});
@@ -466,10 +488,29 @@ bool AppState::deleteProfileById(const QString& id) {
     return true;
 }
 
-void AppState::_setActive(const IptvProfile& profile) {
+bool AppState::_setActive(const IptvProfile& profile) {
     _profileState->setActive(profile);
-    if (Preferences* store = _preferences->store())
-        store->setText(Preferences::activeProfileKey, profile.id);
+    if (_runOnly && _runOnly->id == profile.id)
+        return true; // the next start opens the account chosen before
+    Preferences* store = _preferences->store();
+    return !store || store->setText(Preferences::activeProfileKey, profile.id);
+}
+
+std::optional<QString> AppState::savingFailureMessage(std::exception_ptr failure) {
+    const QString full = QStringLiteral("The disk is full: the account could not be saved.");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError& database) {
+        if (database.cause() == DatabaseError::Cause::full)
+            return full;
+        return QStringLiteral("The account could not be saved: %1.").arg(database.description());
+    } catch (const PreferencesError& preferences) {
+        if (preferences.diskFull())
+            return full;
+        return QStringLiteral("The account could not be saved: %1.").arg(preferences.description());
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 // --- Favourites and progress ------------------------------------------------------------

@@ -116,6 +116,10 @@ public:
     // starts fetching a fresh one, picks the active profile, becomes ready and loads
     // its catalogue. Fails only when the database cannot be opened (ready stays false).
     QCoro::Task<void> init();
+    // A profile that is active for this run only, before every stored one ("--demo"):
+    // it is never stored, its catalogue never kept, and choosing it never changes the
+    // account the next start opens. Before init.
+    void useForThisRun(IptvProfile profile) { _runOnly = std::move(profile); }
     // Starts init without waiting; a failure leaves the splash showing.
     Q_INVOKABLE void start();
     // Start-up for headless tools: everything init does but the remote fetch and the
@@ -165,8 +169,13 @@ public:
     Q_INVOKABLE bool deleteProfileById(const QString& id);
     std::optional<IptvProfile> profileById(const QString& id) const { return _profileState->profileById(id); }
     // Makes the profile active and remembers it; no notification, no load. Public
-    // for headless tools that select an account without loading it.
-    void _setActive(const IptvProfile& profile);
+    // for headless tools that select an account without loading it. False when the
+    // choice could not be written (the profile is active for this run only).
+    bool _setActive(const IptvProfile& profile);
+    // The sentence for an account that could not be stored or made active: "The disk is
+    // full: the account could not be saved." when there is no room left, otherwise
+    // the reason in words. None for a failure of another kind (a catalogue load).
+    static std::optional<QString> savingFailureMessage(std::exception_ptr failure);
 
     // --- Favourites and progress --------------------------------------------------------
     bool toggleFavorite(StreamContentKind kind, const QString& posterUrl, const QString& rawKey,
@@ -260,6 +269,7 @@ private:
     int _catalogLoadsRunning = 0;
     int _epgLoadsRunning = 0;
     RootScreen _notifiedRoot = RootScreen::Splash;
+    std::optional<IptvProfile> _runOnly;
 };
 
 } // namespace kivo

@@ -20,14 +20,20 @@ QString fromEnvironment(const char* variable, const char* fallback, bool trimSla
 QString remoteConfigUrl() {
     return fromEnvironment("KIVO_REMOTE_CONFIG_URL", "https://kivo-player.app/kivo-player/config.json");
 }
-QString defaultUpdateUrl() { return fromEnvironment("KIVO_UPDATE_URL", "https://kivo-player.app"); }
-QString privacyUrl() { return fromEnvironment("KIVO_PRIVACY_URL", "https://kivo-player.app/privacy"); }
+QString defaultUpdateUrl() {
+    return fromEnvironment("KIVO_UPDATE_URL", "https://kivo-player.app");
+}
+QString privacyUrl() {
+    return fromEnvironment("KIVO_PRIVACY_URL", "https://kivo-player.app/privacy");
+}
 QString catalogueAddonBase() {
     return fromEnvironment("KIVO_CATALOGUE_ADDON_BASE", "https://v3-cinemeta.strem.io", true);
 }
 QString subtitlesAddonBase() {
     return fromEnvironment("KIVO_SUBTITLES_ADDON_BASE", "https://opensubtitles-v3.strem.io", true);
 }
-QString freePlaylistBase() { return fromEnvironment("KIVO_FREE_PLAYLIST_BASE", "https://iptv-org.github.io", true); }
+QString freePlaylistBase() {
+    return fromEnvironment("KIVO_FREE_PLAYLIST_BASE", "https://iptv-org.github.io", true);
+}
 
 } // namespace kivo::settings

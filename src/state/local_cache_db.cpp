@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QUrl>
 #include <sqlite3.h>
+#include <string_view>
 
 namespace kivo {
 
@@ -30,8 +32,37 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-QString errorOf(sqlite3* db, const char* context) {
-    return QStringLiteral("%1: %2").arg(QString::fromLatin1(context), QString::fromUtf8(sqlite3_errmsg(db)));
+// SQLite's result in words for people, with what the caller makes of it: its own texts
+// ("disk I/O error", "database is locked") mean nothing to them.
+DatabaseError errorOf(int rc) {
+    using Cause = DatabaseError::Cause;
+    switch (rc & 0xFF) {
+    case SQLITE_FULL:
+        return DatabaseError(QStringLiteral("the disk is full"), Cause::full);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseError(QStringLiteral("another program kept the database busy for too long"),
+                             Cause::busy);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return DatabaseError(QStringLiteral("the database may only be read, so changes cannot be saved"),
+                             Cause::readOnly);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DatabaseError(QStringLiteral("the database file is damaged"), Cause::damaged);
+    case SQLITE_IOERR:
+        return DatabaseError(QStringLiteral("the disk could not be read or written"), Cause::disk);
+    case SQLITE_CANTOPEN:
+        return DatabaseError(QStringLiteral("the database file could not be opened"), Cause::disk);
+    case SQLITE_NOMEM:
+        return DatabaseError(QStringLiteral("there was not enough memory"));
+    default:
+        return DatabaseError(QStringLiteral("the database failed (error %1)").arg(rc));
+    }
+}
+
+DatabaseError errorOf(sqlite3* db) {
+    return errorOf(db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
 }
 
 // One prepared statement with its values bound in order; finalised on scope exit.
@@ -39,7 +70,7 @@ class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : _db(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr) != SQLITE_OK)
-            throw DatabaseError(errorOf(db, "prepare"));
+            throw errorOf(db);
     }
     ~Statement() { sqlite3_finalize(_stmt); }
     Statement(const Statement&) = delete;
@@ -63,7 +94,7 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        throw DatabaseError(errorOf(_db, "step"));
+        throw errorOf(_db);
     }
     void run() {
         while (step()) {
@@ -80,13 +111,13 @@ public:
             if (qstrcmp(sqlite3_column_name(_stmt, i), name) == 0)
                 return i;
         }
-        throw DatabaseError(QStringLiteral("missing column %1").arg(QString::fromLatin1(name)));
+        throw DatabaseError(QStringLiteral("the database file is damaged"), DatabaseError::Cause::damaged);
     }
 
 private:
     void check(int rc) const {
         if (rc != SQLITE_OK)
-            throw DatabaseError(errorOf(_db, "bind"));
+            throw errorOf(_db);
     }
 
     sqlite3* _db;
@@ -95,26 +126,102 @@ private:
 };
 
 void execute(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString description = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        throw DatabaseError(description);
-    }
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw errorOf(db);
 }
 
 // The file holds account passwords: readable by its owner only. Created with that
-// mode so it is never briefly world-readable; an older file is tightened too.
+// mode so it is never briefly world-readable; an older file loses what others may do
+// with it, but never gains a permission: a file its owner made read-only stays so.
 // SQLite gives its -wal and -shm files the mode of the database file.
-void restrictToOwner(const QString& path) {
+void restrictToOwner(const QString& path, bool create) {
     QFile file(path);
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+    if (create && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
         file.close();
+    const auto owners = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
     for (const QString& companion : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
-        if (QFileInfo::exists(companion))
-            QFile::setPermissions(companion, ownerOnly);
+        const QFileInfo info(companion);
+        if (info.exists() && (info.permissions() & ~owners))
+            QFile::setPermissions(companion, info.permissions() & owners);
     }
+}
+
+bool readOnlyFailure(int rc) {
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+           primary == SQLITE_AUTH || (rc == SQLITE_IOERR_ACCESS);
+}
+
+sqlite3* openFile(const QByteArray& name, int flags) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const DatabaseError failure = errorOf(rc);
+        sqlite3_close(db);
+        throw failure;
+    }
+    // kivo-cli and the player may use the file at the same time: wait for the
+    // other's write instead of failing at once.
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// The tables, on a connection that may write.
+void prepareForWriting(sqlite3* db) {
+    // A write-ahead log keeps every committed statement when the process dies
+    // mid-write, and lets a reader work while the other process writes.
+    execute(db, "PRAGMA journal_mode=WAL;");
+    execute(db, "PRAGMA synchronous=FULL;");
+    // A removed row's bytes (an account's password) are overwritten, not left in free pages.
+    execute(db, "PRAGMA secure_delete=ON;");
+    for (const char* statement : createStatements)
+        execute(db, statement);
+}
+
+// Opens the file for reading only. A file in a folder where nothing may be written
+// cannot get the side files SQLite shares between readers: it is then read as a file
+// that nobody changes meanwhile. A file that is not there reads as empty tables.
+sqlite3* openForReading(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        sqlite3* db = openFile("file::memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI);
+        for (const char* statement : createStatements)
+            execute(db, statement);
+        return db;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    for (const char* mode : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        sqlite3* db = openFile(uri + mode, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            // Tables a file made by an older build lacks read as empty ones.
+            for (const char* statement : createStatements) {
+                constexpr std::string_view plain = "CREATE TABLE IF NOT EXISTS ";
+                QByteArray temporary(statement);
+                const qsizetype nameAt = qsizetype(plain.size());
+                const QByteArray table = temporary.mid(nameAt, temporary.indexOf(' ', nameAt) - nameAt);
+                temporary.replace("CREATE TABLE", "CREATE TEMP TABLE");
+                const QByteArray exists =
+                    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + table + "';";
+                bool found = false;
+                sqlite3_exec(
+                    db, exists.constData(),
+                    [](void* flag, int, char**, char**) {
+                        *static_cast<bool*>(flag) = true;
+                        return 0;
+                    },
+                    &found, nullptr);
+                if (!found)
+                    execute(db, temporary.constData());
+            }
+            return db;
+        }
+        const DatabaseError failure = errorOf(db);
+        sqlite3_close(db);
+        if (std::string_view(mode).find("immutable") != std::string_view::npos)
+            throw failure;
+    }
+    throw DatabaseError(QStringLiteral("the database file could not be opened"), DatabaseError::Cause::disk);
 }
 
 } // namespace
@@ -133,33 +240,41 @@ void LocalCacheDb::init() {
     if (_db)
         return;
     const QString path = databasePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw DatabaseError(QStringLiteral("cannot create the folder of %1").arg(path));
-    restrictToOwner(path);
+    const QFileInfo existing(path);
+    // Its owner took away the right to write it: respected, as a read-only file.
+    const bool keptReadOnly = existing.exists() && !(existing.permissions() & QFileDevice::WriteOwner);
+    const bool folderReady = QDir().mkpath(existing.absolutePath());
+    restrictToOwner(path, folderReady && !keptReadOnly);
+    if (!keptReadOnly && folderReady) {
+        sqlite3* db = nullptr;
+        try {
+            db = openFile(QFile::encodeName(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            prepareForWriting(db);
+            _db = db;
+            return;
+        } catch (const DatabaseError&) {
+            const int rc = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+            sqlite3_close(db);
+            // A folder or file that may not be written is still read below; anything
+            // else (a damaged file, a full disk while creating it) is a failure.
+            if (!readOnlyFailure(rc))
+                throw;
+        }
+    }
+    _db = openForReading(path);
+    _readOnly = true;
+}
 
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString description = db ? errorOf(db, "open") : QStringLiteral("open: out of memory");
-        sqlite3_close(db);
-        throw DatabaseError(description);
-    }
-    try {
-        // kivo-cli and the player may use the file at the same time: wait for the
-        // other's write instead of failing at once.
-        sqlite3_busy_timeout(db, 5000);
-        // A write-ahead log keeps every committed statement when the process dies
-        // mid-write, and lets a reader work while the other process writes.
-        execute(db, "PRAGMA journal_mode=WAL;");
-        execute(db, "PRAGMA synchronous=FULL;");
-        for (const char* statement : createStatements)
-            execute(db, statement);
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    _db = db;
+void LocalCacheDb::limitPages(int pages) {
+    if (!_db)
+        return;
+    const QByteArray pragma = "PRAGMA max_page_count = " + QByteArray::number(pages) + ";";
+    execute(_db, pragma.constData());
+}
+
+void LocalCacheDb::requireWritable() const {
+    if (_readOnly)
+        throw errorOf(SQLITE_READONLY);
 }
 
 QList<IptvProfile> LocalCacheDb::loadProfiles() const {
@@ -179,6 +294,7 @@ QList<IptvProfile> LocalCacheDb::loadProfiles() const {
 IptvProfile LocalCacheDb::addProfile(IptvProfile profile) {
     if (!_db)
         return profile;
+    requireWritable();
     // BEGIN IMMEDIATE takes the write lock before the look-up, so another process
     // cannot take the same id between the look-up and the insert.
     execute(_db, "BEGIN IMMEDIATE;");
@@ -207,6 +323,7 @@ IptvProfile LocalCacheDb::addProfile(IptvProfile profile) {
 void LocalCacheDb::saveProfile(const IptvProfile& profile) {
     if (!_db)
         return;
+    requireWritable();
     Statement(_db, "INSERT OR REPLACE INTO profiles (id, payload, created_at) VALUES (?, ?, ?);")
         .bind(profile.id)
         .bind(QString::fromUtf8(profile.toJsonText()))
@@ -217,7 +334,13 @@ void LocalCacheDb::saveProfile(const IptvProfile& profile) {
 void LocalCacheDb::deleteProfile(const QString& id) {
     if (!_db)
         return;
+    requireWritable();
     Statement(_db, "DELETE FROM profiles WHERE id = ?;").bind(id).run();
+    // The row's earlier pages, password and all, are still in the write-ahead log until
+    // it is copied into the file (where secure_delete has overwritten the row) and
+    // emptied. Another program's open read holds part of it back: best effort, and the
+    // next removal or the last connection's close empties it.
+    sqlite3_exec(_db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
 }
 
 QSet<QString> LocalCacheDb::loadFavoriteKeys() const {
@@ -262,6 +385,7 @@ void LocalCacheDb::setFavorite(const QString& key, bool favorite, StreamContentK
                                const QString& posterUrl, const QString& streamUrl, const QString& title) {
     if (!_db)
         return;
+    requireWritable();
     if (!favorite) {
         Statement(_db, "DELETE FROM favorites WHERE item_key = ?;").bind(key).run();
         return;
@@ -310,6 +434,7 @@ void LocalCacheDb::saveWatchProgress(const QString& key, qint64 seconds, const Q
                                      const QString& streamUrl, const QString& title) {
     if (!_db)
         return;
+    requireWritable();
     // The newest save always sorts first, even when two fall in the same millisecond.
     Statement(_db, "INSERT OR REPLACE INTO watch_history (item_key, title, poster_url, stream_url, is_live, "
                    "position_sec, updated_at) VALUES (?, ?, ?, ?, ?, ?, "

@@ -14,10 +14,17 @@ struct sqlite3;
 namespace kivo {
 
 // A database failure: the file could not be opened, a table not created, or a
-// statement failed (disk full, file locked too long, damaged file).
+// statement failed (disk full, file locked too long, damaged file). The description
+// says it in words for people ("the disk is full"), never SQLite's own text.
 class DatabaseError : public DescribedError {
 public:
-    using DescribedError::DescribedError;
+    enum class Cause { full, busy, readOnly, damaged, disk, other };
+    explicit DatabaseError(QString description, Cause cause = Cause::other)
+        : DescribedError(std::move(description)), _cause(cause) {}
+    Cause cause() const { return _cause; }
+
+private:
+    Cause _cause;
 };
 
 // The saved profiles, favourites and watch history, in one SQLite file in the
@@ -46,8 +53,16 @@ public:
     // Opens (creating when needed) the file and its tables. Does nothing when
     // already open; throws DatabaseError when the file cannot be opened or a
     // table cannot be created.
+    //
+    // A file that may only be read (its owner's write permission taken away, or a folder
+    // where nothing may be written) is opened for reading: every read works, and every
+    // change fails with a DatabaseError of Cause::readOnly. The file's mode is never
+    // changed to allow writing.
     void init();
     bool isOpen() const { return _db != nullptr; }
+    bool isReadOnly() const { return _readOnly; }
+    // Bounds the file to this many pages of SQLite's (a disk that fills up, in tests).
+    void limitPages(int pages);
 
     QList<IptvProfile> loadProfiles() const;
     // Stores a new profile under an id no other profile has, also across processes:
@@ -58,6 +73,8 @@ public:
     // Rewrites the row of this profile's id (an edit of the same profile), moving
     // it to the top of loadProfiles. New profiles go through addProfile.
     void saveProfile(const IptvProfile& profile);
+    // Removes the row for good: its password is overwritten in the file and in the
+    // write-ahead log, not only unlinked from the table.
     void deleteProfile(const QString& id);
 
     QSet<QString> loadFavoriteKeys() const;
@@ -77,7 +94,10 @@ public:
     QHash<QString, qint64> loadSavedPositions(const QString& keyPrefix) const;
 
 private:
+    void requireWritable() const;
+
     sqlite3* _db = nullptr;
+    bool _readOnly = false;
 };
 
 } // namespace kivo

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 namespace kivo {
 
@@ -80,6 +81,16 @@ bool Preferences::store(const char* key, const QVariant& value) {
     // QSettings replaces the file on each write; keep the owner-only mode.
     QFile::setPermissions(_settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return _settings->status() == QSettings::NoError;
+}
+
+PreferencesError Preferences::lastFailure() const {
+    // QSettings does not say why; a disk with no room left for its new file is the
+    // usual reason, and the one people can act on.
+    const QStorageInfo disk(QFileInfo(_settings->fileName()).absolutePath());
+    constexpr qint64 roomForTheFile = 64 * 1024;
+    if (disk.isValid() && disk.bytesAvailable() < roomForTheFile)
+        return PreferencesError(QStringLiteral("the disk is full"), true);
+    return PreferencesError(QStringLiteral("the settings file could not be written"), false);
 }
 
 } // namespace kivo

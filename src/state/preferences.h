@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/described_error.h"
+
 #include <QString>
 #include <memory>
 #include <optional>
@@ -7,6 +9,17 @@
 class QSettings;
 
 namespace kivo {
+
+// A preference that did not reach its file, in words ("the disk is full").
+class PreferencesError : public DescribedError {
+public:
+    PreferencesError(QString description, bool diskFull)
+        : DescribedError(std::move(description)), _diskFull(diskFull) {}
+    bool diskFull() const { return _diskFull; }
+
+private:
+    bool _diskFull;
+};
 
 // The user's preferences: a QSettings INI file in the per-user config folder
 // ("Kivo/Kivo Player.conf"). A stored value of the wrong type reads as absent.
@@ -35,6 +48,8 @@ public:
     bool setBool(const char* key, bool value);
     bool setDouble(const char* key, double value);
     bool setText(const char* key, const QString& value);
+    // Why the last write did not reach the file.
+    PreferencesError lastFailure() const;
 
 private:
     bool store(const char* key, const QVariant& value);

@@ -47,7 +47,8 @@ RemoteConfig RemoteConfig::parse(const QString& text) {
     return RemoteConfig{
         .minBuild = buildNumberOf(object.value(QStringLiteral("minBuild"))),
         .latestBuild = buildNumberOf(object.value(QStringLiteral("latestBuild"))),
-        .updateUrl = jsonText(object.value(QStringLiteral("updateUrl"))).value_or(settings::defaultUpdateUrl()),
+        .updateUrl =
+            jsonText(object.value(QStringLiteral("updateUrl"))).value_or(settings::defaultUpdateUrl()),
         .message = jsonText(object.value(QStringLiteral("message"))).value_or(QString()),
     };
 }

@@ -20,7 +20,9 @@ QCoro::Task<bool> RemoteState::refresh(QPointer<PreferenceState> preferences) {
     ++_refreshesRunning;
     // Its own client: the remote configuration has shorter time-outs and no headers.
     const QPointer<HttpClient> http = new HttpClient(
-        HttpOptions{.connectTimeout = 6s, .receiveTimeout = 6s, .deadline = 15s, .maxBytes = maxDocumentBytes}, this);
+        HttpOptions{
+            .connectTimeout = 6s, .receiveTimeout = 6s, .deadline = 15s, .maxBytes = maxDocumentBytes},
+        this);
     std::optional<QString> body;
     try {
         // Awaited as a named task: g++ 12 mishandles an await inside a larger expression.

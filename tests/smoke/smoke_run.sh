@@ -88,13 +88,16 @@ if grep -v -E "NetImage\.qml:[0-9:]+ QML Image: " "$out/player-$tag.log" |
   fail "QML warnings (above)"
 fi
 
-# --demo stored the demo profile and made it active (the same tool reads the same files).
+# --demo showed the demo for that run only: no profile is left behind (the same tool
+# reads the same files), and no kept catalogue of it.
 profiles=$("$cli" profile list --json)
-python3 - "$profiles" <<'PY' || fail "the demo profile is not stored and active: $profiles"
+python3 - "$profiles" <<'PY' || fail "the demo left a profile behind: $profiles"
 import json, sys
-profiles = json.loads(sys.argv[1])
-assert [p["type"] for p in profiles] == ["demo"] and profiles[0]["active"] is True
+assert json.loads(sys.argv[1]) == []
 PY
+if ls "${XDG_CACHE_HOME:-$HOME/.cache}/Kivo/Kivo Player/kept/"*.catalog >/dev/null 2>&1; then
+  fail "the demo left a kept catalogue behind"
+fi
 
 # 3. Without an account (fresh files): the first-run screen.
 export XDG_CONFIG_HOME=$home/config-empty XDG_DATA_HOME=$home/data-empty

@@ -1,3 +1,4 @@
+#include "app/demo_profile.h"
 #include "data/item_keys.h"
 #include "net/http_client.h"
 #include "state_fixture.h"
@@ -324,6 +325,59 @@ private slots:
         QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::optional(added.id));
         QCOMPARE(state.profileList().at(0).toMap().value("name").toString(), QString("Demo channels"));
         QVERIFY(!state.profileList().at(0).toMap().contains("password"));
+    }
+
+    // A disk that has no room for the account: the add fails in words and stores nothing.
+    // SQLite's own bound on the file's pages makes the disk full (no privilege needed).
+    void aFullDiskStoresNothingAndSaysSo() {
+        test::StateFixture fixture;
+        test::TestState state;
+        test::runSync(state.init());
+        whenDone limited(state.database().run([](LocalCacheDb& db) { db.limitPages(1); })); // its size now
+        test::runSync([&]() -> QCoro::Task<void> { co_await limited; }());
+        std::exception_ptr failure;
+        try {
+            test::runSync(state.addProfile(test::demoProfile("1700000000000", QString(20000, u'n'))));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QVERIFY(failure);
+        QCOMPARE(AppState::savingFailureMessage(failure),
+                 std::optional<QString>("The disk is full: the account could not be saved."));
+        QVERIFY(state.profiles().isEmpty());
+        QVERIFY(!state.active());
+        QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::nullopt);
+    }
+
+    // "--demo" opens the demo for this run only: no profile row, no kept catalogue, and
+    // the next start opens the account that was active before.
+    void theDemoLeavesNothingBehind() {
+        test::StateFixture fixture;
+        test::StateFixture::storeProfiles({IptvProfile{.id = "A",
+                                                       .name = "Mine",
+                                                       .type = PlaylistProfileType::m3u,
+                                                       .m3uUrl = "http://127.0.0.1:9/a.m3u"}});
+        test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
+        QString demoId;
+        {
+            test::TestState state;
+            prepareDemoProfile(state);
+            test::runSync(state.init());
+            QVERIFY(test::settle(state));
+            QCOMPARE(state.active()->type, PlaylistProfileType::demo);
+            QCOMPARE(state.active()->name, QString("Kivo demo"));
+            QVERIFY(!state.catalog().liveChannels.isEmpty());
+            QCOMPARE(state.profiles().size(), 2);
+            demoId = state.active()->id;
+            state.toggleFavorite(StreamContentKind::live, "", "live:1", "", "One");
+            test::runSync(state.flushed());
+            QVERIFY(!QFile::exists(state.keeper().store().pathOf(demoId, kept::Kind::catalog)));
+        }
+        test::TestState next;
+        test::runSync(next.initStorage());
+        QCOMPARE(next.profiles().size(), 1);
+        QCOMPARE(next.active()->id, QString("A"));
+        QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::optional<QString>("A"));
     }
 
     // The player and kivo-cli add an account in the same millisecond: both stay.

@@ -1,7 +1,7 @@
 // The files that keep a profile's catalogue and guide between runs: everything comes
 // back as it went, and no damaged, foreign or half-written file is ever taken for one.
+#include "state/kept/kept_buffer.h"
 #include "state/kept/kept_checksum.h"
-#include "state/kept/kept_mapping.h"
 #include "state/kept/kept_store.h"
 
 #include <QCoreApplication>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <sys/stat.h>
 
 using namespace kivo;
 using kivo::kept::KeptStore;
@@ -77,10 +78,11 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The two ways a kept file is read: through its mapping, or copied from its bytes.
+// The two ways a kept file is read: into a buffer whose texts are used in place, or
+// copied from its bytes.
 void mappedOrFromBytes() {
     QTest::addColumn<bool>("mapped");
-    QTest::newRow("from the mapped file") << true;
+    QTest::newRow("in place from the file") << true;
     QTest::newRow("from bytes") << false;
 }
 
@@ -320,6 +322,78 @@ private slots:
         QCOMPARE(kept::retainedCount(), before);
     }
 
+    // Another program that cuts a kept file short or writes into it while its catalogue
+    // shows changes nothing shown, and never ends the process (a mapped file gave SIGBUS
+    // at the first text past its new end, and showed the new bytes without a check).
+    void changesToAFileInUseChangeNothingShown_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cut to nothing") << "cut 0";
+        QTest::newRow("cut to a tenth") << "cut 10";
+        QTest::newRow("written over in place") << "overwrite";
+    }
+    void changesToAFileInUseChangeNothingShown() {
+        QFETCH(QString, change);
+        const KeptStore files = store();
+        const CatalogSnapshot original = fullCatalogue(3000);
+        QVERIFY(files.saveCatalog("A", original, savedAt));
+        const QString path = files.pathOf("A", Kind::catalog);
+        auto catalogue = files.loadCatalog("A");
+        QVERIFY(catalogue);
+        {
+            // The same file (no rename): what another program's open() and write() do.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (change.startsWith("cut")) {
+                const int tenths = change.mid(4).toInt();
+                QVERIFY(file.resize(file.size() * tenths / 100));
+            } else {
+                const QByteArray letters(int(file.size()), 'Z');
+                QCOMPARE(file.write(letters), letters.size());
+            }
+        }
+        QCOMPARE(catalogue->catalog, original);
+        QCOMPARE(catalogue->catalog.movies.last().name, QString("Film « 8999 »"));
+    }
+
+    // Only a regular file of at most the largest size a kept file can have is read: a link
+    // to a device (which never ends), a pipe (whose opening waits for a writer), a folder
+    // or a file grown past the bound give nothing at once, as a damaged file does, and the
+    // name is taken out of the folder (the device itself stays).
+    void onlyARegularFileOfABoundedSizeIsRead_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a link to /dev/zero") << "zero";
+        QTest::newRow("a pipe") << "fifo";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a file larger than any kept file") << "large";
+    }
+    void onlyARegularFileOfABoundedSizeIsRead() {
+        QFETCH(QString, what);
+        const KeptStore files = store();
+        QVERIFY(QDir().mkpath(files.folder()));
+        for (const Kind kind : {Kind::catalog, Kind::guide}) {
+            const QString path = files.pathOf("A", kind);
+            if (what == "zero") {
+                QVERIFY(QFile::link("/dev/zero", path));
+            } else if (what == "fifo") {
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            } else if (what == "folder") {
+                QVERIFY(QDir().mkpath(path));
+            } else {
+                QFile file(path); // sparse: no disk taken
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QVERIFY(file.resize(kept::KeptBuffer::maxFileBytes + 1));
+            }
+            Refusal why = Refusal::none;
+            const bool taken = kind == Kind::catalog ? files.loadCatalog("A", &why).has_value()
+                                                     : files.loadGuide("A", &why).has_value();
+            QVERIFY(!taken);
+            QCOMPARE(why, Refusal::damaged);
+            if (what != "folder")
+                QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
+        }
+        QVERIFY(QFileInfo("/dev/zero").exists());
+    }
+
     // The checksum: CRC-32C as everyone computes it, and the same value with or without
     // the processor's instruction, whatever the length and the alignment.
     void checksumIsTheSameOnEveryPath() {
@@ -342,6 +416,35 @@ private slots:
             QByteArray flipped = bytes.first(4096);
             flipped[at] = static_cast<char>(flipped[at] ^ 0x01);
             QVERIFY(kept::checksum(flipped) != whole);
+        }
+    }
+
+    // The checksum worked out while a file is read, in two pieces fed a slice at a time,
+    // is the one checksum() gives; so are the fast CRC and the joining of two CRCs.
+    void theChecksumWorkedOutWhileReadingIsTheSame() {
+        std::mt19937 random(11);
+        QByteArray bytes(300'000, Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        for (const qsizetype length : {0, 5, 100, 4096, 100'000, 299'993}) {
+            const QByteArrayView all = QByteArrayView(bytes).first(length);
+            QCOMPARE(kept::crc32cFast(all), kept::crc32c(all));
+            QCOMPARE(kept::crc32cFast(all, 0x12345678u), kept::crc32c(all, 0x12345678u));
+            const qsizetype cut = length / 3;
+            QCOMPARE(
+                kept::crc32cConcat(kept::crc32c(all.first(cut)), kept::crc32c(all.sliced(cut)), length - cut),
+                kept::crc32c(all));
+            for (const qsizetype half :
+                 {qsizetype(0), length / 2, std::min(length, length / 3 + 1), length}) {
+                for (const qsizetype slice : {qsizetype(1000), qsizetype(65536)}) {
+                    kept::PiecewiseChecksum piecewise(length, half);
+                    for (qsizetype at = half; at < length; at += slice) // the second piece first
+                        piecewise.feed(1, at, all.sliced(at, std::min(slice, length - at)));
+                    for (qsizetype at = 0; at < half; at += slice)
+                        piecewise.feed(0, at, all.sliced(at, std::min(slice, half - at)));
+                    QCOMPARE(piecewise.value(), kept::checksum(all));
+                }
+            }
         }
     }
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <cstdio>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace kivo;
 
@@ -209,6 +210,122 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, db.init());
         QVERIFY(!db.isOpen());
         QVERIFY(db.loadProfiles().isEmpty());
+    }
+
+    // Failures are said in words people read, never SQLite's own texts.
+    void failuresAreSaidInWords() {
+        const QString path = LocalCacheDb::databasePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        try {
+            LocalCacheDb db;
+            db.init();
+            QFAIL("a file that is not a database was opened");
+        } catch (const DatabaseError& failure) {
+            QCOMPARE(failure.description(), QString("the database file is damaged"));
+            QCOMPARE(failure.cause(), DatabaseError::Cause::damaged);
+        }
+        QVERIFY(QFile::remove(path));
+
+        // A disk that fills up: the file may not grow by a page more.
+        LocalCacheDb db;
+        db.init();
+        db.limitPages(RawDb(path).column("PRAGMA page_count;").value(0).toInt());
+        try {
+            db.addProfile(profile("1", QString(20000, u'n')));
+            QFAIL("the full file took a new profile");
+        } catch (const DatabaseError& failure) {
+            QCOMPARE(failure.description(), QString("the disk is full"));
+            QCOMPARE(failure.cause(), DatabaseError::Cause::full);
+        }
+        QVERIFY(db.loadProfiles().isEmpty());
+    }
+
+    // A file its owner made read-only is read, and never made writable: every change says
+    // it cannot be saved. By the file's mode, so that it holds for root as well (whom no
+    // mode stops from writing).
+    void aReadOnlyFileIsReadAndLeftAsItIs() {
+        const QString path = LocalCacheDb::databasePath();
+        {
+            LocalCacheDb db;
+            db.init();
+            db.addProfile(profile("1"));
+        }
+        const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser;
+        QVERIFY(QFile::setPermissions(path, readOnly));
+        const QByteArray before = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        LocalCacheDb db;
+        db.init();
+        QVERIFY(db.isReadOnly());
+        QCOMPARE(db.loadProfiles().size(), 1);
+        QCOMPARE(db.loadProfiles().first().id, QString("1"));
+        try {
+            db.addProfile(profile("2"));
+            QFAIL("a read-only file took a new profile");
+        } catch (const DatabaseError& failure) {
+            QCOMPARE(failure.cause(), DatabaseError::Cause::readOnly);
+            QCOMPARE(failure.description(),
+                     QString("the database may only be read, so changes cannot be saved"));
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.saveWatchProgress("k", 1, "", "", ""));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.deleteProfile("1"));
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    // A folder where nothing may be written (no side files can be made next to the file)
+    // still lets the profiles be read.
+    void aFolderThatMayNotBeWrittenIsRead() {
+        if (::geteuid() == 0)
+            QSKIP("root may write into any folder whatever its mode; aReadOnlyFileIsReadAndLeftAsItIs covers "
+                  "the read-only opening for root");
+        const QString path = LocalCacheDb::databasePath();
+        {
+            LocalCacheDb db;
+            db.init();
+            db.addProfile(profile("1"));
+        } // the last connection's close removes the side files
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        LocalCacheDb db;
+        db.init();
+        QVERIFY(db.isReadOnly());
+        QCOMPARE(db.loadProfiles().size(), 1);
+        QVERIFY(db.loadFavoriteKeys().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.addProfile(profile("2")));
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // A removed account's password is in neither the file nor its write-ahead log.
+    void aRemovedPasswordLeavesNoTrace() {
+        const QByteArray canary = "Canary-Passw0rd-7f3e";
+        const QString path = LocalCacheDb::databasePath();
+        LocalCacheDb db;
+        db.init();
+        IptvProfile account = profile("1");
+        account.password = QString::fromLatin1(canary);
+        db.addProfile(account);
+        db.saveProfile(account); // a second version of the row
+        db.addProfile(profile("2"));
+        db.deleteProfile("1");
+        QCOMPARE(db.loadProfiles().size(), 1);
+        for (const QString& file : {path, path + "-wal"}) {
+            QFile on(file);
+            if (!on.open(QIODevice::ReadOnly))
+                continue; // no log left at all
+            QVERIFY2(!on.readAll().contains(canary), qPrintable(file));
+        }
     }
 
     void profilesNewestSaveFirstAndRoundTrip() {

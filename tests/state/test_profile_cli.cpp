@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <httplib.h>
 
 using namespace kivo;
@@ -107,7 +108,8 @@ private slots:
                                       QStringLiteral("127.0.0.1:%1").arg(closedPort), "alice", "s3cret"});
         QCOMPARE(run.exitCode, 1);
         // The sentence the add-account screen shows for the same failure.
-        QCOMPARE(run.err, QString("Could not reach the server. Check the address and the internet connection.\n"));
+        QCOMPARE(run.err,
+                 QString("Could not reach the server. Check the address and the internet connection.\n"));
         QVERIFY(!run.err.contains("s3cret"));
         QVERIFY(!run.err.contains("alice"));
         QCOMPARE(cli({"profile", "list", "--json"}).out.trimmed(), QByteArray("[\n]"));
@@ -134,6 +136,79 @@ private slots:
         test::runSync(state.initStorage());
         QCOMPARE(state.profiles().size(), 1);
         QCOMPARE(state.profiles().at(0).password, QString("s3cret"));
+    }
+
+    // A choice or an account that cannot be written is said, with exit status 1, and
+    // nothing is left half done. The settings file is made a folder, which no write
+    // replaces whoever runs the tool (root too).
+    void aSettingsFileThatCannotBeWrittenIsSaid() {
+        test::StateFixture fixture;
+        const QString playlist = writePlaylist(fixture.home());
+        test::StateFixture::storeProfiles(
+            {test::demoProfile("1", "First"), test::demoProfile("2", "Second")});
+        QVERIFY(QDir().mkpath(Preferences::filePath()));
+        const QString sentence = "The account could not be saved: the settings file could not be written.\n";
+
+        const test::CliRun use = cli({"profile", "use", "1"});
+        QCOMPARE(use.exitCode, 1);
+        QCOMPARE(use.err, sentence);
+        QVERIFY(use.out.isEmpty());
+
+        const test::CliRun add = cli({"profile", "add", "m3u", "Home list", playlist});
+        QCOMPARE(add.exitCode, 1);
+        QCOMPARE(add.err, sentence);
+        QVERIFY(add.out.isEmpty());
+        QCOMPARE(QJsonDocument::fromJson(cli({"profile", "list", "--json"}).out).array().size(), 2);
+    }
+
+    // A catalogue that cannot be kept for the player's next start is said, not left
+    // silent; the account itself is stored. The kept folder's name is taken by a file.
+    void aCatalogueThatCannotBeKeptIsSaid() {
+        test::StateFixture fixture;
+        const QString playlist = writePlaylist(fixture.home());
+        const QString kept =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("kept");
+        QVERIFY(QDir().mkpath(QFileInfo(kept).absolutePath()));
+        QFile blocker(kept);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        const test::CliRun add = cli({"profile", "add", "m3u", "Home list", playlist});
+        QCOMPARE(add.exitCode, 0);
+        QVERIFY(add.out.startsWith("Added and made active: "));
+        QCOMPARE(add.err,
+                 QString("The catalogue could not be kept for the player's next start (its folder could not "
+                         "be written), which loads it from the provider again.\n"));
+    }
+
+    // A database file its owner made read-only is listed, and a change is refused in words
+    // without making the file writable.
+    void aReadOnlyDatabaseIsListedAndLeftAsItIs() {
+        test::StateFixture fixture;
+        const QString playlist = writePlaylist(fixture.home());
+        test::StateFixture::storeProfiles({test::demoProfile("1", "First")});
+        const QString path = LocalCacheDb::databasePath();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+
+        const test::CliRun list = cli({"profile", "list"});
+        QVERIFY2(list.exitCode == 0, qPrintable(list.err));
+        QVERIFY(list.out.contains("First"));
+
+        const test::CliRun add = cli({"profile", "add", "m3u", "Home list", playlist});
+        QCOMPARE(add.exitCode, 1);
+        QCOMPARE(
+            add.err,
+            QString("The account could not be saved: the database may only be read, so changes cannot be "
+                    "saved.\n"));
+        const test::CliRun remove = cli({"profile", "remove", "1"});
+        QCOMPARE(remove.exitCode, 1);
+        QCOMPARE(
+            remove.err,
+            QString("The account could not be removed: the database may only be read, so changes cannot be "
+                    "saved.\n"));
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner);
+        QCOMPARE(QJsonDocument::fromJson(cli({"profile", "list", "--json"}).out).array().size(), 1);
     }
 
     void loginRefusalIsShownVerbatim() {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStorageInfo>
 #include <QTextStream>
 #include <qcoro/qcorotimer.h>
 
@@ -57,8 +58,11 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
         const IptvProfile stored = co_await state.addProfile(profile);
         profile = stored;
     } catch (...) {
-        // The sentence the add-account screen shows for the same failure.
-        throw CliFailure(account::checkFailureMessage(std::current_exception()));
+        // A disk that refused the account, in words; else the sentence the add-account
+        // screen shows for the same failure.
+        const std::exception_ptr failure = std::current_exception();
+        throw CliFailure(
+            AppState::savingFailureMessage(failure).value_or(account::checkFailureMessage(failure)));
     }
     if (json) {
         printJson(shownProfile(profile, true));
@@ -71,6 +75,18 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
                       .arg(catalog.series.size()));
     }
     co_await windDown(state);
+    // The account is stored; only the copy of its catalogue for the player's next start
+    // is missing, which that start fetches again. Said, not silent.
+    if (!state.catalogState()->catalogKeptAt().isValid()) {
+        const QStorageInfo disk(state.keeper().store().folder());
+        constexpr qint64 roomForACatalogue = qint64(1) << 20;
+        printError(
+            disk.isValid() && disk.bytesAvailable() < roomForACatalogue
+                ? QStringLiteral("The disk is full: the catalogue could not be kept for the player's next "
+                                 "start, which loads it from the provider again.")
+                : QStringLiteral("The catalogue could not be kept for the player's next start (its folder "
+                                 "could not be written), which loads it from the provider again."));
+    }
     co_return 0;
 }
 
@@ -123,7 +139,10 @@ QCoro::Task<int> use(Arguments args) {
     co_await state.initStorage();
     const IptvProfile profile = requireProfile(state, args.positionals[0]);
     // Only selects it; the player loads its catalogue at its next start.
-    state._setActive(profile);
+    if (!state._setActive(profile)) {
+        const Preferences& store = *state.preferences()->store();
+        throw CliFailure(*AppState::savingFailureMessage(std::make_exception_ptr(store.lastFailure())));
+    }
     if (args.json())
         printJson(shownProfile(profile, true));
     else
@@ -136,6 +155,16 @@ QCoro::Task<int> remove(Arguments args) {
     AppState state;
     co_await state.initStorage();
     const IptvProfile profile = requireProfile(state, args.positionals[0]);
+    // Awaited here, so that a disk or a file that refuses the change is said.
+    whenDone removing(state.database().run([id = profile.id](LocalCacheDb& db) { db.deleteProfile(id); }));
+    try {
+        co_await removing;
+    } catch (const DatabaseError& failure) {
+        throw CliFailure(
+            failure.cause() == DatabaseError::Cause::full
+                ? QStringLiteral("The disk is full: the account could not be removed.")
+                : QStringLiteral("The account could not be removed: %1.").arg(failure.description()));
+    }
     state.deleteProfile(profile);
     co_await state.flushed(); // reported only once it is in the file
     co_await windDown(state);

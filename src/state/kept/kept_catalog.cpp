@@ -95,19 +95,18 @@ QList<SeriesEpisodeItem> readEpisodes(PayloadReader& in) {
 }
 
 // Reads a kept file with `read` while its checksum is worked out beside it. In place, the
-// reader writes into the mapping: the checksum reads a second one, let go once it is done.
+// reader writes the texts' headers into the buffer: the checksum worked out while the
+// buffer was filled is the one checked, else it is checked before the reading.
 template <typename Kept, typename Read>
 std::optional<Kept> readKept(QByteArrayView bytes, Kind kind, const QString& profileId, Refusal* refusal,
-                             FileMapping* inPlace, Read read) {
-    const QByteArrayView checksummed = inPlace ? inPlace->pristine() : bytes;
-    std::optional<Kept> kept =
-        unframeAndRead<Kept>(bytes, checksummed, kind, profileId, refusal,
-                             [&](const Unframed& framed, const std::function<void()>& startChecksum) {
-                                 return read(framed, refusal, inPlace, startChecksum);
-                             });
-    if (inPlace)
-        inPlace->releasePristine();
-    return kept;
+                             KeptBuffer* inPlace, Read read) {
+    const auto reading = [&](const Unframed& framed, const std::function<void()>& startChecksum) {
+        return read(framed, refusal, inPlace, startChecksum);
+    };
+    if (inPlace && inPlace->checksumBeforeTrailer())
+        return unframeAndReadChecked<Kept>(bytes, *inPlace->checksumBeforeTrailer(), kind, profileId, refusal,
+                                           reading);
+    return unframeAndRead<Kept>(bytes, inPlace ? QByteArrayView() : bytes, kind, profileId, refusal, reading);
 }
 
 QDateTime localTime(qint64 utcMs) {
@@ -231,7 +230,7 @@ template <typename Work> std::future<std::invoke_result_t<Work>> beside(bool apa
     return std::async(std::launch::deferred, std::move(work));
 }
 
-std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal, FileMapping* inPlace,
+std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal, KeptBuffer* inPlace,
                                        const std::function<void()>& startChecksum) {
     PayloadReader in(framed.payload, inPlace);
     KeptCatalog kept;
@@ -268,7 +267,7 @@ std::optional<KeptCatalog> readCatalog(const Unframed& framed, Refusal* refusal,
 } // namespace
 
 std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& profileId, Refusal* refusal,
-                                         FileMapping* inPlace) {
+                                         KeptBuffer* inPlace) {
     return readKept<KeptCatalog>(bytes, Kind::catalog, profileId, refusal, inPlace, readCatalog);
 }
 
@@ -296,7 +295,7 @@ QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QD
 
 namespace {
 
-std::optional<KeptGuide> readGuide(const Unframed& framed, Refusal* refusal, FileMapping* inPlace,
+std::optional<KeptGuide> readGuide(const Unframed& framed, Refusal* refusal, KeptBuffer* inPlace,
                                    const std::function<void()>& startChecksum) {
     startChecksum();
     PayloadReader in(framed.payload, inPlace);
@@ -337,7 +336,7 @@ std::optional<KeptGuide> readGuide(const Unframed& framed, Refusal* refusal, Fil
 } // namespace
 
 std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId, Refusal* refusal,
-                                     FileMapping* inPlace) {
+                                     KeptBuffer* inPlace) {
     return readKept<KeptGuide>(bytes, Kind::guide, profileId, refusal, inPlace, readGuide);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/iptv_models.h"
+#include "state/kept/kept_buffer.h"
 #include "state/kept/kept_file.h"
-#include "state/kept/kept_mapping.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -23,16 +23,14 @@ struct KeptGuide {
     QDateTime windowEnd;
 };
 
-// With `inPlace`, the mapping `bytes` lies in, the texts are used in place
-// (kept_mapping.h); without, they are copied and `bytes` may go right after.
+// With `inPlace`, the buffer `bytes` lies in, the texts are used in place
+// (kept_buffer.h); without, they are copied and `bytes` may go right after.
 QByteArray encodeCatalog(const QString& profileId, const CatalogSnapshot& catalog, const QDateTime& savedAt);
 std::optional<KeptCatalog> decodeCatalog(QByteArrayView bytes, const QString& profileId,
-                                         Refusal* refusal = nullptr,
-                                         FileMapping* inPlace = nullptr);
+                                         Refusal* refusal = nullptr, KeptBuffer* inPlace = nullptr);
 
 QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QDateTime& savedAt);
 std::optional<KeptGuide> decodeGuide(QByteArrayView bytes, const QString& profileId,
-                                     Refusal* refusal = nullptr,
-                                     FileMapping* inPlace = nullptr);
+                                     Refusal* refusal = nullptr, KeptBuffer* inPlace = nullptr);
 
 } // namespace kivo::kept

@@ -18,5 +18,26 @@ quint32 checksum(QByteArrayView bytes, ChecksumPath path = ChecksumPath::fastest
 
 // Plain CRC-32C of `bytes`, continuing from `crc` (0 to start).
 quint32 crc32c(QByteArrayView bytes, quint32 crc = 0);
+// The same at memory speed (three streams side by side, joined with crc32cConcat).
+quint32 crc32cFast(QByteArrayView bytes, quint32 crc = 0);
+// The CRC-32C of A then B, from A's and B's own and B's length.
+quint32 crc32cConcat(quint32 crcA, quint32 crcB, qint64 lengthB);
+
+// The checksum of a file's bytes worked out while the file is read, in two pieces that
+// meet at `half` (each fed in order, each maybe on a thread of its own): the value
+// checksum() gives for the same `size` bytes.
+class PiecewiseChecksum {
+public:
+    PiecewiseChecksum(qint64 size, qint64 half);
+    // Bytes at `offset` (inside piece `piece`: 0 before `half`, 1 from it), given in
+    // order within their piece.
+    void feed(int piece, qint64 offset, QByteArrayView bytes);
+    quint32 value() const;
+
+private:
+    qint64 _size, _half, _third;
+    // Per piece, per lane (the thirds checksum() takes): the CRC so far.
+    quint32 _crc[2][3] = {};
+};
 
 } // namespace kivo::kept

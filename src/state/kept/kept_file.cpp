@@ -14,7 +14,7 @@ namespace {
 
 // magic, version, kind, saved at, profile id length, payload length; then the profile
 // id (UTF-8), zeros up to a multiple of 8 bytes, the payload and the checksum of
-// everything before it (kept_checksum.h). The padding lets a mapped file's texts be used
+// everything before it (kept_checksum.h). The padding lets a file's texts be used
 // in place: their blocks' headers must be aligned to 8 bytes.
 constexpr char magic[8] = {'K', 'I', 'V', 'O', 'K', 'E', 'P', 'T'};
 constexpr qsizetype fixedBytes = 8 + 4 + 4 + 8 + 4 + 8;
@@ -56,6 +56,11 @@ bool checksumHolds(QByteArrayView bytes) {
     const qsizetype checked = bytes.size() - trailerBytes;
     return checked >= 0 &&
            checksum(bytes.first(checked)) == qFromLittleEndian<quint32>(bytes.data() + checked);
+}
+
+bool checksumIs(QByteArrayView bytes, quint32 known) {
+    const qsizetype checked = bytes.size() - trailerBytes;
+    return checked >= 0 && known == qFromLittleEndian<quint32>(bytes.data() + checked);
 }
 
 std::future<bool> checkChecksumBeside(QByteArrayView bytes, QByteArrayView checksummed) {

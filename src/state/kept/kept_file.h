@@ -45,7 +45,7 @@ std::optional<Unframed> unframe(QByteArrayView bytes, Kind kind, const QString& 
 // not hold. A payload reader stays in bounds whatever the bytes, so reading before the
 // checksum is known is safe; the refusals are the ones unframe() gives. `checksummed`
 // holds the same bytes as `bytes`, where nothing writes while the checksum runs (a reader
-// in place writes into its mapping: FileMapping::pristine()); empty: `bytes`, checked
+// in place writes the texts' headers into `bytes`); empty: `bytes`, checked
 // before the reading.
 // `read(framed, startChecksum)` calls startChecksum() once it has started threads of its
 // own, so that they are not kept waiting for a core behind the checksum's; when it does
@@ -54,11 +54,18 @@ template <typename Result, typename Read>
 std::optional<Result> unframeAndRead(QByteArrayView bytes, QByteArrayView checksummed, Kind kind,
                                      const QString& profileId, Refusal* refusal, Read read);
 
+// The same for bytes whose checksum was worked out while they were read (`known`, of all
+// but the last 4 bytes): the reading may write into them, and no checksum runs beside it.
+template <typename Result, typename Read>
+std::optional<Result> unframeAndReadChecked(QByteArrayView bytes, quint32 known, Kind kind,
+                                            const QString& profileId, Refusal* refusal, Read read);
+
 // Internals of unframeAndRead().
 namespace detail {
 std::optional<Unframed> unframeLeavingChecksum(QByteArrayView bytes, Kind kind, const QString& profileId,
                                                Refusal* refusal);
 bool checksumHolds(QByteArrayView bytes);
+bool checksumIs(QByteArrayView bytes, quint32 known);
 // Starts the check of a whole file's checksum on a thread of its own, or answers at once
 // for a small file, for no bytes, or where no thread starts. It checks `checksummed` when
 // that holds the same bytes, else `bytes`.
@@ -88,6 +95,20 @@ std::optional<Result> unframeAndRead(QByteArrayView bytes, QByteArrayView checks
         return std::nullopt;
     }
     return result;
+}
+
+template <typename Result, typename Read>
+std::optional<Result> unframeAndReadChecked(QByteArrayView bytes, quint32 known, Kind kind,
+                                            const QString& profileId, Refusal* refusal, Read read) {
+    const std::optional<Unframed> framed = detail::unframeLeavingChecksum(bytes, kind, profileId, refusal);
+    if (!framed)
+        return std::nullopt;
+    if (!detail::checksumIs(bytes, known)) {
+        if (refusal)
+            *refusal = Refusal::damaged;
+        return std::nullopt;
+    }
+    return read(*framed, [] {});
 }
 
 // Writes a file so that a reader sees either the previous whole file or the new whole

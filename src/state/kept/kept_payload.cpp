@@ -13,16 +13,15 @@ namespace {
 // promises for utf16(). The writer and the reader walk the same lengths through it.
 class TextLayout {
 public:
-    // Large: each block's header is written into the mapped file when it is read, which
-    // makes that page the process's own. So a copy of a text read in place that grows at
-    // its end gets up to 128 KiB of room (text_blocks.h): text put together from kept
+    // Large: one header to place for every 128 KiB of texts. So a copy of a text read in
+    // place that grows at its end gets up to 128 KiB of room (text_blocks.h): text put together from kept
     // texts is built to size.
     static constexpr qsizetype blockUnits = qsizetype(1) << 16;
     static constexpr qsizetype slotUnits = 8; // 16 bytes: a QArrayData
 
     struct Place {
-        qsizetype at;      // the text's first unit
-        qsizetype slotAt;  // the slot of the block it opens, or -1
+        qsizetype at;     // the text's first unit
+        qsizetype slotAt; // the slot of the block it opens, or -1
     };
     Place next(qsizetype length) {
         const qsizetype need = length + 1;
@@ -50,7 +49,7 @@ private:
     bool _open = false;
 };
 
-// Read as bytes: the area of a payload that is not mapped need not be aligned.
+// Read as bytes: the area of a payload that is not read in place need not be aligned.
 bool unitIsZero(const char* area, quint64 unit) {
     return area[2 * unit] == 0 && area[2 * unit + 1] == 0;
 }
@@ -88,7 +87,8 @@ QByteArray PayloadWriter::finish() const {
         if (place.slotAt >= 0)
             blocks.append({static_cast<quint64>(place.slotAt), 0});
         BlockPlace& block = blocks.last();
-        block.units = static_cast<quint64>(place.at + text.size() + 1) - (block.slotAt + TextLayout::slotUnits);
+        block.units =
+            static_cast<quint64>(place.at + text.size() + 1) - (block.slotAt + TextLayout::slotUnits);
         places.append({static_cast<quint32>(place.at), static_cast<quint32>(text.size()),
                        static_cast<quint32>(blocks.size() - 1)});
     }
@@ -123,7 +123,7 @@ QByteArray PayloadWriter::finish() const {
     return out;
 }
 
-PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
+PayloadReader::PayloadReader(QByteArrayView payload, KeptBuffer* inPlace)
     : _at(payload.data()), _end(payload.data() + payload.size()) {
     const auto count = static_cast<qsizetype>(number<quint32>());
     const auto blockCount = static_cast<qsizetype>(number<quint32>());
@@ -167,7 +167,8 @@ PayloadReader::PayloadReader(QByteArrayView payload, FileMapping* inPlace)
         _handedOut.assign(static_cast<size_t>(blockCount), 0);
         for (const BlockSpan& span : std::as_const(_blockSpans)) {
             char* slot = const_cast<char*>(area) + 2 * (span.begin - TextLayout::slotUnits);
-            QTypedArrayData<char16_t>* block = inPlace->placeHeader(slot, static_cast<qsizetype>(span.end - span.begin));
+            QTypedArrayData<char16_t>* block =
+                inPlace->placeHeader(slot, static_cast<qsizetype>(span.end - span.begin));
             block->ref_.fetchAndAddRelaxed(provisionalRefs);
             _blocks.push_back(block);
         }
@@ -200,7 +201,8 @@ PayloadReader::PayloadReader(const PayloadReader& from, qsizetype skip)
 QString PayloadReader::Copies::copied(const char16_t* area, quint32 index, quint64 at, quint64 length) {
     QString& copy = byIndex[index];
     if (copy.isNull())
-        copy = blocks.fromUtf16Bytes(reinterpret_cast<const char*>(area + at), static_cast<qsizetype>(length));
+        copy =
+            blocks.fromUtf16Bytes(reinterpret_cast<const char*>(area + at), static_cast<qsizetype>(length));
     return copy;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/text_blocks.h"
+#include "state/kept/kept_buffer.h"
 #include "state/kept/kept_bytes.h"
-#include "state/kept/kept_mapping.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,8 +18,8 @@
 // The payload of a kept file: a table of where each text lies, the texts, then the
 // records as numbers, where a text is its index in the table. Texts that repeat
 // (category ids and names, ratings, years) are in the table once and the records share
-// them. Reading is one pass over the records. Texts of a mapped file are used in place
-// (kept_mapping.h); otherwise they are copied into a few large shared blocks (TextBlocks),
+// them. Reading is one pass over the records. Texts of a file read into a buffer are used in place
+// (kept_buffer.h); otherwise they are copied into a few large shared blocks (TextBlocks),
 // instead of one allocation per text.
 namespace kivo::kept {
 
@@ -65,9 +65,9 @@ private:
 // that passed the checksum still give no out-of-bounds read.
 class PayloadReader {
 public:
-    // With `inPlace`, the mapping `payload` lies in, the texts are used in place;
+    // With `inPlace`, the buffer `payload` lies in, the texts are used in place;
     // without, they are copied.
-    explicit PayloadReader(QByteArrayView payload, FileMapping* inPlace = nullptr);
+    explicit PayloadReader(QByteArrayView payload, KeptBuffer* inPlace = nullptr);
     ~PayloadReader();
     PayloadReader(const PayloadReader&) = delete;
     PayloadReader& operator=(const PayloadReader&) = delete;

@@ -1,6 +1,6 @@
 #include "state/kept/kept_store.h"
 
-#include "state/kept/kept_mapping.h"
+#include "state/kept/kept_buffer.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -10,28 +10,28 @@ namespace kivo::kept {
 
 namespace {
 
-// The file through a private mapping whose texts the records use in place: a kept
-// catalogue is tens of megabytes, and a copy of it in fresh memory would cost as much as
-// decoding it. Where the file cannot be mapped, it is read and its texts copied.
+// The file read whole into memory of the process's own, whose texts the records use in
+// place (kept_buffer.h): what another program does to the file afterwards changes nothing
+// shown. A file that cannot be opened (or is not there) is missing; one that is not a
+// regular file or is larger than any kept file can be is unusable, as a damaged one.
 template <typename Decoded, typename Decode>
 std::optional<Decoded> readFile(const QString& path, Refusal* refusal, Decode decode) {
+    ReadFailure failure = ReadFailure::none;
+    std::unique_ptr<KeptBuffer> buffer = KeptBuffer::read(path, &failure);
     Refusal why = Refusal::none;
     std::optional<Decoded> decoded;
-    if (std::unique_ptr<FileMapping> mapping = FileMapping::map(path)) {
-        decoded = decode(QByteArrayView(mapping->data(), mapping->size()), &why, mapping.get());
-        retainWhileUsed(std::move(mapping));
+    if (buffer) {
+        decoded = decode(QByteArrayView(buffer->data(), buffer->size()), &why, buffer.get());
+        retainWhileUsed(std::move(buffer));
+    } else if (failure == ReadFailure::missing || failure == ReadFailure::unreadable) {
+        if (refusal)
+            *refusal = Refusal::missing;
+        return std::nullopt;
     } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (refusal)
-                *refusal = Refusal::missing;
-            return std::nullopt;
-        }
-        const QByteArray bytes = file.readAll();
-        decoded = decode(QByteArrayView(bytes), &why, nullptr);
+        why = Refusal::damaged;
     }
     if (!decoded)
-        QFile::remove(path);
+        QFile::remove(path); // a link to a device goes, not the device
     if (refusal)
         *refusal = why;
     return decoded;
@@ -54,7 +54,7 @@ QString KeptStore::pathOf(const QString& profileId, Kind kind) const {
 bool KeptStore::saveCatalog(const QString& profileId, const CatalogSnapshot& catalog,
                             const QDateTime& savedAt) const {
     // A save follows a fresh load, which has replaced the catalogue read from the file
-    // before: its mapping may be unused now.
+    // before: its buffer may be unused now.
     releaseUnused();
     return writeFile(pathOf(profileId, Kind::catalog), encodeCatalog(profileId, catalog, savedAt));
 }
@@ -64,19 +64,17 @@ bool KeptStore::saveGuide(const QString& profileId, const EpgGuide& guide, const
 }
 
 std::optional<KeptCatalog> KeptStore::loadCatalog(const QString& profileId, Refusal* refusal) const {
-    return readFile<KeptCatalog>(
-        pathOf(profileId, Kind::catalog), refusal,
-        [&profileId](QByteArrayView bytes, Refusal* why, FileMapping* inPlace) {
-            return decodeCatalog(bytes, profileId, why, inPlace);
-        });
+    return readFile<KeptCatalog>(pathOf(profileId, Kind::catalog), refusal,
+                                 [&profileId](QByteArrayView bytes, Refusal* why, KeptBuffer* inPlace) {
+                                     return decodeCatalog(bytes, profileId, why, inPlace);
+                                 });
 }
 
 std::optional<KeptGuide> KeptStore::loadGuide(const QString& profileId, Refusal* refusal) const {
-    return readFile<KeptGuide>(
-        pathOf(profileId, Kind::guide), refusal,
-        [&profileId](QByteArrayView bytes, Refusal* why, FileMapping* inPlace) {
-            return decodeGuide(bytes, profileId, why, inPlace);
-        });
+    return readFile<KeptGuide>(pathOf(profileId, Kind::guide), refusal,
+                               [&profileId](QByteArrayView bytes, Refusal* why, KeptBuffer* inPlace) {
+                                   return decodeGuide(bytes, profileId, why, inPlace);
+                               });
 }
 
 void KeptStore::remove(const QString& profileId) const {

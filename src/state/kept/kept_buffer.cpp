@@ -1,0 +1,243 @@
+#include "state/kept/kept_buffer.h"
+
+#include "state/kept/kept_checksum.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace kivo::kept {
+
+namespace {
+
+constexpr qint64 trailerBytes = 4; // the checksum at the end of a kept file
+
+struct Retained {
+    QMutex lock;
+    std::vector<std::unique_ptr<KeptBuffer>> buffers;
+};
+
+// Never destroyed: texts of a catalogue may outlive every other object at exit.
+Retained& retained() {
+    static Retained* const instance = new Retained;
+    return *instance;
+}
+
+// Under the lock: frees every buffer no text uses any more.
+void sweep(std::vector<std::unique_ptr<KeptBuffer>>& buffers) {
+    std::erase_if(buffers, [](const std::unique_ptr<KeptBuffer>& buffer) { return !buffer->inUse(); });
+}
+
+std::unique_ptr<KeptBuffer> refuse(ReadFailure* failure, ReadFailure why) {
+    if (failure)
+        *failure = why;
+    return nullptr;
+}
+
+#ifndef Q_OS_WIN
+
+// Closes the descriptor on every way out.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Reads `size` bytes from `offset` into `into` a slice at a time, each fed to the
+// checksum while it is still in the processor's cache; false when the file ends first
+// (cut short meanwhile) or a read fails.
+bool readFully(int fd, char* into, qint64 offset, qint64 size, PiecewiseChecksum* checksum, int piece,
+               qint64 checked) {
+#ifdef MADV_POPULATE_WRITE
+    // The fresh pages in one call rather than a fault each: about a sixth less time.
+    // Where the system does not know it the reads fault them in as before.
+    ::madvise(into, static_cast<size_t>(size), MADV_POPULATE_WRITE);
+#endif
+    constexpr qint64 slice = qint64(1) << 20;
+    while (size > 0) {
+        const qint64 wanted = std::min(size, slice);
+        qint64 got = 0;
+        while (got < wanted) {
+            const ssize_t step =
+                ::pread(fd, into + got, static_cast<size_t>(wanted - got), static_cast<off_t>(offset + got));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                return false;
+            got += step;
+        }
+        if (checksum && offset < checked)
+            checksum->feed(piece, offset, QByteArrayView(into, std::min(got, checked - offset)));
+        into += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+#endif
+
+} // namespace
+
+std::unique_ptr<KeptBuffer> KeptBuffer::read(const QString& path, ReadFailure* failure, qint64 maxBytes) {
+    if (failure)
+        *failure = ReadFailure::none;
+    std::unique_ptr<KeptBuffer> buffer(new KeptBuffer);
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(failure, ReadFailure::missing);
+    if (!info.isFile())
+        return refuse(failure, ReadFailure::notRegular);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+        return refuse(failure, ReadFailure::unreadable);
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        return refuse(failure, ReadFailure::tooLarge);
+    if (size > 0) {
+        // Aligned for the texts' headers (8 bytes) like the file's own layout.
+        buffer->_data = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+        if (!buffer->_data)
+            return refuse(failure, ReadFailure::tooLarge);
+        buffer->_size = static_cast<qsizetype>(size);
+        if (file.read(buffer->_data, size) != size)
+            return refuse(failure, ReadFailure::unreadable);
+    }
+    return buffer;
+#else
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before opening: opening a pipe for reading waits for a writer, and a
+    // device may do something on opening. The open itself never waits (O_NONBLOCK), and
+    // what was opened is looked at again, in case the name was replaced in between.
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0)
+        return refuse(failure,
+                      errno == ENOENT || errno == ENOTDIR ? ReadFailure::missing : ReadFailure::unreadable);
+    if (!S_ISREG(before.st_mode))
+        return refuse(failure, ReadFailure::notRegular);
+    Descriptor file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0)
+        return refuse(failure, errno == ENOENT ? ReadFailure::missing : ReadFailure::unreadable);
+    struct stat opened {};
+    if (::fstat(file.fd, &opened) != 0)
+        return refuse(failure, ReadFailure::unreadable);
+    if (!S_ISREG(opened.st_mode))
+        return refuse(failure, ReadFailure::notRegular);
+    const qint64 size = opened.st_size;
+    if (size > maxBytes)
+        return refuse(failure, ReadFailure::tooLarge);
+    if (size == 0)
+        return buffer;
+    // Pages of its own, not the heap's: they go back to the system whole when the texts
+    // are gone.
+    const size_t reserved = static_cast<size_t>(size);
+    void* address = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED)
+        return refuse(failure, ReadFailure::tooLarge);
+    buffer->_data = static_cast<char*>(address);
+    buffer->_reserved = reserved;
+    buffer->_size = static_cast<qsizetype>(size);
+    // A large file is read in two halves side by side: most of the time goes to the
+    // first writes to fresh pages, which the two cores share. The checksum of all but
+    // the file's last 4 bytes (where kept_file.h keeps it) is worked out on the way.
+    constexpr qint64 halvesFrom = qint64(8) << 20;
+    const qint64 checked = size - trailerBytes;
+    const qint64 half = size >= halvesFrom ? (size / 2) & ~qint64(4095) : size;
+    std::optional<PiecewiseChecksum> checksum;
+    if (checked >= 0)
+        checksum.emplace(checked, std::min(half, checked));
+    PiecewiseChecksum* const sum = checksum ? &*checksum : nullptr;
+    char* const data = buffer->_data;
+    const int fd = file.fd;
+    std::future<bool> second;
+    if (half < size) {
+        try {
+            second = std::async(std::launch::async, [=] {
+                return readFully(fd, data + half, half, size - half, sum, 1, checked);
+            });
+        } catch (const std::system_error&) {
+            second = std::async(std::launch::deferred, [=] {
+                return readFully(fd, data + half, half, size - half, sum, 1, checked);
+            });
+        }
+    }
+    bool read = readFully(fd, data, 0, half, sum, 0, checked);
+    if (second.valid())
+        read = second.get() && read;
+    if (checksum)
+        buffer->_checksum = checksum->value();
+    if (!read)
+        return refuse(failure, ReadFailure::unreadable);
+    return buffer;
+#endif
+}
+
+KeptBuffer::~KeptBuffer() {
+    // The headers live in the buffer: they go with it, never through Qt's free().
+#ifdef Q_OS_WIN
+    std::free(_data);
+#else
+    if (_data)
+        ::munmap(_data, _reserved);
+#endif
+}
+
+QTypedArrayData<char16_t>* KeptBuffer::placeHeader(char* slot, qsizetype units) {
+    static_assert(sizeof(QArrayData) == 16 && alignof(QArrayData) <= 8);
+    Q_ASSERT(slot >= _data && slot + 16 + 2 * units <= _data + _size);
+    Q_ASSERT(reinterpret_cast<quintptr>(slot) % 8 == 0);
+    auto* header = reinterpret_cast<QTypedArrayData<char16_t>*>(slot);
+    header->ref_.storeRelaxed(1); // the buffer's own
+    header->flags = {};
+    header->alloc = units;
+    _headers.append(header);
+    return header;
+}
+
+bool KeptBuffer::inUse() const {
+    // Acquire: a text's last reads of the buffer come before the release of its reference.
+    return std::any_of(_headers.cbegin(), _headers.cend(),
+                       [](const QArrayData* header) { return header->ref_.loadAcquire() > 1; });
+}
+
+void retainWhileUsed(std::unique_ptr<KeptBuffer> buffer) {
+    Retained& all = retained();
+    QMutexLocker locked(&all.lock);
+    sweep(all.buffers);
+    if (buffer && buffer->inUse())
+        all.buffers.push_back(std::move(buffer));
+}
+
+void releaseUnused() {
+    Retained& all = retained();
+    QMutexLocker locked(&all.lock);
+    sweep(all.buffers);
+}
+
+qsizetype retainedCount() {
+    Retained& all = retained();
+    QMutexLocker locked(&all.lock);
+    return static_cast<qsizetype>(all.buffers.size());
+}
+
+} // namespace kivo::kept
