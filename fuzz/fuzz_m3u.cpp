@@ -1,9 +1,10 @@
 // M3U playlists: any bytes, arriving in pieces of any size, give a catalogue or the
-// "too many entries" failure, and neither the pieces they arrive in nor cutting them to
+// "too many entries" failure whose texts hold no control character, and neither the pieces they arrive in nor cutting them to
 // parse on several threads changes the catalogue.
 #include "data/m3u_parser.h"
 #include "data/m3u_pieces.h"
 #include "fuzz_input.h"
+#include "shown_texts.h"
 #include "net/http_client.h"
 
 #include <string>
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (inPieces != whole)
         fuzz::finding();
+    if (whole)
+        fuzz::requireClean(*whole);
     std::optional<CatalogSnapshot> onThreads;
     try {
         const PlaylistInMemory bytes({QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))});

@@ -2,6 +2,7 @@
 // pieces, then decoded, then answered. For well-formed UTF-8 the meter's count is the
 // decoded length, so the early refusal and the later one agree.
 #include "fuzz_input.h"
+#include "shown_texts.h"
 #include "remote/phone_request.h"
 
 #include <QStringDecoder>
@@ -19,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const phone::ParsedBody parsed = phone::parseBody(body);
     if (parsed.details) {
+        // Names with markup, NUL or a right-to-left override reach the TV without them.
+        fuzz::requireClean(*parsed.details);
         const QString name = parsed.details->value(QStringLiteral("name")).toString();
         (void)phone::replyJson(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
     }

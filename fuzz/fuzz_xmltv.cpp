@@ -3,6 +3,7 @@
 // it arrived compressed.
 #include "data/xmltv_parser.h"
 #include "fuzz_input.h"
+#include "shown_texts.h"
 
 #include <QTimeZone>
 #include <cstring>
@@ -69,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<EpgGuide> lanes = parse(now, {.blockBytes = block, .lanes = 3}, data, size, true);
     if (single.has_value() != lanes.has_value() || (single && !(*single == *lanes)))
         kivo::fuzz::finding();
+    if (single)
+        kivo::fuzz::requireClean(*single);
     const bool alreadyGzip = size >= 2 && data[0] == 0x1f && data[1] == 0x8b;
     if (!alreadyGzip && size % 2 == 0) {
         const std::vector<uint8_t> packed = gzipped(data, size);

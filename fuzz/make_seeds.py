@@ -85,6 +85,12 @@ def main():
         write(out, "xtream", f"generated-{kind}", bytes([mode]) + categories.encode() + b"\0" + body.encode())
         if kind == "movies":
             write(out, "json_list", "generated.json", body)
+    # Names with markup and the control characters the cleaning drops, raw and escaped.
+    rich = '<b>BOLD</b><font color=\\"#ff0000\\">RED</font><img src=\\"http://127.0.0.1:9/beacon.png\\">'
+    rich_list = ('[{"stream_id":1,"name":"' + rich + '\\u0000\\u202e\x7f\u0085\u2066","category_id":"1"},'
+                 '{"stream_id":2,"name":"شبکه\u200cها\\n","category_id":"2"}]')
+    rich_categories = '[{"category_id":"1","category_name":"<i>News</i>\\u202b"},{"category_id":"2","category_name":"فارسی"}]'
+    write(out, "xtream", "rich-names", bytes([0]) + rich_categories.encode() + b"\0" + rich_list.encode())
 
 
 if __name__ == "__main__":

@@ -31,6 +31,7 @@ FocusScope {
             objectName: "splash"
             color: Theme.background
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: "Kivo"
                 color: Theme.accent

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/address_policy.h"
+#include "data/control_characters.h"
 #include "data/id_counter.h"
 #include "data/iptv_models.h"
 #include "data/record_list.h"
@@ -127,7 +128,10 @@ private:
     const QString& groupFor(std::string_view bytes, StreamContentKind kind);
     // The id of the next entry with this prefix whose address has this stableIdHash.
     QString uniqueId(int prefix, quint64 hash);
-    QString text(std::string_view bytes) { return _texts.fromUtf8(bytes.data(), qsizetype(bytes.size())); }
+    // Every text of a playlist, without the control characters a name could hide behind.
+    QString text(std::string_view bytes) {
+        return dropControlCharacters(_texts.fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    }
 
     qint64 _entryLimit;
     AddressOrigin _origin;

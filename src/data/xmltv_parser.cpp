@@ -1,5 +1,6 @@
 #include "data/xmltv_parser.h"
 
+#include "data/control_characters.h"
 #include "data/text_limits.h"
 #include "data/utf8_repair.h"
 #include "net/byte_size.h"
@@ -334,12 +335,14 @@ void XmltvParser::Lane::endElement() {
                         .arg(guideLimit));
             if (programme.channel != lastChannel || !lastChannelKept) {
                 lastChannel = programme.channel;
-                lastChannelText = QString::fromStdString(programme.channel);
+                // The guide's texts lose their control characters here, as the playlists' do:
+                // channel ids still meet the ones the playlist gave.
+                lastChannelText = dropControlCharacters(QString::fromStdString(programme.channel));
                 lastChannelKept = &keptPerChannel[programme.channel];
             }
             if (*lastChannelKept < channelLimit) {
                 ++*lastChannelKept;
-                QString title = programme.seenTitle ? QString::fromStdString(programme.title).trimmed()
+                QString title = programme.seenTitle ? dropControlCharacters(QString::fromStdString(programme.title)).trimmed()
                                                     : QStringLiteral("Program");
                 programmes.push_back(Parsed{
                     (block << 32) | count++,

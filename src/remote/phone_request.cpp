@@ -1,5 +1,7 @@
 #include "remote/phone_request.h"
 
+#include "data/control_characters.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,7 +19,7 @@ QString textOf(const QJsonValue& value) {
     case QJsonValue::Undefined:
         return {};
     case QJsonValue::String:
-        return value.toString().trimmed();
+        return dropControlCharacters(value.toString()).trimmed();
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:

@@ -44,6 +44,7 @@ FocusTile {
             color: pill._ink
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: pill.label
             color: pill._ink

@@ -15,12 +15,14 @@ Item {
         id: row
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             text: root.title
             color: Theme.text
             font.pixelSize: 20
             font.weight: Font.DemiBold
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.subtitle !== ""
             anchors.baseline: parent.children[0].baseline
             text: root.subtitle

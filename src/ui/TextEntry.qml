@@ -27,6 +27,7 @@ FocusScope {
     }
     Text {
         id: labelText
+        textFormat: Text.PlainText
         x: 16
         y: root.text === "" && !input.activeFocus ? (root.height - height) / 2 : 8
         text: root.label

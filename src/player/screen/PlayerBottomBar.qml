@@ -50,6 +50,7 @@ Item {
         }
         Text {
             id: positionText
+            textFormat: Text.PlainText
             objectName: "positionText"
             anchors.centerIn: positionBacking
             text: bar.controller.positionText
@@ -91,6 +92,7 @@ Item {
         }
         Text {
             id: remainingText
+            textFormat: Text.PlainText
             objectName: "remainingText"
             anchors.centerIn: remainingBacking
             text: bar.controller.remainingText

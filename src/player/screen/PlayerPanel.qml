@@ -13,6 +13,7 @@ Rectangle {
 
     Text {
         id: heading
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: 22
@@ -31,6 +32,7 @@ Rectangle {
 
     Text {
         id: message
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: heading.bottom

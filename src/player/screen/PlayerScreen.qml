@@ -59,6 +59,7 @@ FocusScope {
             running: parent.visible
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             visible: text.length > 0
             text: controller.reconnectText
@@ -94,6 +95,7 @@ FocusScope {
                 color: Theme.onAccent
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: controller.nextPromptText
                 color: Theme.onAccent
@@ -149,6 +151,7 @@ FocusScope {
         border.width: 1.5
         Text {
             id: toastText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: controller.toast
             color: Theme.text

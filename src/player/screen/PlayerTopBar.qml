@@ -54,6 +54,7 @@ Item {
             color: "#E53935"
             Text {
                 id: liveText
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: "LIVE"
                 color: "white"
@@ -67,6 +68,7 @@ Item {
             width: parent.width - x
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: bar.controller.title
                 color: Theme.text
@@ -76,6 +78,7 @@ Item {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: text.length > 0
                 text: bar.controller.subtitleLine
@@ -89,6 +92,7 @@ Item {
 
     Text {
         id: hint
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 32

@@ -38,6 +38,7 @@ Item {
         border.color: input.activeFocus ? Theme.focusOutline : Theme.fieldOutline
 
         Text {
+            textFormat: Text.PlainText
             x: 20
             y: 10
             text: controller ? controller.label(entry.field) : ""
@@ -85,6 +86,7 @@ Item {
     }
     Text {
         id: hint
+        textFormat: Text.PlainText
         anchors.top: box.bottom
         anchors.topMargin: 12
         text: controller && controller.isLastField(entry.field)

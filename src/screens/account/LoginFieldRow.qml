@@ -29,6 +29,7 @@ FocusTile {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 text: row.label
                 color: Theme.muted
                 font.pixelSize: 13

@@ -107,6 +107,7 @@ FocusScope {
                 width: parent.width
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "loginTitle"
                     text: screen.firstRun ? "Welcome to Kivo Player" : "Add an account"
                     color: Theme.text
@@ -114,6 +115,7 @@ FocusScope {
                     font.bold: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Enter the details your IPTV provider gave you."
                     color: Theme.muted
                     font.pixelSize: 18
@@ -171,6 +173,7 @@ FocusScope {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: controller.mode === 2 && !screen.editingField
                 width: parent.width
                 text: "Public channels that broadcasters stream for free, listed by the open-source iptv-org project. No account needed."
@@ -186,6 +189,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Loading channels…"
                     color: Theme.text
@@ -220,6 +224,7 @@ FocusScope {
                             focused: freeTile.highlighted
                             radius: 12
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 width: parent.width - 16
                                 horizontalAlignment: Text.AlignHCenter
@@ -240,6 +245,7 @@ FocusScope {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "loginError"
                 visible: controller.error !== "" && !screen.editingField
                 width: parent.width
@@ -261,6 +267,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "checking"
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Checking the account…"

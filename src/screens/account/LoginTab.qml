@@ -24,6 +24,7 @@ FocusTile {
     }
     Text {
         id: caption
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: tab.label
         color: tab.current ? Theme.onAccent : Theme.text

@@ -18,6 +18,7 @@ Item {
     }
     Text {
         id: noNetwork
+        textFormat: Text.PlainText
         objectName: "phoneNoNetwork"
         visible: !controller.phoneStarting && controller.phoneUrl === ""
         width: parent.width
@@ -48,12 +49,14 @@ Item {
             width: panel.width - 220 - serving.spacing
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 text: "Type the details on your phone or computer"
                 color: Theme.text
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "1. Connect the phone to the same Wi-Fi as this TV.\n"
                       + "2. Scan the code with the camera, or open this address in a browser:"
@@ -62,6 +65,7 @@ Item {
                 wrapMode: Text.WordWrap
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "phoneUrl"
                 width: parent.width
                 text: controller.phoneUrl
@@ -71,6 +75,7 @@ Item {
                 wrapMode: Text.WrapAnywhere
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "3. Fill in the form and press Add to TV.\n"
                       + "The details go straight to the TV over your home network."
@@ -86,6 +91,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Checking the account…"
                     color: Theme.text

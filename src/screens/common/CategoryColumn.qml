@@ -49,6 +49,7 @@ Rectangle {
                 radius: 10
                 color: row.activeFocus ? Theme.accent : row.selected ? Theme.raised : "transparent"
                 Text {
+                    textFormat: Text.PlainText
                     anchors.fill: parent
                     anchors.leftMargin: 14
                     anchors.rightMargin: 14

@@ -37,6 +37,7 @@ FocusTile {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 50
                 text: card.title
                 color: Theme.text
@@ -48,6 +49,7 @@ FocusTile {
             }
         }
         Text {
+            textFormat: Text.PlainText
             y: parent.height - height
             width: parent.width
             text: card.nowTitle !== "" ? "Now: " + card.nowTitle : "Live"

@@ -43,6 +43,7 @@ FocusTile {
                 Rectangle {
                     color: "#1B2433"
                     Text {
+                        textFormat: Text.PlainText
                         anchors.fill: parent
                         anchors.margins: 10
                         horizontalAlignment: Text.AlignHCenter
@@ -71,6 +72,7 @@ FocusTile {
                 color: Qt.rgba(0x0B / 255, 0x0F / 255, 0x17 / 255, 217 / 255)
                 Text {
                     id: tagText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: card.tag
                     color: Theme.accent
@@ -93,6 +95,7 @@ FocusTile {
     }
     Text {
         id: caption
+        textFormat: Text.PlainText
         y: box.height + 8
         width: card.width
         text: card.cleanTitle

@@ -15,6 +15,7 @@ Rectangle {
     z: 100
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: Snack.text
         color: Theme.text

@@ -59,6 +59,7 @@ Item {
         width: header.width - x
 
         Text {
+            textFormat: Text.PlainText
             objectName: "detailsTitle"
             width: parent.width
             text: header.title
@@ -73,6 +74,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "detailsMeta"
             width: parent.width
             visible: header.meta !== ""
@@ -84,6 +86,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "detailsPlot"
             width: parent.width
             visible: header.plot !== ""

@@ -78,6 +78,7 @@ FocusScope {
             y: 24
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "episodesError"
             visible: !controller.loading && controller.errorText !== ""
             text: controller.errorText
@@ -135,6 +136,7 @@ FocusScope {
                 }
                 Text {
                     id: tabLabel
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: tab.modelData
                     color: tab.highlighted ? Theme.onAccent : Theme.text
@@ -192,6 +194,7 @@ FocusScope {
                     radius: 12
                     Text {
                         id: codeText
+                        textFormat: Text.PlainText
                         x: 16
                         width: 90
                         anchors.verticalCenter: parent.verticalCenter
@@ -201,6 +204,7 @@ FocusScope {
                         font.bold: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         x: codeText.x + codeText.width
                         width: facts.x - x - 16
                         anchors.verticalCenter: parent.verticalCenter
@@ -216,6 +220,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 16
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "resumeText"
                             visible: row.resumeText !== ""
                             text: row.resumeText
@@ -223,6 +228,7 @@ FocusScope {
                             font.pixelSize: 14
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: row.duration !== ""
                             text: row.duration
                             color: "grey"

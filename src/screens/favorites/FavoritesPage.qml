@@ -19,6 +19,7 @@ FocusScope {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "emptyText"
         anchors.centerIn: parent
         visible: controller.isEmpty

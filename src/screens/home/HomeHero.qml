@@ -60,6 +60,7 @@ Item {
             width: parent.width - 112
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "heroKicker"
                 text: hero.controller.heroKicker
                 color: Theme.accent
@@ -69,6 +70,7 @@ Item {
             }
             Item { width: 1; height: 10 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "heroTitle"
                 width: Math.min(600, implicitWidth)
                 text: hero.controller.heroTitle
@@ -82,6 +84,7 @@ Item {
             }
             Item { width: 1; height: 10 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "heroLine"
                 width: Math.min(parent.width, implicitWidth)
                 text: hero.controller.heroLine
@@ -102,6 +105,7 @@ Item {
                 onPressed: hero.controller.resumeHero()
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "heroHint"
                 visible: !hero.controller.hasHeroEntry
                 text: "Pick Live TV, Movies or Series on the left."

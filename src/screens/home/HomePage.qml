@@ -51,6 +51,7 @@ FocusScope {
                         border.color: Theme.accent
                         Text {
                             id: noticeText
+                            textFormat: Text.PlainText
                             objectName: "updateNotice"
                             x: 18
                             anchors.verticalCenter: parent.verticalCenter
@@ -80,6 +81,7 @@ FocusScope {
                         }
                         Text {
                             id: keptLine
+                            textFormat: Text.PlainText
                             objectName: "keptNotice"
                             width: column.width - 140
                             text: controller.keptNotice

@@ -38,6 +38,7 @@ FocusScope {
             height: parent.height
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "emptyText"
                 anchors.centerIn: parent
                 visible: controller.emptyText !== ""

@@ -9,6 +9,7 @@ Item {
     required property LiveController controller
 
     Text {
+        textFormat: Text.PlainText
         objectName: "noChannelText"
         anchors.centerIn: parent
         visible: !panel.controller.hasInfoChannel
@@ -50,6 +51,7 @@ Item {
                 color: "#E5484D"
                 Text {
                     id: liveLabel
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "LIVE"
                     color: "white"
@@ -58,6 +60,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "infoTitle"
                 width: parent.width
                 text: panel.controller.infoTitle
@@ -71,6 +74,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "guideEmptyText"
             y: logoBox.height + 24
             visible: panel.controller.guideEmptyText !== ""
@@ -109,12 +113,14 @@ Item {
                             spacing: 12
                             Text {
                                 id: timeText
+                                textFormat: Text.PlainText
                                 text: Format.formatClock(guideRow.start) + " – " + Format.formatClock(guideRow.stop)
                                 color: guideRow.isNow ? Theme.accent : Theme.muted
                                 font.pixelSize: 14
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width - timeText.width - 12
                                 text: guideRow.title
                                 color: Theme.text
@@ -143,6 +149,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.bottom: parent.bottom
             text: "OK = watch  ·  hold OK = favorite"
             color: "grey"

@@ -35,6 +35,7 @@ FocusScope {
             height: parent.height
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "emptyText"
                 anchors.centerIn: parent
                 visible: controller.emptyText !== ""
@@ -107,6 +108,7 @@ FocusScope {
                             width: parent.width - x - (row.isFavorite ? 40 : 12)
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: row.title
                                 color: Theme.text
@@ -115,6 +117,7 @@ FocusScope {
                                 elide: Text.ElideRight
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 visible: row.nowTitle !== ""
                                 text: row.nowTitle

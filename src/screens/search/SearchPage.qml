@@ -98,6 +98,7 @@ FocusScope {
                             color: Theme.muted
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "boxText"
                             x: 20 + 26 + 12
                             width: parent.width - x - (okHint.visible ? okHint.width + 32 : 20)
@@ -111,6 +112,7 @@ FocusScope {
                         }
                         Text {
                             id: okHint
+                            textFormat: Text.PlainText
                             visible: searchBox.highlighted
                             anchors.right: parent.right
                             anchors.rightMargin: 20
@@ -138,6 +140,7 @@ FocusScope {
                         color: Theme.muted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         x: fieldInput.x
                         anchors.verticalCenter: parent.verticalCenter
                         visible: fieldInput.text === ""
@@ -190,6 +193,7 @@ FocusScope {
                 visible: controller.searching
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "noResults"
                 visible: controller.noResults
                 text: "No results"

@@ -18,6 +18,7 @@ FocusScope {
     }
 
     component Heading: Text {
+        textFormat: Text.PlainText
         property bool spaced: true
         topPadding: spaced ? 24 : 0
         bottomPadding: 12
@@ -43,6 +44,7 @@ FocusScope {
             spacing: 8
 
             Text {
+                textFormat: Text.PlainText
                 text: "Settings"
                 color: Theme.text
                 font.pixelSize: 32
@@ -121,16 +123,19 @@ FocusScope {
                 text: "About"
             }
             Text {
+                textFormat: Text.PlainText
                 text: controller.aboutText
                 color: Theme.muted
                 font.pixelSize: 16
             }
             Text {
+                textFormat: Text.PlainText
                 text: controller.privacyText
                 color: "#6B7585"
                 font.pixelSize: 14
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "Kivo Player plays the playlists you add. It does not provide any channels or videos."
                 color: "#6B7585"
@@ -178,6 +183,7 @@ FocusScope {
                 width: parent.width - 56
                 spacing: 16
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: controller.confirmTitle
                     color: Theme.text
@@ -186,6 +192,7 @@ FocusScope {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "Its favorites and history stay on this TV but will not show."
                     color: Theme.muted

@@ -34,6 +34,7 @@ FocusTile {
             width: parent.width - 40 - (trailingSlot.childrenRect.width > 0 ? trailingSlot.childrenRect.width + 16 : 0)
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.title
                 color: Theme.text
@@ -42,6 +43,7 @@ FocusTile {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.subtitle
                 color: Theme.muted

@@ -32,6 +32,7 @@ Item {
             running: root.mode === "loading"
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Loading your channels…"
             color: Theme.muted
@@ -52,6 +53,7 @@ Item {
             }
             Item { width: 1; height: 16 }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.error
                 color: Theme.text

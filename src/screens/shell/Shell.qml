@@ -96,6 +96,7 @@ FocusScope {
 
             Text {
                 id: brand
+                textFormat: Text.PlainText
                 y: 24
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "K"
@@ -183,6 +184,7 @@ FocusScope {
                 color: Theme.raised
                 Text {
                     id: tip
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: shell.railItems[button.index].label
                     color: Theme.text
@@ -236,6 +238,7 @@ FocusScope {
                 anchors.centerIn: parent
                 spacing: 28
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Leave Kivo Player?"
                     color: Theme.text

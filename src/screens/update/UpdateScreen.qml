@@ -13,6 +13,7 @@ Rectangle {
         width: 640
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: "Please update Kivo Player"
             color: Theme.text
@@ -21,6 +22,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             // A desktop program: the new version is downloaded from the update address.
             text: "This version is no longer supported. Download the new version from " + root.updateUrl
