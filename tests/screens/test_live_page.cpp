@@ -10,9 +10,13 @@
 #include "screens/live/live_controller.h"
 #include "screens/shell/shell_controller.h"
 #include "support/manual_clock.h"
+#include "support/test_http_server.h"
 #include "ui/focus_tile_base.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QImage>
+#include <QQuickItem>
 #include <QtTest>
 
 using namespace kivo;
@@ -294,6 +298,67 @@ private slots:
         view.tapKey(Qt::Key_Down);
         QCOMPARE(view.focusedName(), QString("category-1"));
         FocusTileBase::setClock(Clock::system());
+    }
+
+    // A provider's name with markup is drawn as the letters it is: nothing bold or red,
+    // and the picture it names is never fetched (a beacon telling its author who watches).
+    // The channel's own logo, fetched by the same engine, shows that the page did load
+    // pictures meanwhile.
+    void markupInNamesIsShownAsWritten() {
+        QImage pixel(4, 4, QImage::Format_RGB32);
+        pixel.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        pixel.save(&buffer, "PNG");
+        test::TestHttpServer server;
+        server.fallback([png](const httplib::Request&) { return test::Reply{.body = png, .contentType = "image/png"}; });
+        const QString name = "<b>BOLD</b><font color=\"#ff0000\">RED</font><img src=\"" +
+                             server.url("/beacon.png") + "\">";
+        const QString group = "<i>News</i><img src=\"" + server.url("/group-beacon.png") + "\">";
+        CatalogSnapshot snapshot;
+        snapshot.liveCategories = {{.categoryId = "g", .categoryName = group}};
+        LiveChannelItem marked = channel("1", name, "g");
+        marked.categoryName = group;
+        marked.logoUrl = server.url("/logo.png");
+        snapshot.liveChannels = {marked};
+        catalog()->setCatalog(snapshot);
+        catalog()->flush();
+
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("rail-Live TV"));
+        const auto fetched = [&server](const std::string& path) {
+            for (const test::Seen& seen : server.requests()) {
+                if (seen.path == path)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(fetched("/logo.png"), 15000);
+        for (int frame = 0; frame < 3; ++frame)
+            QVERIFY(view.nextFrame());
+
+        QVERIFY(!fetched("/beacon.png"));
+        QVERIFY(!fetched("/group-beacon.png"));
+        // Every element that shows one of the names shows it as plain text.
+        QStringList shownAs;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->inherits("QQuickText")) {
+                const QString text = item->property("text").toString();
+                if (text.contains("<b>BOLD</b>") || text.contains("<i>News</i>"))
+                    shownAs.append(QString::number(item->property("textFormat").toInt()) + " " + text);
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(view.window.contentItem());
+        QVERIFY2(shownAs.size() >= 3, qPrintable(shownAs.join("\n"))); // the category, the card, the panel
+        for (const QString& shown : shownAs)
+            QVERIFY2(shown.startsWith(QString::number(Qt::PlainText) + " "), qPrintable(shown));
     }
 
     void aWalkFromTheRailPlaysAChannel() {
