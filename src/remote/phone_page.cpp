@@ -48,7 +48,7 @@ constexpr char kPage[] = R"HTML(<!DOCTYPE html>
   <label for="name">Name (optional)</label>
   <input id="name" name="name" autocomplete="off">
   <div data-for="xtream">
-    <label for="server">Server, e.g. http://provider.example:8080</label>
+    <label for="server">Server, e.g. http://tv.example.com:8080</label>
     <input id="server" name="server" type="url" inputmode="url" autocapitalize="off" autocorrect="off" spellcheck="false">
     <label for="username">Username</label>
     <input id="username" name="username" autocapitalize="off" autocorrect="off" spellcheck="false">

@@ -1,11 +1,14 @@
 #include "remote/phone_setup_server.h"
 
+#include "remote/bounded_http_server.h"
 #include "remote/newest_first_pool.h"
 #include "remote/phone_page.h"
 #include "remote/phone_request.h"
 
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <httplib.h>
 #include <mutex>
@@ -22,10 +25,6 @@ constexpr int kCodeLength = 8;
 // One worker is held by a phone waiting for its account check; the others keep
 // answering page loads and refusals.
 constexpr std::size_t kWorkers = 8;
-// A phone on the home network sends its whole request at once; a connection that
-// goes quiet for this long is closed.
-constexpr time_t kReadTimeoutSeconds = 3;
-constexpr time_t kWriteTimeoutSeconds = 5;
 constexpr char kJsonType[] = "application/json; charset=utf-8";
 
 struct CheckAnswer {
@@ -56,7 +55,9 @@ struct PhoneServerState {
 };
 
 struct PhoneSetupServer::Running {
-    httplib::Server server;
+    Running(BoundedHttpServer::Limits limits, BoundedHttpServer::TimeSource now)
+        : server(limits, std::move(now)) {}
+    BoundedHttpServer server;
     std::thread thread;
 };
 
@@ -153,6 +154,24 @@ void answerPost(const std::shared_ptr<PhoneServerState>& state, httplib::Respons
     response.set_content(phone::replyJson(*answer).toStdString(), kJsonType);
 }
 
+// A length that the request states once, in plain decimal digits, and no chunks
+// beside it. Two lengths, or a length and chunks, let a server and a proxy in front of
+// it disagree on where the body ends (request smuggling): such a request is refused.
+enum class DeclaredLength { None, Plain, Ambiguous };
+DeclaredLength declaredLength(const httplib::Request& request, std::uint64_t& length) {
+    const std::size_t count = request.get_header_value_count("Content-Length");
+    if (count == 0)
+        return DeclaredLength::None;
+    if (count > 1 || request.has_header("Transfer-Encoding"))
+        return DeclaredLength::Ambiguous;
+    const std::string value = request.get_header_value("Content-Length");
+    if (value.empty() || value.size() > 19 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return DeclaredLength::Ambiguous;
+    length = std::stoull(value);
+    return DeclaredLength::Plain;
+}
+
 void configure(httplib::Server& server, const std::shared_ptr<PhoneServerState>& state) {
     // Without SO_REUSEPORT (the library's default), a second server cannot share a
     // taken port and silently split its connections; it falls back to another port.
@@ -162,13 +181,22 @@ void configure(httplib::Server& server, const std::shared_ptr<PhoneServerState>&
     });
     server.new_task_queue = [] { return new NewestFirstPool(kWorkers); };
     server.set_keep_alive_max_count(1);
-    server.set_read_timeout(kReadTimeoutSeconds, 0);
-    server.set_write_timeout(kWriteTimeoutSeconds, 0);
     server.set_payload_max_length(phone::kMaxBodyBytes);
     server.set_pre_routing_handler([state](const httplib::Request& request, httplib::Response& response) {
         if (request.path != state->path) {
             response.status = 404;
             response.set_content("Not found", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        std::uint64_t length = 0;
+        const DeclaredLength declared = declaredLength(request, length);
+        if (declared == DeclaredLength::Ambiguous) {
+            answerFailure(response);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (request.method == "POST" && declared == DeclaredLength::Plain && length > phone::kMaxBodyBytes) {
+            // Answered before any of the body is read: nothing of it could be accepted.
+            answerTooLong(response);
             return httplib::Server::HandlerResponse::Handled;
         }
         if (request.method == "GET" || request.method == "POST")
@@ -241,7 +269,7 @@ QCoro::Task<std::optional<QString>> PhoneSetupServer::start() {
         _state->checkTimeout = _checkTimeout;
         _state->owner = this;
     }
-    auto running = std::make_unique<Running>();
+    auto running = std::make_unique<Running>(_limits, _timeSource);
     configure(running->server, _state);
     int port = 0;
     if (_preferredPort > 0 && running->server.bind_to_port("0.0.0.0", _preferredPort))

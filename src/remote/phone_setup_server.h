@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/lan_address.h"
+#include "remote/request_limits.h"
 
 #include <QObject>
 #include <QString>
@@ -52,6 +53,14 @@ public:
     // How long a phone's request waits for the account check before it gets the
     // failure reply (the check itself goes on). Set before start.
     void setCheckTimeout(std::chrono::milliseconds timeout) { _checkTimeout = timeout; }
+    // How long a connection may stay quiet, and how long it may take in all, to send its
+    // request; a phone on the home network sends it at once. Set before start.
+    void setReadLimits(std::chrono::milliseconds idle, std::chrono::milliseconds total) {
+        _limits.idle = idle;
+        _limits.total = total;
+    }
+    // The time the request deadlines are read on (tests give their own). Set before start.
+    void setTimeSource(RequestTimeSource now) { _timeSource = std::move(now); }
 
     // The path code phones must use; drawn on first use and kept for this object.
     QString code();
@@ -72,6 +81,8 @@ private:
     int _port = 0;
     InterfaceSource _interfaces;
     std::chrono::milliseconds _checkTimeout = kDefaultCheckTimeout;
+    RequestLimits _limits;
+    RequestTimeSource _timeSource;
     std::shared_ptr<PhoneServerState> _state;
     std::unique_ptr<Running> _running;
 };

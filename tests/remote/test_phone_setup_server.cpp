@@ -3,10 +3,14 @@
 // its lifecycle (ports, codes, stopping).
 
 #include "phone_fixture.h"
+#include "remote/phone_page.h"
+#include "screens/account/login_controller.h"
+#include "state/app_state.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,6 +44,50 @@ std::string rawExchange(int port, const std::string& bytes) {
     return answer;
 }
 
+int connectTo(int port, int receiveSeconds = 10) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{receiveSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void sendAll(int fd, const std::string& bytes) {
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+// What the server sent until it closed the connection, or none when it still holds the
+// connection open after the socket's receive time-out.
+std::optional<std::string> answerUntilClosed(int fd) {
+    std::string answer;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            answer.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0 || errno == ECONNRESET)
+            return answer;
+        return std::nullopt; // timed out: the server is still waiting for this client
+    }
+}
+
+// The time the server's deadlines are read on, moved by the test.
+struct TestTime {
+    std::atomic<qint64> ms{1'000'000};
+    RequestTimeSource source() {
+        return [this] { return std::chrono::milliseconds(ms.load()); };
+    }
+};
+
 QVariantMap mapOf(const char* json) {
     return QJsonDocument::fromJson(json).object().toVariantMap();
 }
@@ -62,6 +110,12 @@ private slots:
     void post();
     void oversizedBodiesAreRefusedUnread_data();
     void oversizedBodiesAreRefusedUnread();
+    void declaredLengthBeyondAnyBodyIsRefusedAtOnce();
+    void ambiguousLengthsAreRefused_data();
+    void ambiguousLengthsAreRefused();
+    void slowClientsLoseTheirWorkersAtTheDeadline();
+    void labelsAreTheTvs_data();
+    void labelsAreTheTvs();
     void failedCheckAnswersFailure();
     void secondPhoneWhileCheckingIsTold();
     void checkThatNeverAnswersTimesOut();
@@ -310,6 +364,137 @@ void TestPhoneSetupServer::oversizedBodiesAreRefusedUnread() {
     QVERIFY2(QByteArray::fromStdString(answer.body).startsWith(statusLine),
              answer.body.substr(0, 200).c_str());
     QCOMPARE(screen.seen.size(), statusLine.endsWith("200") ? 1 : 0);
+}
+
+// A length no allowed body reaches is refused as soon as it is announced, while the
+// client is still sending: the server does not wait for the body it would never keep.
+void TestPhoneSetupServer::declaredLengthBeyondAnyBodyIsRefusedAtOnce() {
+    ScreenStandIn screen;
+    auto server = makeServer(screen);
+    // Quiet clients are waited for far longer than the client below waits for its answer.
+    server->setReadLimits(std::chrono::minutes(2), std::chrono::minutes(4));
+    QVERIFY(runSync(server->start()));
+    const int port = server->port();
+    const std::string head = "POST /" + server->code().toStdString() +
+                             " HTTP/1.1\r\nHost: tv\r\nContent-Type: application/json\r\n"
+                             "Content-Length: 999999999999\r\n\r\n{\"type\":";
+    const Answer answer = ask([=] {
+        const int fd = connectTo(port);
+        sendAll(fd, head);
+        const std::optional<std::string> got = answerUntilClosed(fd);
+        ::close(fd);
+        return got ? Answer{0, *got, {}} : Answer{};
+    });
+    QVERIFY2(answer.status == 0, "no answer while the client was still sending its body");
+    QVERIFY2(answer.body.starts_with("HTTP/1.1 413"), answer.body.substr(0, 200).c_str());
+    QVERIFY(screen.seen.isEmpty());
+}
+
+void TestPhoneSetupServer::ambiguousLengthsAreRefused_data() {
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QByteArray>("statusLine");
+    const QByteArray body = R"({"type":"m3u","m3u":"http://p.example/a"})"; // 41 bytes
+    QTest::newRow("one length") << QByteArray("Content-Length: 41\r\n") << QByteArray("HTTP/1.1 200");
+    QTest::newRow("the same length twice") << QByteArray("Content-Length: 41\r\nContent-Length: 41\r\n")
+                                           << QByteArray("HTTP/1.1 400");
+    QTest::newRow("two lengths") << QByteArray("Content-Length: 41\r\nContent-length: 4\r\n")
+                                 << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a list of lengths") << QByteArray("Content-Length: 41, 41\r\n") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a signed length") << QByteArray("Content-Length: +41\r\n") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a length and chunks")
+        << QByteArray("Content-Length: 41\r\nTransfer-Encoding: chunked\r\n") << QByteArray("HTTP/1.1 400");
+}
+
+// Two readings of where a body ends let a proxy and the server disagree on what the
+// next request is (request smuggling).
+void TestPhoneSetupServer::ambiguousLengthsAreRefused() {
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, statusLine);
+    ScreenStandIn screen;
+    auto server = makeServer(screen);
+    QVERIFY(runSync(server->start()));
+    const QByteArray request = "POST /" + server->code().toUtf8() + " HTTP/1.1\r\nHost: tv\r\n" + headers +
+                               "\r\n" + R"({"type":"m3u","m3u":"http://p.example/a"})";
+    const int port = server->port();
+    const std::string bytes = request.toStdString();
+    const Answer answer = ask([=] { return Answer{0, rawExchange(port, bytes), {}}; });
+    QVERIFY2(QByteArray::fromStdString(answer.body).startsWith(statusLine), answer.body.substr(0, 200).c_str());
+    if (statusLine.endsWith("400"))
+        QVERIFY2(answer.body.ends_with(R"({"ok":false,"error":"Something went wrong. Try again."})"),
+                 answer.body.c_str());
+    QCOMPARE(screen.seen.size(), statusLine.endsWith("200") ? 1 : 0);
+}
+
+// Eight clients that each send a byte now and then, never quiet for long, hold every
+// worker; each may take only so long for its whole request, and then a phone gets in.
+// Each asks to be told to go on before its body ("Expect: 100-continue"), so the test
+// knows that a worker has taken it.
+void TestPhoneSetupServer::slowClientsLoseTheirWorkersAtTheDeadline() {
+    TestTime time;
+    ScreenStandIn screen;
+    auto server = makeServer(screen);
+    server->setTimeSource(time.source());
+    const auto total = std::chrono::seconds(10);
+    server->setReadLimits(std::chrono::minutes(2), total);
+    QVERIFY(runSync(server->start()));
+    const int port = server->port();
+    const std::string path = "/" + server->code().toStdString();
+
+    std::vector<int> slow;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = connectTo(port);
+        QVERIFY(fd >= 0);
+        sendAll(fd, "POST " + path +
+                        " HTTP/1.1\r\nHost: tv\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
+                        "Content-Length: 41\r\n\r\n");
+        std::string interim;
+        char c;
+        while (!interim.ends_with("\r\n\r\n") && ::recv(fd, &c, 1, 0) == 1)
+            interim += c;
+        QVERIFY2(interim.starts_with("HTTP/1.1 100"), interim.c_str());
+        sendAll(fd, "{\"ty");
+        slow.push_back(fd);
+    }
+    auto phone = postLater(port, path, kFilledXtream);
+    // Within their time, more bytes keep them going.
+    time.ms += 4000;
+    for (const int fd : slow)
+        sendAll(fd, "p");
+    // Past their time, their next byte finds the request given up.
+    time.ms += std::chrono::milliseconds(total).count();
+    for (const int fd : slow)
+        sendAll(fd, "e");
+    QVERIFY(waitReady(phone));
+    QCOMPARE(phone.get().body, std::string(R"({"ok":true,"error":null})"));
+    for (const int fd : slow) {
+        const auto closed = ask([fd] {
+            const std::optional<std::string> got = answerUntilClosed(fd);
+            return got ? Answer{0, *got, {}} : Answer{};
+        });
+        QVERIFY2(closed.status == 0, "a slow client still holds its connection after its deadline");
+        QVERIFY2(closed.body.starts_with("HTTP/1.1 400"), closed.body.c_str());
+        ::close(fd);
+    }
+    QCOMPARE(screen.seen.size(), 1);
+}
+
+void TestPhoneSetupServer::labelsAreTheTvs_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("field");
+    QTest::newRow("name") << "name" << int(LoginController::NameField);
+    QTest::newRow("server") << "server" << int(LoginController::ServerField);
+    QTest::newRow("username") << "username" << int(LoginController::UsernameField);
+    QTest::newRow("password") << "password" << int(LoginController::PasswordField);
+    QTest::newRow("guide") << "epg" << int(LoginController::EpgField);
+}
+
+// The phone's form names each field as the TV's add-account screen does.
+void TestPhoneSetupServer::labelsAreTheTvs() {
+    QFETCH(QString, input);
+    QFETCH(int, field);
+    const QString page = QString::fromUtf8(phoneSetupPage());
+    const QString label = "<label for=\"" + input + "\">" + LoginController::label(field).toHtmlEscaped() + "</label>";
+    QVERIFY2(page.contains(label), qPrintable(label));
 }
 
 void TestPhoneSetupServer::failedCheckAnswersFailure() {

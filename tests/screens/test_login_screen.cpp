@@ -341,7 +341,7 @@ private slots:
             << "";
         QTest::newRow("guide from the TV's own disk")
             << QVariantMap{{"type", "m3u"}, {"m3u", base + "/list.m3u"}, {"epg", "file:///etc/hostname"}}
-            << missingPlaylist << ""
+            << "Enter the TV guide link as a web address (http:// or https://), or leave it empty." << ""
             << "";
         QTest::newRow("refused") << QVariantMap{{"type", "xtream"},
                                                 {"server", base},

@@ -19,6 +19,8 @@ inline const QString freeListFailedMessage =
     QStringLiteral("Could not load the free channel list. Check the internet connection.");
 inline const QString missingXtreamMessage = QStringLiteral("Enter the server, username and password.");
 inline const QString missingPlaylistMessage = QStringLiteral("Enter the playlist link.");
+inline const QString webGuideMessage =
+    QStringLiteral("Enter the TV guide link as a web address (http:// or https://), or leave it empty.");
 inline const QString screenClosedMessage =
     QStringLiteral("The TV screen was closed. Open it again on the TV.");
 inline const QString alreadyCheckingMessage =

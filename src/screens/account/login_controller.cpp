@@ -255,9 +255,10 @@ QCoro::Task<std::optional<QString>> LoginController::_fromPhone(QVariantMap deta
         co_return missing;
     // Someone on the home network must not make the TV open its own files: from the
     // phone, a playlist or guide is a web address.
-    if (m3u &&
-        (!isWebAddress(profile.m3uUrl) || (!profile.epgUrl.isEmpty() && !isWebAddress(profile.epgUrl))))
+    if (m3u && !isWebAddress(profile.m3uUrl))
         co_return account::missingPlaylistMessage;
+    if (m3u && !profile.epgUrl.isEmpty() && !isWebAddress(profile.epgUrl))
+        co_return account::webGuideMessage;
 
     const QPointer<LoginController> self(this);
     const QPointer<AppState> state(_state);
