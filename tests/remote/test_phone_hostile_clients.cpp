@@ -64,6 +64,7 @@ class TestPhoneHostileClients : public QObject {
 
 private slots:
     void phonesAreAnsweredUnderAttack();
+    void phonesAreAnsweredWhenQuietClientsArriveWithThem();
 };
 
 void TestPhoneHostileClients::phonesAreAnsweredUnderAttack() {
@@ -161,6 +162,74 @@ void TestPhoneHostileClients::phonesAreAnsweredUnderAttack() {
     // The server is still whole afterwards.
     QCOMPARE(postJson(port, path, R"({})").body,
              std::string(R"({"ok":false,"error":"Enter the server, username and password."})"));
+}
+
+// The same quiet clients, connecting while the phone sends its forms rather than before.
+// Workers take the newest connection first, so a phone that connected just before the
+// burst waits until every quiet client that came after it has timed out: the figures
+// show that limit (RELIABILITY.md).
+void TestPhoneHostileClients::phonesAreAnsweredWhenQuietClientsArriveWithThem() {
+    ScreenStandIn screen;
+    auto server = makeServer(screen);
+    QVERIFY(runSync(server->start()));
+    const int port = server->port();
+    const std::string path = "/" + server->code().toStdString();
+
+    std::atomic<bool> go{false};
+    std::vector<int> slow;
+    std::thread quiet([&] {
+        while (!go.load()) {
+        }
+        for (int i = 0; i < 200; ++i) {
+            const int fd = connectTo(port);
+            if (fd < 0)
+                continue;
+            const std::string start = "POST " + path + " HTTP/1.1\r\nHost: tv\r\nContent-Le";
+            ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+            slow.push_back(fd);
+        }
+    });
+    constexpr int kPhones = 40;
+    std::vector<double> answerMs;
+    std::atomic<int> okAnswers{0};
+    std::atomic<bool> phoneDone{false};
+    std::thread phone([&] {
+        while (!go.load()) {
+        }
+        const std::string body = R"({"type":"m3u","m3u":"http://p.example/list.m3u"})";
+        for (int i = 0; i < kPhones; ++i) {
+            const auto begin = std::chrono::steady_clock::now();
+            auto c = client(port);
+            // A phone that connected just before the burst waits for the quiet clients
+            // that came after it (the newest are served first): give it the time.
+            c.set_connection_timeout(30);
+            c.set_read_timeout(150);
+            const auto result = c.Post(path.c_str(), body, "application/json");
+            answerMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+            if (result && result->status == 200 && result->body == R"({"ok":true,"error":null})")
+                ++okAnswers;
+        }
+        phoneDone = true;
+    });
+    go = true;
+    QVERIFY(QTest::qWaitFor([&] { return phoneDone.load(); }, 240000));
+    phone.join();
+    quiet.join();
+    for (const int fd : slow)
+        ::close(fd);
+    std::sort(answerMs.begin(), answerMs.end());
+    const auto at = [&](double share) {
+        return answerMs[std::min(answerMs.size() - 1, std::size_t(share * answerMs.size()))];
+    };
+    double totalMs = 0;
+    for (const double ms : answerMs)
+        totalMs += ms;
+    qInfo("phone answers while 200 quiet clients connect (%d phones): p50 %.1f ms, p95 %.1f ms, max %.1f ms; "
+          "all phones done after %.1f s; quiet connections made %zu",
+          kPhones, at(0.5), at(0.95), answerMs.back(), totalMs / 1000, slow.size());
+    QCOMPARE(okAnswers.load(), kPhones);
+    QCOMPARE(screen.seen.size(), kPhones);
 }
 
 QTEST_GUILESS_MAIN(TestPhoneHostileClients)
