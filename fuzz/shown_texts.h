@@ -1,8 +1,9 @@
 #pragma once
 
-// What every parser promises of the texts it hands to the screens: none of them holds a
-// control character that the cleaning drops (data/control_characters.h), whatever the
-// input held, markup and escapes included.
+// What every parser promises of the texts it hands to the screens (names, titles,
+// descriptions, categories; not addresses or ids): none of them holds a control character
+// that the cleaning drops (data/control_characters.h), whatever the input held, markup and
+// escapes included.
 
 #include "data/control_characters.h"
 #include "data/iptv_models.h"
@@ -25,7 +26,6 @@ inline void requireClean(const StreamCategory& category) {
 inline void requireClean(const LiveChannelItem& channel) {
     requireClean(channel.name);
     requireClean(channel.categoryName);
-    requireClean(channel.epgChannelId);
 }
 inline void requireClean(const VodMovieItem& movie) {
     requireClean(movie.name);
@@ -51,16 +51,15 @@ inline void requireClean(const CatalogSnapshot& catalogue) {
 }
 inline void requireClean(const EpgGuide& guide) {
     for (const QString& channel : guide.channelIds()) {
-        requireClean(channel);
         if (const QList<EpgProgramItem>* programmes = guide.find(channel)) {
             for (const EpgProgramItem& programme : *programmes)
                 requireClean(programme.title);
         }
     }
 }
+// A phone's form: the account's name, which the TV shows.
 inline void requireClean(const QVariantMap& details) {
-    for (auto it = details.cbegin(); it != details.cend(); ++it)
-        requireClean(it.value().toString());
+    requireClean(details.value(QStringLiteral("name")).toString());
 }
 
 } // namespace kivo::fuzz

@@ -1,6 +1,5 @@
 #include "data/json_reader.h"
 
-#include "data/control_characters.h"
 #include "data/text_blocks.h"
 #include "data/text_limits.h"
 
@@ -360,8 +359,7 @@ public:
             if (!scanString(span))
                 return false;
             boundSpan(span);
-            // Every text a provider sends, names and descriptions alike, is cleaned here.
-            field = dropControlCharacters(_texts ? decode(span, *_texts) : decode(span));
+            field = _texts ? decode(span, *_texts) : decode(span);
             return true;
         }
         case 'n':
@@ -438,7 +436,7 @@ JsonText jsonText(const QJsonValue& value) {
     case QJsonValue::Undefined:
         return std::nullopt;
     case QJsonValue::String:
-        return dropControlCharacters(value.toString());
+        return value.toString();
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {

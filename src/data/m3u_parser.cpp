@@ -424,7 +424,7 @@ const QString& M3uParser::groupFor(std::string_view bytes, StreamContentKind kin
         _lastGroupKey.assign(bytes);
         auto [it, inserted] = _groups.try_emplace(_lastGroupKey);
         if (inserted)
-            it->second.name = bytes.empty() ? QStringLiteral("General") : text(bytes);
+            it->second.name = bytes.empty() ? QStringLiteral("General") : shownText(bytes);
         _lastGroup = &it->second;
     }
     Group& group = *_lastGroup;
@@ -478,7 +478,7 @@ void M3uParser::handleEntry(std::string_view url) {
     const quint64 idHash = _addressHashing[prefix].hash(streamUrl);
     _idCounts[prefix].prefetch(idHash);
 
-    QString title = untitled ? QStringLiteral("Stream ") + QString::number(_counter) : text(titleBytes);
+    QString title = untitled ? QStringLiteral("Stream ") + QString::number(_counter) : shownText(titleBytes);
     const Attributes attributes = attributesOf(info);
     QString logo = attributes.logo && qsizetype(attributes.logo->size()) <= maxTextBytes
                        ? pictureOrEmpty(text(trimmed(*attributes.logo)), _origin)
@@ -490,7 +490,7 @@ void M3uParser::handleEntry(std::string_view url) {
     if (episode) {
         const QString& group = groupFor(groupBytes, StreamContentKind::series);
         if (_lastSeriesGroup != &group || _lastSeriesShow != episode->show) {
-            QString show = text(episode->show).trimmed();
+            QString show = shownText(episode->show).trimmed();
             // An episode without a show's name is a series of its own, named by its title.
             const bool named = !show.isEmpty();
             if (!named)

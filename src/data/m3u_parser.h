@@ -128,10 +128,10 @@ private:
     const QString& groupFor(std::string_view bytes, StreamContentKind kind);
     // The id of the next entry with this prefix whose address has this stableIdHash.
     QString uniqueId(int prefix, quint64 hash);
-    // Every text of a playlist, without the control characters a name could hide behind.
-    QString text(std::string_view bytes) {
-        return dropControlCharacters(_texts.fromUtf8(bytes.data(), qsizetype(bytes.size())));
-    }
+    QString text(std::string_view bytes) { return _texts.fromUtf8(bytes.data(), qsizetype(bytes.size())); }
+    // A name or title as the screens show it: without the control characters it could
+    // hide behind. Addresses and ids stay as written (a NUL in an address refuses it).
+    QString shownText(std::string_view bytes) { return dropControlCharacters(text(bytes)); }
 
     qint64 _entryLimit;
     AddressOrigin _origin;

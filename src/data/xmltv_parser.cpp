@@ -335,13 +335,12 @@ void XmltvParser::Lane::endElement() {
                         .arg(guideLimit));
             if (programme.channel != lastChannel || !lastChannelKept) {
                 lastChannel = programme.channel;
-                // The guide's texts lose their control characters here, as the playlists' do:
-                // channel ids still meet the ones the playlist gave.
-                lastChannelText = dropControlCharacters(QString::fromStdString(programme.channel));
+                lastChannelText = QString::fromStdString(programme.channel);
                 lastChannelKept = &keptPerChannel[programme.channel];
             }
             if (*lastChannelKept < channelLimit) {
                 ++*lastChannelKept;
+                // The title as the screens show it, without control characters to hide behind.
                 QString title = programme.seenTitle ? dropControlCharacters(QString::fromStdString(programme.title)).trimmed()
                                                     : QStringLiteral("Program");
                 programmes.push_back(Parsed{

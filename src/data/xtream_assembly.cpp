@@ -1,6 +1,7 @@
 #include "data/xtream_assembly.h"
 
 #include "data/address_policy.h"
+#include "data/control_characters.h"
 #include "data/json_reader.h"
 #include "data/text_limits.h"
 #include "net/secrets.h"
@@ -61,6 +62,12 @@ void setCategory(const QHash<QString, QString>& names, JsonText& id, QString& ca
 
 QString take(JsonText& field) {
     return field ? std::move(*field) : QString();
+}
+
+// A name, title or description as the screens show it: without the control characters
+// it could hide behind. Ids and addresses are taken as they are.
+QString shown(JsonText& field, QString otherwise = {}) {
+    return field ? dropControlCharacters(std::move(*field)) : std::move(otherwise);
 }
 
 bool isEmpty(const JsonText& field) {
@@ -231,7 +238,7 @@ KindAnswer<LiveChannelItem> assembleLive(std::optional<QByteArray> categories,
                  LiveChannelItem item;
                  item.streamId = std::move(*f[streamId]);
                  setCategory(names, f[categoryId], item.categoryId, item.categoryName);
-                 item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Channel ") + item.streamId;
+                 item.name = shown(f[name], QStringLiteral("Channel ") + item.streamId);
                  item.logoUrl = pictureOrEmpty(take(f[icon]), AddressOrigin::Remote);
                  item.epgChannelId = take(f[epg]);
                  item.streamUrl = texts.joined({prefix, item.streamId, u".ts"});
@@ -255,7 +262,7 @@ KindAnswer<VodMovieItem> assembleMovies(std::optional<QByteArray> categories,
                  VodMovieItem item;
                  item.streamId = std::move(*f[streamId]);
                  setCategory(names, f[categoryId], item.categoryId, item.categoryName);
-                 item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Movie ") + item.streamId;
+                 item.name = shown(f[name], QStringLiteral("Movie ") + item.streamId);
                  item.posterUrl = pictureOrEmpty(take(f[icon]), AddressOrigin::Remote);
                  item.rating = take(f[rating]);
                  // An empty extension stays empty; only a missing one means mp4.
@@ -280,11 +287,11 @@ KindAnswer<SeriesItem> assembleSeries(std::optional<QByteArray> categories, std:
                  SeriesItem item;
                  item.seriesId = std::move(*f[seriesId]);
                  setCategory(names, f[categoryId], item.categoryId, item.categoryName);
-                 item.name = f[name] ? std::move(*f[name]) : QStringLiteral("Series ") + item.seriesId;
+                 item.name = shown(f[name], QStringLiteral("Series ") + item.seriesId);
                  item.coverUrl = pictureOrEmpty(take(f[cover]), AddressOrigin::Remote);
                  item.rating = take(f[rating]);
                  item.releaseDate = take(f[releaseDate]);
-                 item.plot = take(f[plot]);
+                 item.plot = shown(f[plot]);
                  return item;
              });
     keepFirstOfEachId(answer.items, [](const SeriesItem& item) { return QStringView(item.seriesId); });
@@ -365,8 +372,8 @@ SeriesItem assembleSeriesDetails(QByteArray body, SeriesItem series, AddressPart
                 field(element, QLatin1StringView("container_extension")).value_or(QStringLiteral("mp4"));
             episode.season = season;
             episode.episodeNum = decimal(field(element, QLatin1StringView("episode_num"))).value_or(1);
-            episode.title = field(element, QLatin1StringView("title"))
-                                .value_or(QStringLiteral("Episode ") + QString::number(episode.episodeNum));
+            JsonText title = field(element, QLatin1StringView("title"));
+            episode.title = shown(title, QStringLiteral("Episode ") + QString::number(episode.episodeNum));
             episode.duration = field(info, QLatin1StringView("duration")).value_or(QString());
             QJsonValue subtitles = present(element.value(QLatin1StringView("subtitles")));
             if (subtitles.isUndefined())
@@ -381,7 +388,7 @@ SeriesItem assembleSeriesDetails(QByteArray body, SeriesItem series, AddressPart
     const QJsonValue seriesInfo = root.value(QLatin1StringView("info"));
     if (seriesInfo.isObject()) {
         if (JsonText plot = field(seriesInfo.toObject(), QLatin1StringView("plot")))
-            series.plot = std::move(*plot);
+            series.plot = shown(plot);
     }
     series.seasons = std::move(seasons);
     return series;
@@ -416,8 +423,8 @@ QList<StreamCategory> parseCategories(const QJsonValue& value, StreamContentKind
         const QString id = field(object, QLatin1StringView("category_id")).value_or(QString());
         if (id.isEmpty())
             continue;
-        const QString name =
-            field(object, QLatin1StringView("category_name")).value_or(QStringLiteral("Category"));
+        JsonText named = field(object, QLatin1StringView("category_name"));
+        const QString name = shown(named, QStringLiteral("Category"));
         names.insert(id, name);
         categories.append(StreamCategory{id, name, kind});
     }

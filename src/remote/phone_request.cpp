@@ -19,7 +19,7 @@ QString textOf(const QJsonValue& value) {
     case QJsonValue::Undefined:
         return {};
     case QJsonValue::String:
-        return dropControlCharacters(value.toString()).trimmed();
+        return value.toString().trimmed();
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:
@@ -75,6 +75,10 @@ ParsedBody parseBody(const QByteArray& body) {
         const QJsonObject object = document.object();
         for (auto it = object.begin(); it != object.end(); ++it)
             details.insert(it.key(), textOf(it.value()));
+        // The account's name is shown on the TV; the other members are addresses and
+        // credentials, checked or sent on as they were typed.
+        if (auto name = details.find(QStringLiteral("name")); name != details.end())
+            *name = dropControlCharacters(name->toString()).trimmed();
     }
     return {.details = details};
 }

@@ -1,6 +1,7 @@
 // What the catalogue parsers do with input built to exhaust them: more entries or
 // programmes than any real catalogue or guide has, elements nested without end, and
 // titles that make a careless matcher take quadratic time.
+#include "data/control_characters.h"
 #include "data/address_policy.h"
 #include "data/iptv_client_service.h"
 #include "data/m3u_parser.h"
@@ -289,7 +290,7 @@ private slots:
     }
 
     // Titles and groups are trimmed as QString::trimmed() trims, the spaces of other
-    // scripts included.
+    // scripts included; what is left inside then loses its control characters (U+0085).
     void textsTrimmedAsQStringTrims() {
         static const char* const pieces[] = {
             " ",        "\t",           "a",        "\xC2\xA0", "\xE3\x80\x80", "\xE2\x80\x83",
@@ -304,8 +305,9 @@ private slots:
             parser.feed("#EXTINF:-1 group-title=\"" + text + "\",x" + text + "\nhttp://h/live/1\n");
             const CatalogSnapshot s = parser.finish();
             QCOMPARE(s.liveChannels.size(), 1);
-            const QString expected = QString::fromUtf8(text).trimmed();
-            QVERIFY2(s.liveChannels[0].name == (QStringLiteral("x") + QString::fromUtf8(text)).trimmed(),
+            const QString expected = dropControlCharacters(QString::fromUtf8(text).trimmed());
+            QVERIFY2(s.liveChannels[0].name ==
+                         dropControlCharacters((QStringLiteral("x") + QString::fromUtf8(text)).trimmed()),
                      text.toHex().constData());
             QVERIFY2(s.liveChannels[0].categoryName ==
                          (expected.isEmpty() ? QStringLiteral("General") : expected),
