@@ -20,7 +20,8 @@ const char16_t* firstDropped(const char16_t* p, const char16_t* end) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             // Signed compares: units from U+8000 on count as below the space, and get the
             // closer look with everything else outside " " to "~".
-            const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(units, space), _mm_cmpgt_epi16(units, tilde));
+            const __m128i outside =
+                _mm_or_si128(_mm_cmplt_epi16(units, space), _mm_cmpgt_epi16(units, tilde));
             if (_mm_movemask_epi8(outside) != 0)
                 break;
         }

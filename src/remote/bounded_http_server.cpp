@@ -1,8 +1,8 @@
 #include "remote/bounded_http_server.h"
 
 #include <algorithm>
-#include <array>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -84,8 +84,12 @@ public:
         return sent;
     }
 
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(_socket, true, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(_socket, false, ip, port); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        addressOf(_socket, true, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        addressOf(_socket, false, ip, port);
+    }
     socket_t socket() const override { return _socket; }
 
 private:

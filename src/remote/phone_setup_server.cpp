@@ -8,8 +8,8 @@
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <httplib.h>
 #include <mutex>
 #include <qcoro/qcorofuture.h>

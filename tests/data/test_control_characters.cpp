@@ -15,7 +15,6 @@
 #include <QJsonObject>
 #include <QtTest>
 
-
 // Declared before any raw string literal, which moc cannot read past.
 class TestControlCharacters : public QObject {
     Q_OBJECT
@@ -60,7 +59,8 @@ QString fromM3u(const QString& name) {
 QString fromXtream(const QString& name) {
     const QByteArray categories = R"([{"category_id":"1","category_name":)" + jsonString(name) + "}]";
     const QByteArray streams = R"([{"stream_id":7,"category_id":"1","name":)" + jsonString(name) + "}]";
-    const auto live = xtream::assembleLive(categories, streams, xtream::AddressParts{"http://127.0.0.1:9", "u", "p"});
+    const auto live =
+        xtream::assembleLive(categories, streams, xtream::AddressParts{"http://127.0.0.1:9", "u", "p"});
     if (live.items.size() != 1)
         return QStringLiteral("(no channel)");
     if (live.items.first().categoryName != live.items.first().name)
@@ -85,18 +85,21 @@ QString xmlEscaped(const QString& text) {
 QString fromXmltv(const QString& name) {
     const QDateTime now = QDateTime::fromString(QStringLiteral("2026-03-14T20:30:00Z"), Qt::ISODate);
     XmltvParser parser(now, {.lanes = 1});
-    const QByteArray guide = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv><programme start=\"20260314200000 "
-                             "+0000\" stop=\"20260314210000 +0000\" channel=\"c1\"><title>" +
-                             xmlEscaped(name).toUtf8() + "</title></programme></tv>\n";
+    const QByteArray guide =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv><programme start=\"20260314200000 "
+        "+0000\" stop=\"20260314210000 +0000\" channel=\"c1\"><title>" +
+        xmlEscaped(name).toUtf8() + "</title></programme></tv>\n";
     parser.feed(guide);
     const EpgGuide parsed = parser.finish();
     const QList<EpgProgramItem>* programmes = parsed.find(QStringLiteral("c1"));
-    return programmes && programmes->size() == 1 ? programmes->first().title : QStringLiteral("(no programme)");
+    return programmes && programmes->size() == 1 ? programmes->first().title
+                                                 : QStringLiteral("(no programme)");
 }
 
 QString fromPhone(const QString& name) {
     const auto parsed = phone::parseBody(R"({"type":"m3u","name":)" + jsonString(name) + "}");
-    return parsed.details ? parsed.details->value(QStringLiteral("name")).toString() : QStringLiteral("(refused)");
+    return parsed.details ? parsed.details->value(QStringLiteral("name")).toString()
+                          : QStringLiteral("(refused)");
 }
 
 } // namespace
@@ -123,15 +126,18 @@ void TestControlCharacters::namesFromEverySource_data() {
          QString(QChar(0x202A)) + QChar(0x202B) + 'A' + QChar(0x202C) + QChar(0x202D) + QChar(0x2066) + 'B' +
              QChar(0x2067) + QChar(0x2068) + QChar(0x2069),
          QStringLiteral("AB")},
-        {"Persian with a non-joiner", QStringLiteral("شبکه‌های خبری"), QStringLiteral("شبکه‌های خبری")},
+        {"Persian with a non-joiner", QStringLiteral("شبکه‌های خبری"),
+         QStringLiteral("شبکه‌های خبری")},
         {"Arabic with a right-to-left mark and a joiner",
          QStringLiteral("قناة") + QChar(0x200F) + QChar(0x200D) + QStringLiteral(" ١"),
          QStringLiteral("قناة") + QChar(0x200F) + QChar(0x200D) + QStringLiteral(" ١")},
         {"accents and signs", QStringLiteral("Télé · Ünïcode ★ – 📺"), QStringLiteral("Télé · Ünïcode ★ – 📺")},
-        {"controls among Persian", QStringLiteral("شبکه") + QChar(0) + QChar(0x202E) + QStringLiteral("‌ها"),
+        {"controls among Persian",
+         QStringLiteral("شبکه") + QChar(0) + QChar(0x202E) + QStringLiteral("‌ها"),
          QStringLiteral("شبکه‌ها")},
         {"long and clean", QString(300, 'a'), QString(300, 'a')},
-        {"a control far in", QString(37, 'a') + QChar(0x07) + QString(40, 'b'), QString(37, 'a') + QString(40, 'b')},
+        {"a control far in", QString(37, 'a') + QChar(0x07) + QString(40, 'b'),
+         QString(37, 'a') + QString(40, 'b')},
     };
     for (const char* source : {"m3u", "xtream", "xmltv", "phone"}) {
         for (const Case& c : cases)

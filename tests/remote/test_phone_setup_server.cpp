@@ -393,13 +393,14 @@ void TestPhoneSetupServer::declaredLengthBeyondAnyBodyIsRefusedAtOnce() {
 void TestPhoneSetupServer::ambiguousLengthsAreRefused_data() {
     QTest::addColumn<QByteArray>("headers");
     QTest::addColumn<QByteArray>("statusLine");
-    const QByteArray body = R"({"type":"m3u","m3u":"http://p.example/a"})"; // 41 bytes
+    // The body sent is {"type":"m3u","m3u":"http://p.example/a"}: 41 bytes.
     QTest::newRow("one length") << QByteArray("Content-Length: 41\r\n") << QByteArray("HTTP/1.1 200");
-    QTest::newRow("the same length twice") << QByteArray("Content-Length: 41\r\nContent-Length: 41\r\n")
-                                           << QByteArray("HTTP/1.1 400");
+    QTest::newRow("the same length twice")
+        << QByteArray("Content-Length: 41\r\nContent-Length: 41\r\n") << QByteArray("HTTP/1.1 400");
     QTest::newRow("two lengths") << QByteArray("Content-Length: 41\r\nContent-length: 4\r\n")
                                  << QByteArray("HTTP/1.1 400");
-    QTest::newRow("a list of lengths") << QByteArray("Content-Length: 41, 41\r\n") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("a list of lengths")
+        << QByteArray("Content-Length: 41, 41\r\n") << QByteArray("HTTP/1.1 400");
     QTest::newRow("a signed length") << QByteArray("Content-Length: +41\r\n") << QByteArray("HTTP/1.1 400");
     QTest::newRow("a length and chunks")
         << QByteArray("Content-Length: 41\r\nTransfer-Encoding: chunked\r\n") << QByteArray("HTTP/1.1 400");
@@ -418,7 +419,8 @@ void TestPhoneSetupServer::ambiguousLengthsAreRefused() {
     const int port = server->port();
     const std::string bytes = request.toStdString();
     const Answer answer = ask([=] { return Answer{0, rawExchange(port, bytes), {}}; });
-    QVERIFY2(QByteArray::fromStdString(answer.body).startsWith(statusLine), answer.body.substr(0, 200).c_str());
+    QVERIFY2(QByteArray::fromStdString(answer.body).startsWith(statusLine),
+             answer.body.substr(0, 200).c_str());
     if (statusLine.endsWith("400"))
         QVERIFY2(answer.body.ends_with(R"({"ok":false,"error":"Something went wrong. Try again."})"),
                  answer.body.c_str());
@@ -493,7 +495,8 @@ void TestPhoneSetupServer::labelsAreTheTvs() {
     QFETCH(QString, input);
     QFETCH(int, field);
     const QString page = QString::fromUtf8(phoneSetupPage());
-    const QString label = "<label for=\"" + input + "\">" + LoginController::label(field).toHtmlEscaped() + "</label>";
+    const QString label =
+        "<label for=\"" + input + "\">" + LoginController::label(field).toHtmlEscaped() + "</label>";
     QVERIFY2(page.contains(label), qPrintable(label));
 }
 

@@ -2,9 +2,9 @@
 // the present moment moving on, and a walk with keys from the rail to a playing channel.
 
 #include "../player/fake_player_engine.h"
-#include "page_fixture.h"
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
+#include "page_fixture.h"
 #include "player/kivo_player.h"
 #include "screens/common/snack.h"
 #include "screens/live/live_controller.h"
@@ -312,9 +312,10 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         pixel.save(&buffer, "PNG");
         test::TestHttpServer server;
-        server.fallback([png](const httplib::Request&) { return test::Reply{.body = png, .contentType = "image/png"}; });
-        const QString name = "<b>BOLD</b><font color=\"#ff0000\">RED</font><img src=\"" +
-                             server.url("/beacon.png") + "\">";
+        server.fallback(
+            [png](const httplib::Request&) { return test::Reply{.body = png, .contentType = "image/png"}; });
+        const QString name =
+            "<b>BOLD</b><font color=\"#ff0000\">RED</font><img src=\"" + server.url("/beacon.png") + "\">";
         const QString group = "<i>News</i><img src=\"" + server.url("/group-beacon.png") + "\">";
         CatalogSnapshot snapshot;
         snapshot.liveCategories = {{.categoryId = "g", .categoryName = group}};

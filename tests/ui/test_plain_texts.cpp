@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-
 // Declared before any raw string literal, which moc cannot read past.
 class TestPlainTexts : public QObject {
     Q_OBJECT
@@ -80,7 +79,8 @@ struct Missing {
 QList<Missing> textsWithoutPlainFormat(const QString& file, const QString& source) {
     static const QRegularExpression element(
         QString::fromLatin1(R"((?<![\w.])(Text|TextEdit|Label|TextArea)\s*\{)"));
-    static const QRegularExpression plain(QString::fromLatin1(R"(\btextFormat\s*:\s*(Text|TextEdit)\.PlainText\b)"));
+    static const QRegularExpression plain(
+        QString::fromLatin1(R"(\btextFormat\s*:\s*(Text|TextEdit)\.PlainText\b)"));
     const QString code = withoutCommentsAndStrings(source);
     QList<Missing> missing;
     for (auto it = element.globalMatch(code); it.hasNext();) {
@@ -102,15 +102,15 @@ void TestPlainTexts::theCheckFindsWhatItIsFor_data() {
     QTest::newRow("rich on purpose") << "Text { textFormat: Text.RichText }" << 1;
     QTest::newRow("only a child is plain")
         << "Text {\n  text: name\n  Text { textFormat: Text.PlainText }\n}" << 1;
-    QTest::newRow("a component built on Text")
-        << "Item { component Heading: Text {\n text: name\n } }" << 1;
+    QTest::newRow("a component built on Text") << "Item { component Heading: Text {\n text: name\n } }" << 1;
     QTest::newRow("words in strings and comments do not count")
-        << "Item {\n // Text {\n  property string s: \"Text {\"\n  Text { // textFormat: Text.PlainText\n  }\n}"
+        << "Item {\n // Text {\n  property string s: \"Text {\"\n  Text { // textFormat: Text.PlainText\n  "
+           "}\n}"
         << 1;
     QTest::newRow("an editable text") << "TextEdit { text: name }" << 1;
     QTest::newRow("an editable plain text") << "TextEdit { textFormat: TextEdit.PlainText }" << 0;
-    QTest::newRow("enum values are no elements") << "Text { textFormat: Text.PlainText; elide: Text.ElideRight }"
-                                                 << 0;
+    QTest::newRow("enum values are no elements")
+        << "Text { textFormat: Text.PlainText; elide: Text.ElideRight }" << 0;
 }
 
 void TestPlainTexts::theCheckFindsWhatItIsFor() {
@@ -123,12 +123,14 @@ void TestPlainTexts::everyTextOfTheProductIsPlain() {
     const QString root = QStringLiteral(KIVO_SOURCE_DIR "/src");
     QStringList failures;
     int files = 0;
-    for (QDirIterator it(root, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(root, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
         const QString path = it.next();
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
         ++files;
-        for (const Missing& m : textsWithoutPlainFormat(path.mid(root.size() + 1), QString::fromUtf8(file.readAll())))
+        for (const Missing& m :
+             textsWithoutPlainFormat(path.mid(root.size() + 1), QString::fromUtf8(file.readAll())))
             failures.append(QStringLiteral("%1:%2").arg(m.file).arg(m.line));
     }
     QVERIFY2(files > 20, "the screens' QML files were not found");
