@@ -24,6 +24,21 @@ std::unique_ptr<OneShotTimer> makeStallTimer(const DesktopPlayer::Settings& sett
     return settings.stallTimer ? settings.stallTimer() : makeQtOneShotTimer();
 }
 
+// mpv's options for this one file. An address that is no network stream is a file on disk
+// the viewer chose (the catalogue lets no other through), so what it names beside it may
+// be read too; a network stream may pull in network streams only.
+QString fileOptions(const QString& url, qint64 startMs) {
+    const MpvClient::Reach reach = isPlayableAddress(url, AddressOrigin::Remote)
+                                       ? MpvClient::Reach::Network
+                                       : MpvClient::Reach::LocalFiles;
+    // Written with its length before it (mpv's "%n%" form): the value holds commas.
+    const QByteArray demuxer = MpvClient::demuxerOptions(reach).toUtf8();
+    QString options = QStringLiteral("demuxer-lavf-o=%%1%").arg(demuxer.size()) + QString::fromUtf8(demuxer);
+    if (startMs >= 1)
+        options += QStringLiteral(",start=") + QString::number(double(startMs) / 1000.0, 'f', 3);
+    return options;
+}
+
 } // namespace
 
 DesktopPlayer::DesktopPlayer(EventSink onEvent) : DesktopPlayer(std::move(onEvent), Settings{}) {}
@@ -170,9 +185,7 @@ QCoro::Task<void> DesktopPlayer::_load(QString url, qint64 startMs, quint64 gene
     if (generation != _generation)
         co_return;
     QStringList args;
-    args << url << QString::fromLatin1("replace");
-    if (startMs >= 1)
-        args.append(QString::fromLatin1("start=") + QString::number(double(startMs) / 1000.0, 'f', 3));
+    args << url << QString::fromLatin1("replace") << fileOptions(url, startMs);
     const int loaded = co_await _client.load(args);
     Q_UNUSED(loaded); // a failure reaches the facade as an "error" event
 }

@@ -47,12 +47,27 @@ struct MpvClient::LoadAwaiter {
 namespace {
 
 constexpr const char* kNoHiddenReconnects = "reconnect=0,reconnect_streamed=0,reconnect_on_network_error=0";
+
+} // namespace
+
 // A playlist that cannot be reloaded, or stays unchanged for five reloads, ends the stream.
-// What a stream may pull in by itself (HLS segments and keys, DASH parts) is held to the
-// protocols a stream address may name: no subprocesses, no pipes, no other devices.
-constexpr const char* kDemuxerOptions =
-    "reconnect=0,reconnect_streamed=0,reconnect_on_network_error=0,max_reload=2,m3u8_hold_counters=5,"
-    "protocol_whitelist=[file,http,https,tcp,tls,crypto,httpproxy,rtmp,rtmps,rtsp,rtp,srtp,udp]";
+// What a stream may pull in by itself (HLS variants, segments and keys, DASH parts) is held
+// to network protocols: a provider's playlist naming "file:///home/…/x.ts" must not make the
+// player read the viewer's files. "crypto" opens its inner address through the same list,
+// and "data" carries bytes written into the playlist itself. Only a playlist the viewer
+// chose on disk may name files beside it.
+QString MpvClient::demuxerOptions(Reach reach) {
+    const QString protocols = reach == Reach::LocalFiles
+                                  ? QStringLiteral("file,http,https,tcp,tls,crypto,data,httpproxy,rtmp,rtmps,"
+                                                   "rtsp,rtp,srtp,udp")
+                                  : QStringLiteral("http,https,tcp,tls,crypto,data,httpproxy,rtmp,rtmps,rtsp,"
+                                                   "rtp,srtp,udp");
+    return QStringLiteral("reconnect=0,reconnect_streamed=0,reconnect_on_network_error=0,max_reload=2,"
+                          "m3u8_hold_counters=5,protocol_whitelist=[") +
+           protocols + QLatin1Char(']');
+}
+
+namespace {
 
 mpv_handle* createHandle(const MpvClient::Options& options) {
     // mpv refuses to start when the decimal separator of the locale is not '.'.
@@ -86,7 +101,8 @@ mpv_handle* createHandle(const MpvClient::Options& options) {
     // HLS playlist) while the screen stays black.
     option("network-timeout", "10");
     option("stream-lavf-o", kNoHiddenReconnects);
-    option("demuxer-lavf-o", kDemuxerOptions);
+    // Network only unless a file asks for more (see DesktopPlayer::_load).
+    option("demuxer-lavf-o", MpvClient::demuxerOptions(MpvClient::Reach::Network).toUtf8().constData());
     if (mpv().initialize(handle) < 0)
         qFatal("libmpv could not be initialised");
     return handle;

@@ -35,6 +35,14 @@ public:
     // The answer to a request once the client is closed; never one of mpv's codes.
     static constexpr int closed = -1000;
 
+    // What the demuxer may open by itself besides the address it was given.
+    enum class Reach {
+        Network,    // network protocols only: every address that is not a file on disk
+        LocalFiles, // also files on disk: a local file or playlist the viewer chose
+    };
+    // mpv's "demuxer-lavf-o" for that reach, FFmpeg's own retries turned off.
+    static QString demuxerOptions(Reach reach);
+
     MpvClient(Options options, EventHandler handler);
     ~MpvClient() override;
 

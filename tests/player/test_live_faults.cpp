@@ -168,7 +168,10 @@ private slots:
         const QVariantMap demuxer = harness.engine->propertyValue("demuxer-lavf-o").toMap();
         QCOMPARE(demuxer.value("reconnect").toString(), "0");
         QCOMPARE(demuxer.value("m3u8_hold_counters").toString(), "5");
-        QVERIFY(demuxer.value("protocol_whitelist").toString().startsWith("file,http,https,"));
+        // A file on disk the viewer chose may name the files beside it (test_stream_reach
+        // shows that a stream from a server may not).
+        const QStringList protocols = demuxer.value("protocol_whitelist").toString().split(',');
+        QVERIFY(protocols.contains("https") && protocols.contains("crypto") && protocols.contains("file"));
         runSync(harness.engine->stop());
     }
 
