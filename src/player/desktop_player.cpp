@@ -34,6 +34,9 @@ QString fileOptions(const QString& url, qint64 startMs) {
     // Written with its length before it (mpv's "%n%" form): the value holds commas.
     const QByteArray demuxer = MpvClient::demuxerOptions(reach).toUtf8();
     QString options = QStringLiteral("demuxer-lavf-o=%%1%").arg(demuxer.size()) + QString::fromUtf8(demuxer);
+    // Playing from its first frame, whatever the file before left: mpv pauses a file that
+    // reached its end (keep-open), and a pause that mpv took back at once is never reported.
+    options += QStringLiteral(",pause=no");
     if (startMs >= 1)
         options += QStringLiteral(",start=") + QString::number(double(startMs) / 1000.0, 'f', 3);
     return options;
@@ -48,7 +51,8 @@ DesktopPlayer::DesktopPlayer(EventSink onEvent, Settings settings)
       _client(MpvClient::Options{.videoOutput = settings.videoOutput, .audioOutput = settings.audioOutput},
               [this](const mpv_event& event) { _onMpvEvent(event); }),
       _reconnectPolicy(settings.reconnectStep, makeReconnectTimer(settings), [this] { _reopen(); }),
-      _stallTimeout(settings.stallTimeout), _stallWatch(makeStallTimer(settings)) {}
+      _stallTimeout(settings.stallTimeout), _openTimeout(settings.openTimeout),
+      _stallWatch(makeStallTimer(settings)) {}
 
 DesktopPlayer::~DesktopPlayer() {
     // Closing the client resumes whatever waits for mpv, here, while every member
@@ -76,8 +80,14 @@ void DesktopPlayer::_onMpvEvent(const mpv_event& event) {
     if (event.event_id == MPV_EVENT_START_FILE)
         _onMpvEvent(mpv_event{.event_id = MPV_EVENT_NONE});
     const MpvState::Change change = _mpvState.apply(event);
-    if (change.nowPlaying)
+    // An attempt already given up that plays on from its buffer is no success.
+    if (change.nowPlaying && !_reconnectPolicy.waiting()) {
         _reconnectPolicy.onPlaying();
+        if (!_opened) {
+            _opened = true;
+            _watchForStall();
+        }
+    }
     // Every step forward of a live stream puts the stall off again.
     if (_live && _stallWatch->pending()) {
         const qint64 positionMs = _mpvState.positionMs();
@@ -133,6 +143,7 @@ QCoro::Task<void> DesktopPlayer::open(QVariantMap arguments) {
     // Watched from the first request on: a source that accepts and then sends nothing
     // stalls before it ever plays.
     _lastPositionMs = -1;
+    _opened = false;
     _watchForStall();
     const qint64 start = arguments.value(QString::fromLatin1("startMs")).toLongLong();
 
@@ -261,7 +272,12 @@ QCoro::Task<void> DesktopPlayer::setSubtitleScale(double scale) {
 }
 
 void DesktopPlayer::_state() {
-    _onEvent(_mpvState.stateEvent(_live));
+    QVariantMap event = _mpvState.stateEvent(_live);
+    // A live attempt given up plays on from what it had buffered until mpv lets it go: it
+    // is not playing, or "Reconnecting… (n)" would leave the screen before the next try.
+    if (_live && _reconnectPolicy.waiting())
+        event.insert(QStringLiteral("playing"), false);
+    _onEvent(event);
 }
 
 void DesktopPlayer::_tracks() {
@@ -307,13 +323,14 @@ void DesktopPlayer::_reopen() {
         return;
     _pausedByUser = false;
     _lastPositionMs = -1;
+    _opened = false;
     _watchForStall();
     _load(*_url, 0, _generation);
 }
 
 void DesktopPlayer::_watchForStall() {
     if (_live && _url && !_pausedByUser && !_reconnectPolicy.waiting())
-        _stallWatch->start(_stallTimeout, [this] { _onStalled(); });
+        _stallWatch->start(_opened ? _stallTimeout : _openTimeout, [this] { _onStalled(); });
     else
         _stallWatch->cancel();
 }

@@ -35,6 +35,11 @@ public:
         // it, has stalled (a source that keeps its connection open and sends nothing)
         // and is reconnected like a failed one.
         std::chrono::milliseconds stallTimeout{8000};
+        // Until an attempt shows its first frame it may wait longer: opening a channel
+        // takes a few requests one after the other (the playlist twice, a segment; a look
+        // at the end of a stream), and a server may take up to mpv's network time-out
+        // (10 s) for the first byte of each. A request that waits longer fails by itself.
+        std::chrono::milliseconds openTimeout{30000};
         // Makes the timer the stall watch waits on; empty: a QTimer.
         std::function<std::unique_ptr<OneShotTimer>()> stallTimer;
     };
@@ -96,6 +101,9 @@ private:
     MpvState _mpvState;
     ReconnectPolicy _reconnectPolicy;
     std::chrono::milliseconds _stallTimeout;
+    std::chrono::milliseconds _openTimeout;
+    // The attempt under way has shown its first frame.
+    bool _opened = false;
     std::unique_ptr<OneShotTimer> _stallWatch;
     qint64 _lastPositionMs = -1;
     bool _pausedByUser = false;

@@ -10,10 +10,11 @@
 
 namespace kivo::test {
 
-// The tests' live stream (the HLS copy of the player media, without its end marker)
-// served on 127.0.0.1 through a fault the test chooses: the source misbehaves for
-// every request until the test's clock reaches the moment it returns, then serves
-// the stream as it is.
+// The tests' live stream served on 127.0.0.1 through a fault the test chooses: the
+// source misbehaves for every request until the test's clock reaches the moment it
+// returns, then serves the stream as it is. The stream is live as a channel is: a
+// window of three 2 s segments that moves on with the real time, over the HLS copy of
+// the player media played in a loop.
 class LiveFaultProxy {
 public:
     enum class Fault {
@@ -22,7 +23,9 @@ public:
         Stall, // the connection stays open and nothing is sent
         Status5xx,
         Status403,
-        Trickle, // a few bytes every few hundred milliseconds
+        Trickle,   // a few bytes every few hundred milliseconds
+        Cut,       // half of the declared body, then the connection closes
+        SlowStart, // every answer starts after 5 s of real time, then comes whole
     };
 
     // `now` reads the test's clock: time passes only when the test moves it.

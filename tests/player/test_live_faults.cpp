@@ -69,9 +69,11 @@ private slots:
         while (playerTime->load() < sourceReturnsAfter.count()) {
             QVERIFY(QTest::qWaitFor([&] { return proxy.openCount() > attempt; }, 15000));
             if (seenByStallWatch) {
-                // Nothing arrives; the watch is what notices it, within 10 s.
+                // Nothing useful arrives; the watch is what notices it. No attempt has
+                // shown a frame yet, so it allows the opening its 30 s (a blocked read
+                // would fail by itself after mpv's 10 s).
                 QVERIFY(stall->pending);
-                QVERIFY(stall->lastDelay <= 10s);
+                QCOMPARE(stall->lastDelay, 30s);
                 QVERIFY(ManualTimer::fire(*stall));
             }
             ++attempt;
@@ -152,6 +154,86 @@ private slots:
             15000));
         QCOMPARE(harness.ofType("reconnecting").size(), 1);
         QVERIFY(stall->pending);
+        runSync(harness.engine->stop());
+    }
+
+    // A source that fails once while the channel plays and is healthy again at once: the
+    // first reconnection plays. Until it does, nothing reports the failed attempt as
+    // playing (that would take "Reconnecting… (1)" off the screen over a frozen picture).
+    // mpv notices a cut body itself (the stream ends); a reset or a stall with the
+    // connection open may leave it waiting, and the stall watch then sees it.
+    void firstReconnectionPlaysWhenTheSourceIsBackAtOnce_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("connection reset") << Fault::Reset;
+        QTest::newRow("stall with the connection open") << Fault::Stall;
+        QTest::newRow("cut body") << Fault::Cut;
+    }
+    void firstReconnectionPlaysWhenTheSourceIsBackAtOnce() {
+        QFETCH(Fault, fault);
+        auto playerTime = std::make_shared<std::atomic<qint64>>(0);
+        LiveFaultProxy proxy([playerTime] { return std::chrono::milliseconds(playerTime->load()); });
+        const auto reconnect = std::make_shared<ManualTimer::Record>();
+        const auto stall = std::make_shared<ManualTimer::Record>();
+        EngineHarness harness(2000ms, reconnect, stall);
+        runSync(harness.engine->open(liveArgs(proxy.url())));
+        QVERIFY(harness.waitForPlaying());
+
+        // Back as soon as the player's clock moves on, which it does only by the wait
+        // before the first reconnection.
+        proxy.fail(fault, 1ms);
+        QVERIFY(QTest::qWaitFor([&] { return proxy.failedOpenCount() > 0; }, 15000));
+        const auto announced = [&] { return !harness.ofType("reconnecting").isEmpty(); };
+        // mpv's own notice comes within a few seconds when it comes at all.
+        if (!QTest::qWaitFor(announced, fault == Fault::Cut ? 15000 : 3000))
+            QVERIFY(ManualTimer::fire(*stall));
+        QVERIFY(announced());
+        QCOMPARE(reconnect->lastDelay, 2000ms);
+        qsizetype announcedAt = 0;
+        while (harness.seen[announcedAt].event.value("type").toString() != "reconnecting")
+            ++announcedAt;
+        // The wait lets the failed attempt come to rest as it would in 2 s: stopped, or
+        // held paused at its end by mpv; what it still reports comes in meanwhile.
+        QVERIFY(harness.waitUntilSettled());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return harness.engine->propertyValue("idle-active").toBool() ||
+                       harness.engine->propertyValue("pause").toBool();
+            },
+            10000));
+
+        *playerTime += reconnect->lastDelay.count();
+        const qsizetype reopenedAt = harness.seen.size();
+        QVERIFY(ManualTimer::fire(*reconnect));
+        for (qsizetype i = announcedAt; i < reopenedAt; ++i)
+            QVERIFY2(!harness.seen[i].event.value("playing").toBool(),
+                     "the failed attempt showed as playing");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (qsizetype i = reopenedAt; i < harness.seen.size(); ++i)
+                             if (harness.seen[i].event.value("playing").toBool())
+                                 return true;
+                         return false;
+                     },
+                     15000),
+                 "the first reconnection did not play");
+        QCOMPARE(harness.ofType("reconnecting").size(), 1);
+        QCOMPARE(harness.ofType("error").size(), 0);
+        runSync(harness.engine->stop());
+    }
+
+    // A server that takes 5 s to send the first byte of every answer, as many do: opening
+    // takes a few such requests one after the other, and the channel plays at the first
+    // try. The engine's own timers run here, as in the program.
+    void slowFirstBytesOpenAtTheFirstTry() {
+        LiveFaultProxy proxy([] { return std::chrono::milliseconds(0); });
+        proxy.fail(Fault::SlowStart);
+        EngineHarness harness;
+        runSync(harness.engine->open(liveArgs(proxy.url())));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return harness.waitForPlaying(0) || !harness.ofType("reconnecting").isEmpty(); }, 60000));
+        QCOMPARE(harness.ofType("reconnecting").size(), 0);
+        QVERIFY(harness.waitForPlaying(0));
+        QCOMPARE(harness.ofType("error").size(), 0);
         runSync(harness.engine->stop());
     }
 
