@@ -24,6 +24,10 @@ std::unique_ptr<OneShotTimer> makeStallTimer(const DesktopPlayer::Settings& sett
     return settings.stallTimer ? settings.stallTimer() : makeQtOneShotTimer();
 }
 
+std::unique_ptr<OneShotTimer> makeCutShortTimer(const DesktopPlayer::Settings& settings) {
+    return settings.cutShortTimer ? settings.cutShortTimer() : makeQtOneShotTimer();
+}
+
 // mpv's options for this one file. An address that is no network stream is a file on disk
 // the viewer chose (the catalogue lets no other through), so what it names beside it may
 // be read too; a network stream may pull in network streams only.
@@ -52,7 +56,8 @@ DesktopPlayer::DesktopPlayer(EventSink onEvent, Settings settings)
               [this](const mpv_event& event) { _onMpvEvent(event); }),
       _reconnectPolicy(settings.reconnectStep, makeReconnectTimer(settings), [this] { _reopen(); }),
       _stallTimeout(settings.stallTimeout), _openTimeout(settings.openTimeout),
-      _stallWatch(makeStallTimer(settings)) {}
+      _stallWatch(makeStallTimer(settings)), _cutShortReport(settings.cutShortReport),
+      _cutShortTimer(makeCutShortTimer(settings)) {}
 
 DesktopPlayer::~DesktopPlayer() {
     // Closing the client resumes whatever waits for mpv, here, while every member
@@ -61,6 +66,7 @@ DesktopPlayer::~DesktopPlayer() {
     _url.reset();
     _reconnectPolicy.cancel();
     _stallWatch->cancel();
+    _cutShortTimer->cancel();
     _client.close();
 }
 
@@ -102,6 +108,7 @@ void DesktopPlayer::_onMpvEvent(const mpv_event& event) {
         _reconnect();
     else if (change.state)
         _state();
+    _reportWhileCutShort();
     if (change.tracks)
         _tracks();
     if (change.subtitleText)
@@ -225,6 +232,7 @@ QCoro::Task<void> DesktopPlayer::seekTo(qint64 ms) {
 QCoro::Task<void> DesktopPlayer::stop() {
     _reconnectPolicy.cancel();
     _stallWatch->cancel();
+    _cutShortTimer->cancel();
     _url.reset();
     ++_generation;
     const int result = co_await _client.stop();
@@ -343,6 +351,18 @@ void DesktopPlayer::_onStalled() {
     _reconnect();
     if (_reconnectPolicy.waiting())
         _client.command(QStringList() << QStringLiteral("stop"));
+}
+
+void DesktopPlayer::_reportWhileCutShort() {
+    if (!_url || !_mpvState.cutShort(_live)) {
+        _cutShortTimer->cancel();
+        return;
+    }
+    if (!_cutShortTimer->pending())
+        _cutShortTimer->start(_cutShortReport, [this] {
+            _state();
+            _reportWhileCutShort();
+        });
 }
 
 // Failures (also a property mpv does not accept now) are ignored.

@@ -42,6 +42,12 @@ public:
         std::chrono::milliseconds openTimeout{30000};
         // Makes the timer the stall watch waits on; empty: a QTimer.
         std::function<std::unique_ptr<OneShotTimer>()> stallTimer;
+        // A film cut short stands still, and mpv reports nothing more: its state is told
+        // again this often, so that the player screen's stall check, which runs on each
+        // report, gets to reopen it.
+        std::chrono::milliseconds cutShortReport{1000};
+        // Makes the timer those reports wait on; empty: a QTimer.
+        std::function<std::unique_ptr<OneShotTimer>()> cutShortTimer;
     };
 
     explicit DesktopPlayer(EventSink onEvent);
@@ -93,6 +99,7 @@ private:
     void _onError(const QString& message);
     void _watchForStall();
     void _onStalled();
+    void _reportWhileCutShort();
     QCoro::Task<void> _setProperty(QString name, QString value);
     QCoro::Task<void> _load(QString url, qint64 startMs, quint64 generation);
 
@@ -105,6 +112,8 @@ private:
     // The attempt under way has shown its first frame.
     bool _opened = false;
     std::unique_ptr<OneShotTimer> _stallWatch;
+    std::chrono::milliseconds _cutShortReport;
+    std::unique_ptr<OneShotTimer> _cutShortTimer;
     qint64 _lastPositionMs = -1;
     bool _pausedByUser = false;
     bool _started = false;

@@ -55,6 +55,18 @@ QString stringOf(const mpv_event_property& property) {
     return {};
 }
 
+// What FFmpeg and mpv log when a read in the middle of a file fails: the source's body
+// ended before its declared length, the connection was reset, a read timed out.
+bool isReadFailure(const QString& text) {
+    static const QLatin1StringView markers[] = {
+        QLatin1StringView("Stream ends prematurely"), QLatin1StringView("Connection reset"),
+        QLatin1StringView("timed out"), QLatin1StringView("Input/output error")};
+    for (const QLatin1StringView marker : markers)
+        if (text.contains(marker, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void MpvState::observe(MpvClient& client) {
@@ -77,9 +89,12 @@ MpvState::Change MpvState::apply(const mpv_event& event) {
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
         return _onProperty(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
-    case MPV_EVENT_LOG_MESSAGE:
-        _failure.noteLogLine(QString::fromUtf8(static_cast<const mpv_event_log_message*>(event.data)->text));
+    case MPV_EVENT_LOG_MESSAGE: {
+        const QString text = QString::fromUtf8(static_cast<const mpv_event_log_message*>(event.data)->text);
+        _failure.noteLogLine(text);
+        _readFailed = _readFailed || isReadFailure(text);
         break;
+    }
     case MPV_EVENT_NONE:
         // mpv gives out log lines after the events queued with them: a failure is told
         // once the queue is empty, with the cause its lines gave.
@@ -88,6 +103,11 @@ MpvState::Change MpvState::apply(const mpv_event& event) {
         break;
     case MPV_EVENT_START_FILE:
         _failure.reset();
+        _readFailed = false;
+        // mpv tells the previous file's end is gone only after this event: until then the
+        // new file would show as ended, and the old length would judge its position.
+        _eofReached = false;
+        _durationSec = 0;
         _loading = true;
         _restarted = false;
         change.nowPlaying = _updatePlaying();
@@ -205,15 +225,26 @@ bool MpvState::_updatePlaying() {
     return playing;
 }
 
+bool MpvState::cutShort(bool live) const {
+    if (live || !_eofReached)
+        return false;
+    // mpv ends a file whose source stopped (a read that timed out, a body cut off) as if
+    // it were complete; only the position tells, or the failure FFmpeg logged on the way.
+    return _readFailed || (_durationSec > 0 && _timePos < _durationSec * kEndShare);
+}
+
 QVariantMap MpvState::stateEvent(bool live) const {
+    // A file cut short waits for data that will not come by itself: the player screen
+    // treats that as a stall (it reopens the file where it stopped), never as the end.
+    const bool waiting = cutShort(live);
     return QVariantMap{
         {QStringLiteral("type"), QStringLiteral("state")},
         {QStringLiteral("positionMs"), qint64(_timePos * 1000.0)},
         {QStringLiteral("durationMs"), live ? qint64(0) : qint64(_durationSec * 1000.0)},
         {QStringLiteral("bufferedMs"), qint64(_cacheTime * 1000.0)},
         {QStringLiteral("playing"), _playing},
-        {QStringLiteral("buffering"), _pausedForCache || _loading || _seeking},
-        {QStringLiteral("ended"), !live && _eofReached},
+        {QStringLiteral("buffering"), _pausedForCache || _loading || _seeking || waiting},
+        {QStringLiteral("ended"), !live && _eofReached && !waiting},
         {QStringLiteral("live"), live},
     };
 }

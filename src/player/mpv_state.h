@@ -35,6 +35,11 @@ public:
 
     // `live`: the open item is a live stream, which has no length and no end.
     QVariantMap stateEvent(bool live) const;
+    // mpv is at the end of a film or episode that did not play to its end: a read failed
+    // on the way, or the end came before 98 % of the known length. That is a stall.
+    bool cutShort(bool live) const;
+    // The share of a known length before which an end of file is no end.
+    static constexpr double kEndShare = 0.98;
     // `added`: the subtitle files handed over since the item was opened.
     QVariantMap tracksEvent(const QStringList& added) const;
 
@@ -74,9 +79,10 @@ private:
     bool _paused = false;
     bool _pausedForCache = false;
     bool _eofReached = false;
-    bool _loading = false;   // between start of a file and its first frame
-    bool _seeking = false;   // between a seek and playback resuming
-    bool _restarted = false; // playback has begun for the current file
+    bool _readFailed = false; // FFmpeg logged a failed read since the file started
+    bool _loading = false;    // between start of a file and its first frame
+    bool _seeking = false;    // between a seek and playback resuming
+    bool _restarted = false;  // playback has begun for the current file
     bool _playing = false;
     QList<Track> _audioTracks;
     QList<Track> _textTracks;

@@ -22,10 +22,12 @@ public:
     };
 
     // With `reconnectTimer`, reconnections wait on a timer the test fires by hand; with
-    // `stallTimer`, so does the stall watch of live streams.
+    // `stallTimer`, so does the stall watch of live streams, and with `cutShortTimer` the
+    // reports of a film cut short.
     explicit EngineHarness(std::chrono::milliseconds reconnectStep = std::chrono::milliseconds(2000),
                            std::shared_ptr<ManualTimer::Record> reconnectTimer = nullptr,
-                           std::shared_ptr<ManualTimer::Record> stallTimer = nullptr) {
+                           std::shared_ptr<ManualTimer::Record> stallTimer = nullptr,
+                           std::shared_ptr<ManualTimer::Record> cutShortTimer = nullptr) {
         _clock.start();
         DesktopPlayer::Settings settings{
             .videoOutput = false, .audioOutput = false, .reconnectStep = reconnectStep};
@@ -35,6 +37,8 @@ public:
             };
         if (stallTimer)
             settings.stallTimer = [stallTimer] { return std::make_unique<ManualTimer>(stallTimer); };
+        if (cutShortTimer)
+            settings.cutShortTimer = [cutShortTimer] { return std::make_unique<ManualTimer>(cutShortTimer); };
         engine = std::make_unique<DesktopPlayer>(
             [this](const QVariant& event) {
                 seen.append(Seen{event.toMap(), _clock.elapsed()});

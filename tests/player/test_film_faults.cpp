@@ -1,0 +1,120 @@
+// Films whose source stops in the middle, through the real engine on real libmpv: mpv
+// ends such a file as if it were complete, and the engine reports a stall instead, so
+// that the player screen reopens the film where it stopped (and never saves that point
+// as the end).
+#include "engine_harness.h"
+#include "manual_timer.h"
+#include "player_media.h"
+#include "support/run_sync.h"
+
+#include <QFile>
+#include <QTest>
+#include <atomic>
+
+using namespace std::chrono_literals;
+using kivo::test::EngineHarness;
+using kivo::test::Gate;
+using kivo::test::ManualTimer;
+using kivo::test::PlayerMedia;
+using kivo::test::Reply;
+using kivo::test::runSync;
+using kivo::test::TestHttpServer;
+
+namespace {
+
+QVariantMap filmArgs(const QString& url, qint64 startMs = 0) {
+    return {{"url", url}, {"isLive", false}, {"startMs", startMs}};
+}
+
+bool everEnded(const EngineHarness& harness) {
+    for (const QVariantMap& state : harness.ofType("state"))
+        if (state.value("ended").toBool())
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestFilmFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(PlayerMedia::get().ok(), "ffmpeg could not make the test media"); }
+
+    // The first request goes wrong, the next ones are served whole (with ranges, as
+    // servers of films do).
+    void cutShortIsAStallNotTheEnd_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<double>("share"); // of the file's bytes sent before the fault
+        // Nothing more after a third, the connection open: mpv's read gives up after its
+        // network time-out (10 s) and the file ends at about 4 s of 12.
+        QTest::newRow("stall after a third") << "stall" << 1.0 / 3;
+        QTest::newRow("body cut after a third") << "cut" << 1.0 / 3;
+        // Cut in its last bytes: the position reaches the end, but FFmpeg logged that
+        // the body ended before its declared length.
+        QTest::newRow("body cut just before its end") << "cut" << 0.998;
+    }
+    void cutShortIsAStallNotTheEnd() {
+        QFETCH(QString, fault);
+        QFETCH(double, share);
+        QFile file(PlayerMedia::get().film());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray film = file.readAll();
+        const auto held = qsizetype(double(film.size()) * share);
+        TestHttpServer server;
+        auto requests = std::make_shared<std::atomic<int>>(0);
+        server.route("/film.mkv", [film, held, fault, requests](const httplib::Request&) {
+            Reply reply{.body = film, .contentType = "video/x-matroska"};
+            if (requests->fetch_add(1) == 0) {
+                if (fault == "stall") {
+                    reply.gate = std::make_shared<Gate>();
+                    reply.holdAfterBytes = held;
+                } else {
+                    reply.cutAfterBytes = held;
+                }
+            }
+            return reply;
+        });
+        const auto cutShort = std::make_shared<ManualTimer::Record>();
+        EngineHarness harness(2000ms, nullptr, nullptr, cutShort);
+        runSync(harness.engine->open(filmArgs(server.url("/film.mkv"))));
+        QVERIFY(harness.waitForPlaying());
+        QVERIFY(QTest::qWaitFor([&] { return cutShort->pending || everEnded(harness); }, 30000));
+        QVERIFY2(!everEnded(harness), "the film was reported as ended");
+        const QVariantMap stalled = harness.last("state");
+        QCOMPARE(stalled.value("buffering").toBool(), true);
+        QCOMPARE(stalled.value("playing").toBool(), false);
+        QCOMPARE(stalled.value("ended").toBool(), false);
+        QVERIFY(!everEnded(harness));
+        QCOMPARE(harness.ofType("error").size(), 0);
+        // mpv says nothing more: the engine tells the same again, for the screen's check.
+        const qsizetype reports = harness.ofType("state").size();
+        QVERIFY(ManualTimer::fire(*cutShort));
+        QCOMPARE(harness.ofType("state").size(), reports + 1);
+        QCOMPARE(harness.last("state"), stalled);
+        QVERIFY(cutShort->pending);
+
+        // Reopened where it stopped, as the player screen does after a stall: it plays
+        // on from there and this time reaches its real end.
+        const qint64 reached = stalled.value("positionMs").toLongLong();
+        const qsizetype reopenedAt = harness.seen.size();
+        harness.engine->setPropertyNow("speed", "8");
+        runSync(harness.engine->open(filmArgs(server.url("/film.mkv"), reached)));
+        QVERIFY(!cutShort->pending);
+        QVERIFY(harness.waitFor("state", [&](const QVariantMap& e) {
+            return e.value("playing").toBool() && e.value("positionMs").toLongLong() >= reached - 1500;
+        }));
+        QVERIFY(harness.waitFor(
+            "state", [](const QVariantMap& e) { return e.value("ended").toBool(); }, 30000));
+        for (qsizetype i = reopenedAt; i < harness.seen.size(); ++i) {
+            const QVariantMap& event = harness.seen[i].event;
+            if (event.value("ended").toBool())
+                QVERIFY(event.value("positionMs").toLongLong() > 11000);
+        }
+        QVERIFY(!cutShort->pending);
+        runSync(harness.engine->stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFilmFaults)
+#include "test_film_faults.moc"
