@@ -4,7 +4,11 @@
 // as the end).
 #include "engine_harness.h"
 #include "manual_timer.h"
+#include "player/kivo_player.h"
+#include "player/screen/player_controller.h"
 #include "player_media.h"
+#include "state_fixture.h"
+#include "support/manual_clock.h"
 #include "support/run_sync.h"
 
 #include <QFile>
@@ -26,6 +30,32 @@ QVariantMap filmArgs(const QString& url, qint64 startMs = 0) {
     return {{"url", url}, {"isLive", false}, {"startMs", startMs}};
 }
 
+// The film served whole, except its first request: `fault` ("stall" or "cut") after
+// `held` bytes.
+void serveFilm(TestHttpServer& server, const QByteArray& film, qsizetype held, const QString& fault) {
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    server.route("/film.mkv", [film, held, fault, requests](const httplib::Request&) {
+        Reply reply{.body = film, .contentType = "video/x-matroska"};
+        if (requests->fetch_add(1) == 0) {
+            if (fault == "stall") {
+                reply.gate = std::make_shared<Gate>();
+                reply.holdAfterBytes = held;
+            } else {
+                reply.cutAfterBytes = held;
+            }
+        }
+        return reply;
+    });
+}
+
+QByteArray filmBytes() {
+    QFile file(PlayerMedia::get().film());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The reports of the facade's engine, fired by hand.
+const auto screenCutShort = std::make_shared<ManualTimer::Record>();
+
 bool everEnded(const EngineHarness& harness) {
     for (const QVariantMap& state : harness.ofType("state"))
         if (state.value("ended").toBool())
@@ -39,7 +69,17 @@ class TestFilmFaults : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(PlayerMedia::get().ok(), "ffmpeg could not make the test media"); }
+    void initTestCase() {
+        QVERIFY2(PlayerMedia::get().ok(), "ffmpeg could not make the test media");
+        kivo::test::setApplicationNames();
+        kivo::KivoPlayer::setEngineFactory([](kivo::PlayerEngine::EventSink sink) {
+            return std::make_unique<kivo::DesktopPlayer>(
+                std::move(sink), kivo::DesktopPlayer::Settings{
+                                     .videoOutput = false, .audioOutput = false, .cutShortTimer = [] {
+                                         return std::make_unique<ManualTimer>(screenCutShort);
+                                     }});
+        });
+    }
 
     // The first request goes wrong, the next ones are served whole (with ranges, as
     // servers of films do).
@@ -57,24 +97,10 @@ private slots:
     void cutShortIsAStallNotTheEnd() {
         QFETCH(QString, fault);
         QFETCH(double, share);
-        QFile file(PlayerMedia::get().film());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray film = file.readAll();
-        const auto held = qsizetype(double(film.size()) * share);
+        const QByteArray film = filmBytes();
+        QVERIFY(!film.isEmpty());
         TestHttpServer server;
-        auto requests = std::make_shared<std::atomic<int>>(0);
-        server.route("/film.mkv", [film, held, fault, requests](const httplib::Request&) {
-            Reply reply{.body = film, .contentType = "video/x-matroska"};
-            if (requests->fetch_add(1) == 0) {
-                if (fault == "stall") {
-                    reply.gate = std::make_shared<Gate>();
-                    reply.holdAfterBytes = held;
-                } else {
-                    reply.cutAfterBytes = held;
-                }
-            }
-            return reply;
-        });
+        serveFilm(server, film, qsizetype(double(film.size()) * share), fault);
         const auto cutShort = std::make_shared<ManualTimer::Record>();
         EngineHarness harness(2000ms, nullptr, nullptr, cutShort);
         runSync(harness.engine->open(filmArgs(server.url("/film.mkv"))));
@@ -113,6 +139,46 @@ private slots:
         }
         QVERIFY(!cutShort->pending);
         runSync(harness.engine->stop());
+    }
+
+    // The whole road on the player screen: a film whose body is cut after a third stays on
+    // screen with the spinner instead of closing as ended, and after the screen's 25 s of
+    // patience it is reopened where it stopped and plays on.
+    void playerScreenReopensAFilmCutShort() {
+        kivo::test::StateFixture fixture;
+        kivo::test::TestState app;
+        runSync(app.initStorage());
+        app.setAutoSubtitles(false);
+        const QByteArray film = filmBytes();
+        TestHttpServer server;
+        serveFilm(server, film, film.size() / 3, "cut");
+
+        kivo::KivoPlayer& player = kivo::KivoPlayer::instance();
+        kivo::test::ManualClock clock;
+        kivo::PlayRequest request;
+        request.item =
+            kivo::PlayItem::movie({.streamId = "1", .name = "Film", .streamUrl = server.url("/film.mkv")});
+        kivo::PlayerController screen(player, clock);
+        bool closeRequested = false;
+        connect(&screen, &kivo::PlayerController::closeRequested, this, [&] { closeRequested = true; });
+        screen.setState(&app);
+        screen.setRequest(&request);
+        screen.firstFrame();
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(screenCutShort->pending || player.ended(), 30000);
+        QVERIFY2(!player.ended(), "the film was taken for ended");
+        QVERIFY(player.buffering());
+        QVERIFY(screen.busy());
+        QVERIFY(!closeRequested);
+        const std::chrono::milliseconds reached = player.position();
+        QVERIFY(reached > 1s);
+
+        clock.advance(26s);
+        QVERIFY(ManualTimer::fire(*screenCutShort));
+        QCOMPARE(screen.stallRestarts(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing() && player.position() >= reached - 1500ms, 15000);
+        QVERIFY(!closeRequested);
+        QCOMPARE(player.error(), std::nullopt);
     }
 };
 
