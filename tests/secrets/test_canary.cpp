@@ -226,7 +226,7 @@ private slots:
         for (const QStringList& arguments :
              {QStringList{"profile", "list", "--json"}, QStringList{"profile", "list"}}) {
             const test::CliRun listed = cli(arguments);
-            QCOMPARE(listed.exitCode, 0);
+            QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
             verifyClean(listed, arguments.join(QLatin1Char(' ')));
         }
         const QJsonArray profiles = QJsonDocument::fromJson(cli({"profile", "list", "--json"}).out).array();
@@ -239,7 +239,7 @@ private slots:
                                                  QStringList{"profile", "show", id, "--kept", "--json"},
                                                  QStringList{"profile", "show", id}}) {
                 const test::CliRun shown = cli(arguments);
-                QCOMPARE(shown.exitCode, 0);
+                QVERIFY2(shown.exitCode == 0, qPrintable(shown.err));
                 verifyClean(shown, arguments.join(QLatin1Char(' ')));
             }
             if (object.value("type").toString() == QLatin1String("m3u")) {
