@@ -312,6 +312,44 @@ private slots:
         QVERIFY(test::settle(*_app));
     }
 
+    // An account the provider accepts but the disk has no room for: the screen says what
+    // kivo-cli says, not that the server could not be reached, and stores nothing.
+    // SQLite's own bound on the file's pages makes the disk full (no privilege needed).
+    void aFullDiskSaysSo_data() {
+        QTest::addColumn<bool>("fromPhone");
+        QTest::newRow("typed on the TV") << false;
+        QTest::newRow("sent from the phone") << true;
+    }
+    void aFullDiskSaysSo() {
+        QFETCH(bool, fromPhone);
+        const QString full("The disk is full: the account could not be saved.");
+        whenDone limited(_app->database().run([](LocalCacheDb& db) { db.limitPages(1); })); // its size now
+        test::runSync([&]() -> QCoro::Task<void> { co_await limited; }());
+        LoginController login;
+        login.setState(_app.get());
+        QSignalSpy finished(&login, &LoginController::finished);
+        // A name longer than the room left, so that the profile's row cannot fit.
+        const QString name(20000, u'n');
+        if (fromPhone) {
+            const QVariantMap details{{"type", "xtream"},
+                                      {"name", name},
+                                      {"server", _provider->server.url()},
+                                      {"username", "kivo_user"},
+                                      {"password", "S3cretPass"}};
+            QCOMPARE(test::runSync(login._fromPhone(details)), std::optional<QString>(full));
+        } else {
+            const QStringList texts{name, _provider->server.url(), "kivo_user", "S3cretPass"};
+            for (int field = 0; field < texts.size(); ++field)
+                login.setText(field, texts.at(field));
+            login.submit();
+            QVERIFY(waitIdle(login));
+        }
+        QCOMPARE(login.error(), full);
+        QVERIFY(!login.busy());
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(_app->profiles().isEmpty());
+    }
+
     // The site's own addresses when nothing points the lists elsewhere.
     void freeListAddressesOfTheSite() {
         qunsetenv("KIVO_FREE_PLAYLIST_BASE");
@@ -449,8 +487,10 @@ private slots:
         QNetworkAccessManager network;
         QNetworkRequest request(phone);
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        const QJsonObject form{{"type", "m3u"}, {"name", "From the phone"}, {"server", ""}, {"username", ""},
-                               {"password", ""}, {"m3u", _provider->server.url() + "/list.m3u"}, {"epg", ""}};
+        const QJsonObject form{{"type", "m3u"},  {"name", "From the phone"},
+                               {"server", ""},   {"username", ""},
+                               {"password", ""}, {"m3u", _provider->server.url() + "/list.m3u"},
+                               {"epg", ""}};
         std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(form).toJson()));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
         QCOMPARE(reply->readAll(), QByteArray(R"({"ok":true,"error":null})"));

@@ -1,5 +1,6 @@
 #include "account_check.h"
 
+#include "state/app_state.h"
 #include "state/build_settings.h"
 
 #include <QDateTime>
@@ -7,6 +8,10 @@
 namespace kivo::account {
 
 QString checkFailureMessage(std::exception_ptr failure, const QString& otherwise) {
+    // An account that checked out but could not be stored says so, as kivo-cli does:
+    // trying the server again would not help.
+    if (const std::optional<QString> saving = AppState::savingFailureMessage(failure))
+        return *saving;
     try {
         std::rethrow_exception(failure);
     } catch (const IptvLoginException& refusal) {

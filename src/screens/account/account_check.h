@@ -26,8 +26,10 @@ inline const QString screenClosedMessage =
 inline const QString alreadyCheckingMessage =
     QStringLiteral("The TV is already checking an account. Wait a moment.");
 
-// What a failed check of a typed account shows: a provider's refusal word for word,
-// anything else the fixed unreachable sentence. Descriptions of transfer failures are
+// What a failed check of a typed account shows: a provider's refusal word for word, an
+// account that could not be stored the sentence AppState::savingFailureMessage gives
+// ("The disk is full: the account could not be saved."), anything else the fixed
+// unreachable sentence. Descriptions of transfer failures are
 // never shown, so no address with credentials in it can reach the screen.
 QString checkFailureMessage(std::exception_ptr failure, const QString& otherwise = unreachableMessage);
 
