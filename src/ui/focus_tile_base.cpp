@@ -1,6 +1,7 @@
 #include "ui/focus_tile_base.h"
 
 #include "ui/focus_keeper.h"
+#include "ui/pointer_highlight.h"
 #include "ui/traversal.h"
 
 #include <QCursor>
@@ -66,6 +67,12 @@ qreal centredPosition(qreal rectCentre, qreal viewSize, qreal origin, qreal cont
     const qreal lowest = origin - marginBefore;
     const qreal highest = std::max(lowest, origin + contentSize + marginAfter - viewSize);
     return std::clamp(wanted, lowest, highest);
+}
+
+// Whether the pointer itself moved. Qt also sends hover events when items move under a
+// pointer at rest (once a frame while anything changed), at the same position as before.
+bool pointerMoved(const QHoverEvent& event) {
+    return event.position() != event.oldPosF();
 }
 
 } // namespace
@@ -177,7 +184,18 @@ void FocusTileBase::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void FocusTileBase::hoverEnterEvent(QHoverEvent* event) {
-    _setHovered(true);
+    if (pointerMoved(*event)) {
+        _setHovered(true);
+    }
+    event->ignore();
+}
+
+// A pointer that rested on the tile, or that a key press took the highlight from, lights
+// the tile up again once it moves.
+void FocusTileBase::hoverMoveEvent(QHoverEvent* event) {
+    if (pointerMoved(*event)) {
+        _setHovered(true);
+    }
     event->ignore();
 }
 
@@ -220,6 +238,9 @@ void FocusTileBase::itemChange(ItemChange change, const ItemChangeData& data) {
             scrollIntoView();
         }
     } else if (change == ItemSceneChange || (change == ItemVisibleHasChanged && data.boolValue)) {
+        if (change == ItemSceneChange) {
+            PointerHighlight::of(data.window);
+        }
         _scheduleAutofocus();
     }
 }

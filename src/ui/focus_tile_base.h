@@ -17,6 +17,10 @@ inline constexpr char kEnsureVisibleScroll[] = "kivoEnsureVisible_";
 // handlers and the scale animation). OK runs `select` on release, OK held for
 // okHoldTime runs `longPress` once (TileKeyState), a tap runs `tap` (or `select` when
 // nothing listens to `tap`), a right click or touch long-press runs `longPress`.
+// The tile is `highlighted` (drawn as focused) while it has the focus or is `hovered`:
+// the pointer moved onto it or over it. A tile that comes under a pointer at rest (a
+// screen shown again, rows rebuilt, a list scrolled by the keys) is not hovered, and a
+// key press ends every hover (PointerHighlight): only the focus shows then.
 class FocusTileBase : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -42,6 +46,8 @@ public:
     QString itemKey() const { return _itemKey; }
     void setItemKey(const QString& value);
     bool highlighted() const { return _hovered || hasActiveFocus(); }
+    // The keys took over: the tile no longer looks hovered until the pointer moves over it.
+    void dropHover() { _setHovered(false); }
 
     // The pointer paths, called by FocusTile.qml's handlers.
     Q_INVOKABLE void pointerTap();
@@ -73,6 +79,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void hoverEnterEvent(QHoverEvent* event) override;
+    void hoverMoveEvent(QHoverEvent* event) override;
     void hoverLeaveEvent(QHoverEvent* event) override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
     void componentComplete() override;

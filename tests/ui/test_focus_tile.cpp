@@ -65,6 +65,17 @@ QPoint centreOf(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
+// The tiles drawn as focused, by name.
+QStringList lit(const QuickScene& scene) {
+    QStringList names;
+    for (FocusTileBase* tile : FocusTileBase::tilesOf(&scene.window)) {
+        if (tile->isVisible() && tile->highlighted())
+            names.append(tile->objectName());
+    }
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 class TestFocusTile : public QObject {
@@ -265,6 +276,40 @@ private slots:
         QTest::mouseMove(&scene.window, centreOf(b));
         QTRY_VERIFY(b->highlighted());
         QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    // The pointer lights the tile it moves over, beside the focus; a key press hands the
+    // highlight back to the focus alone, and rows that the keys scroll under the pointer
+    // at rest stay dark. Moving the pointer again lights the tile under it.
+    void thePointerLightsATileOnlyWhileItMoves() {
+        QuickScene scene(rowsScene);
+        QVERIFY(scene.ok);
+        QTRY_COMPARE(scene.focusedName(), QString("a"));
+        QTRY_VERIFY(scene.find("row4"));
+        const QPoint resting = centreOf(scene.find("row4"));
+        QTest::mouseMove(&scene.window, resting + QPoint(0, 1));
+        QTest::mouseMove(&scene.window, resting);
+        QTRY_COMPARE(lit(scene), (QStringList{"a", "row4"}));
+
+        scene.tapKey(Qt::Key_Down);
+        QCOMPARE(scene.focusedName(), QString("row0"));
+        QVERIFY(scene.nextFrame());
+        QCOMPARE(lit(scene), QStringList{"row0"});
+        QTest::mouseMove(&scene.window, resting + QPoint(3, 0));
+        QTRY_COMPARE(lit(scene), (QStringList{"row0", "row4"}));
+
+        // Down the list: it scrolls the focused row to the middle, under the pointer.
+        for (int i = 0; i < 8; ++i)
+            scene.tapKey(Qt::Key_Down);
+        QCOMPARE(scene.focusedName(), QString("row8"));
+        QTRY_COMPARE(scene.find("list")->property("contentY").toReal(), 8 * 60.0 + 30 - 150);
+        QVERIFY(scene.nextFrame());
+        QVERIFY(scene.nextFrame());
+        auto* under = scene.find("row10");
+        QVERIFY(under && under->contains(under->mapFromScene(resting + QPoint(3, 0))));
+        QCOMPARE(lit(scene), QStringList{"row8"});
+        QTest::mouseMove(&scene.window, resting);
+        QTRY_COMPARE(lit(scene), (QStringList{"row10", "row8"}));
     }
 
     void backspaceEditsAFieldAndGoesBackElsewhere() {
