@@ -1,16 +1,24 @@
 // The Settings page: the accounts with the one in use, switching and deleting (asked
-// first, Back answers like Cancel), and the subtitle preferences with their lines.
+// first, Back answers like Cancel), the subtitle preferences with their lines, and the
+// one highlighted row on coming back from the add-account screen.
 
 #include "page_fixture.h"
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
+#include "screens/account/login_controller.h"
 #include "screens/settings/settings_controller.h"
 
 #include "support/manual_clock.h"
+#include "support/test_http_server.h"
 #include "ui/focus_tile_base.h"
 #include "support/run_sync.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtTest>
+#include <httplib.h>
 
 using namespace kivo;
 using namespace std::chrono_literals;
@@ -28,6 +36,56 @@ QStringList accountLines(const SettingsController& settings) {
     return lines;
 }
 
+// The tiles of the window that look focused (outline and scale), by name.
+QStringList highlightedTiles(const QQuickWindow& window) {
+    QStringList names;
+    for (FocusTileBase* tile : FocusTileBase::tilesOf(&window)) {
+        if (tile->isVisible() && tile->highlighted())
+            names.append(tile->objectName());
+    }
+    names.sort();
+    return names;
+}
+
+// The tile under a point of the window.
+QString tileAt(const QQuickWindow& window, QPoint point) {
+    for (FocusTileBase* tile : FocusTileBase::tilesOf(&window)) {
+        if (tile->isVisible() && tile->contains(tile->mapFromScene(point)))
+            return tile->objectName();
+    }
+    return {};
+}
+
+QPoint centreOf(const QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// Where accounts come from: an Xtream provider (user "demo", password "demo"), a
+// playlist for the phone, and the free lists.
+class AccountSource {
+public:
+    AccountSource() {
+        const QByteArray playlist = "#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1:9/one.ts\n";
+        server.route("/player_api.php", [](const httplib::Request& request) {
+            if (request.get_param_value("action") == "get_live_streams")
+                return test::Reply{.body = R"([{"stream_id":"1","name":"One","category_id":"1"}])"};
+            if (request.has_param("action"))
+                return test::Reply{.body = "[]"};
+            return test::Reply{.body = R"({"user_info":{"auth":1}})"};
+        });
+        server.route("/xmltv.php", test::Reply{.body = "<tv/>", .contentType = "application/xml"});
+        server.route("/list.m3u", test::Reply{.body = playlist, .contentType = "audio/x-mpegurl"});
+        server.fallback([playlist](const httplib::Request& request) {
+            if (request.path.starts_with("/iptv/"))
+                return test::Reply{.body = playlist, .contentType = "audio/x-mpegurl"};
+            return test::Reply{.status = 404, .body = "no"};
+        });
+        qputenv("KIVO_FREE_PLAYLIST_BASE", server.url().toUtf8());
+    }
+    ~AccountSource() { qunsetenv("KIVO_FREE_PLAYLIST_BASE"); }
+    test::TestHttpServer server;
+};
+
 } // namespace
 
 class TestSettingsPage : public QObject {
@@ -37,6 +95,20 @@ class TestSettingsPage : public QObject {
 
     std::unique_ptr<test::StateFixture> _fixture;
     std::unique_ptr<test::TestState> _app;
+    // Goes after the application, whose connections to it stay open until then.
+    std::unique_ptr<AccountSource> _source;
+
+    // Types into the open box and presses Next or Done.
+    static void typeAndNext(QuickScene& view, const QString& text) {
+        QTRY_COMPARE(view.focusedName(), QString("entryInput"));
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&view.window, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&view.window, &release);
+        }
+        view.tapKey(Qt::Key_Return);
+    }
 
 private slots:
     void initTestCase() {
@@ -54,6 +126,7 @@ private slots:
     void cleanup() {
         AppScope::install(nullptr);
         _app.reset();
+        _source.reset();
         _fixture.reset();
     }
 
@@ -205,6 +278,127 @@ private slots:
         QTRY_COMPARE(view.focusedName(), QString("addAccount"));
         view.tapKey(Qt::Key_Up);
         QVERIFY2(view.focusedName().startsWith("account-"), qPrintable(view.focusedName()));
+    }
+
+    // Back from the add-account screen, whichever way it was used, exactly one row looks
+    // focused: "Add an account", which has the focus. The pointer rests where it was
+    // last moved: beside the form, or on the "From phone" tab that it clicked; either
+    // way over the first account row once the settings show again, and a row that
+    // comes under a pointer at rest (shown again, rebuilt, moved) does not light up.
+    void backFromAddingOneRowIsHighlighted_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("added");
+        QTest::newRow("from the phone, its tab clicked") << "phone by pointer" << 1;
+        QTest::newRow("from the phone, keys only") << "phone by keys" << 1;
+        QTest::newRow("a free list, keys only") << "free" << 1;
+        QTest::newRow("xtream, keys only") << "xtream" << 1;
+        QTest::newRow("back without adding") << "back" << 0;
+    }
+    void backFromAddingOneRowIsHighlighted() {
+        QFETCH(QString, way);
+        QFETCH(int, added);
+        _source = std::make_unique<AccountSource>();
+        const test::TestHttpServer& source = _source->server;
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        for (int i = 0; i < 5; ++i)
+            view.tapKey(Qt::Key_Down);
+        QVERIFY(view.nextFrame());
+        view.tapKey(Qt::Key_Return);
+        while (view.focusedName() != "addAccount") {
+            const QString before = view.focusedName();
+            view.tapKey(Qt::Key_Up);
+            QVERIFY2(view.focusedName() != before, qPrintable(before));
+        }
+        view.tapKey(Qt::Key_Return);
+        auto* nav = view.find("nav");
+        QCOMPARE(nav->property("depth").toInt(), 2);
+        QTRY_COMPARE(view.focusedName(), QString("tab-0"));
+        QVERIFY(view.nextFrame());
+        auto* login = view.find("loginScreen")->property("controller").value<LoginController*>();
+        QVERIFY(login);
+        test::ManualClock closing;
+        login->setClock(closing);
+        const qsizetype before = _app->profiles().size();
+        // Left of the form, level with the tabs: nothing there on this screen.
+        const QPoint beside(view.find("tab-0")->mapToScene(QPointF(-60, 0)).x(),
+                            centreOf(view.find("tab-0")).y());
+        QTest::mouseMove(&view.window, beside + QPoint(1, 0));
+        QTest::mouseMove(&view.window, beside);
+        QVERIFY(view.nextFrame());
+        QCOMPARE(highlightedTiles(view.window), QStringList{"tab-0"});
+        QPoint resting = beside;
+
+        if (way.startsWith("phone")) {
+            if (way == "phone by pointer") {
+                resting = centreOf(view.find("tab-3"));
+                QTest::mouseMove(&view.window, resting);
+                QTest::mouseClick(&view.window, Qt::LeftButton, {}, resting);
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    view.tapKey(Qt::Key_Right);
+                QCOMPARE(view.focusedName(), QString("tab-3"));
+                view.tapKey(Qt::Key_Return);
+            }
+            QCOMPARE(login->mode(), int(LoginController::PhoneMode));
+            QTRY_VERIFY(!login->phoneStarting());
+            const QVariantMap form{
+                {"type", "m3u"},  {"name", "From the phone"},          {"server", ""}, {"username", ""},
+                {"password", ""}, {"m3u", source.url() + "/list.m3u"}, {"epg", ""}};
+            if (login->phoneRunning()) {
+                // The phone posts the form to the address shown; the server listens on
+                // every address, the test's phone uses the loopback one.
+                QUrl phone(login->phoneUrl());
+                phone.setHost("127.0.0.1");
+                QNetworkAccessManager network;
+                QNetworkRequest request(phone);
+                request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+                std::unique_ptr<QNetworkReply> reply(
+                    network.post(request, QJsonDocument(QJsonObject::fromVariantMap(form)).toJson()));
+                QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+                QCOMPARE(reply->readAll(), QByteArray(R"({"ok":true,"error":null})"));
+            } else {
+                // No network address for phones here: what the server hands the screen.
+                QCOMPARE(test::runSync(login->_fromPhone(form)), std::optional<QString>());
+            }
+            QCOMPARE(nav->property("depth").toInt(), 2); // the phone sees its answer first
+            closing.advance(LoginController::phoneCloseDelay);
+        } else if (way == "free") {
+            view.tapKey(Qt::Key_Right);
+            view.tapKey(Qt::Key_Right);
+            view.tapKey(Qt::Key_Return);
+            QVERIFY(view.nextFrame());
+            view.tapKey(Qt::Key_Down);
+            for (int i = 0; i < 4 && view.focusedName() != "free-0"; ++i)
+                view.tapKey(Qt::Key_Left);
+            QCOMPARE(view.focusedName(), QString("free-0"));
+            view.tapKey(Qt::Key_Return);
+        } else if (way == "xtream") {
+            view.tapKey(Qt::Key_Down);
+            view.tapKey(Qt::Key_Down);
+            QCOMPARE(view.focusedName(), QString("field-1"));
+            view.tapKey(Qt::Key_Return);
+            for (const QString& text : {source.url(), QString("demo"), QString("demo")})
+                typeAndNext(view, text);
+        } else {
+            view.tapKey(Qt::Key_Escape);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(nav->property("depth").toInt(), 1, 20000);
+        QCOMPARE(_app->profiles().size(), before + added);
+
+        QTRY_COMPARE(view.focusedName(), QString("addAccount"));
+        QVERIFY(view.nextFrame());
+        QVERIFY(view.nextFrame());
+        const QString under = tileAt(view.window, resting);
+        QVERIFY2(under.startsWith("account-"), qPrintable(under)); // the pointer rests on a row
+        QCOMPARE(highlightedTiles(view.window), QStringList{"addAccount"});
+        view.tapKey(Qt::Key_Up);
+        QVERIFY2(view.focusedName().startsWith("account-"), qPrintable(view.focusedName()));
+        QVERIFY(view.nextFrame());
+        QCOMPARE(highlightedTiles(view.window), QStringList{view.focusedName()});
+        QVERIFY(test::settle(*_app));
     }
 
     void aWalkFromTheRailChangesTheSize() {

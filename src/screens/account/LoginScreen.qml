@@ -27,7 +27,8 @@ FocusScope {
         })
         onFinished: screen._leave()
         // Sign in and the free lists hide while a check runs: the focus returns to
-        // whichever of them started it.
+        // whichever of them started it, unless the screen has been left meanwhile (a
+        // check that succeeds pops it at once, and the settings below hold the focus).
         onBusyChanged: {
             if (busy) {
                 screen._focusBeforeBusy = screen.Window.activeFocusItem;
@@ -36,7 +37,7 @@ FocusScope {
             Qt.callLater(() => {
                 const item = screen._focusBeforeBusy;
                 screen._focusBeforeBusy = null;
-                if (item && item.visible && !screen.editingField && !item.activeFocus)
+                if (item && item.visible && screen.activeFocus && !screen.editingField && !item.activeFocus)
                     item.forceActiveFocus();
             });
         }
