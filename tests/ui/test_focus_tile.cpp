@@ -299,8 +299,10 @@ private slots:
         QTRY_COMPARE(lit(scene), (QStringList{"row0", "row4"}));
 
         // Down the list: it scrolls the focused row to the middle, under the pointer.
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 8; ++i) {
             scene.tapKey(Qt::Key_Down);
+            QVERIFY(scene.nextFrame()); // the list builds the row below
+        }
         QCOMPARE(scene.focusedName(), QString("row8"));
         QTRY_COMPARE(scene.find("list")->property("contentY").toReal(), 8 * 60.0 + 30 - 150);
         QVERIFY(scene.nextFrame());
