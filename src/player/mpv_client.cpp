@@ -94,6 +94,9 @@ mpv_handle* createHandle(const MpvClient::Options& options) {
     option("vo", options.videoOutput ? "libmpv" : "null");
     if (!options.audioOutput)
         option("ao", "null");
+    // A computer whose audio device cannot be opened plays in silence as if it had one:
+    // otherwise mpv drops the audio track, and the player shows none in use.
+    option("audio-fallback-to-null", "yes");
     option("audio-display", "no");
     // The player's own reconnection of live streams is the only retry loop: a lost or
     // stalled source must reach it within seconds, not hide behind mpv's and FFmpeg's

@@ -13,7 +13,8 @@
 
 namespace kivo::test {
 
-// A real libmpv engine without video or audio output, and every event it sent.
+// A real libmpv engine without video output (and without audio output unless asked), and
+// every event it sent.
 class EngineHarness {
 public:
     struct Seen {
@@ -23,14 +24,15 @@ public:
 
     // With `reconnectTimer`, reconnections wait on a timer the test fires by hand; with
     // `stallTimer`, so does the stall watch of live streams, and with `cutShortTimer` the
-    // reports of a film cut short.
+    // reports of a film cut short. With `audioOutput`, mpv opens a real audio output.
     explicit EngineHarness(std::chrono::milliseconds reconnectStep = std::chrono::milliseconds(2000),
                            std::shared_ptr<ManualTimer::Record> reconnectTimer = nullptr,
                            std::shared_ptr<ManualTimer::Record> stallTimer = nullptr,
-                           std::shared_ptr<ManualTimer::Record> cutShortTimer = nullptr) {
+                           std::shared_ptr<ManualTimer::Record> cutShortTimer = nullptr,
+                           bool audioOutput = false) {
         _clock.start();
         DesktopPlayer::Settings settings{
-            .videoOutput = false, .audioOutput = false, .reconnectStep = reconnectStep};
+            .videoOutput = false, .audioOutput = audioOutput, .reconnectStep = reconnectStep};
         if (reconnectTimer)
             settings.reconnectTimer = [reconnectTimer] {
                 return std::make_unique<ManualTimer>(reconnectTimer);

@@ -221,6 +221,42 @@ private slots:
         QCOMPARE(harness.engine->propertyValue("sub-visibility").toBool(), false);
     }
 
+    // The next file opened after one that reached its end (an episode moving on): none of
+    // its states says ended, from its first one, and it plays from its start.
+    void theNextFileIsNotEnded() {
+        EngineHarness harness;
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false, 11000)));
+        QVERIFY(harness.waitFor("state", [](const QVariantMap& e) { return e.value("ended").toBool(); }));
+        const qsizetype before = harness.seen.size();
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.last("state").value("playing").toBool() &&
+                                     harness.last("state").value("positionMs").toLongLong() > 1000,
+                                 15000);
+        for (qsizetype i = before; i < harness.seen.size(); ++i) {
+            const QVariantMap& event = harness.seen[i].event;
+            if (event.value("type") != "state")
+                continue;
+            // Only the old file's last states, at its end, may still say so.
+            QVERIFY2(!event.value("ended").toBool() || event.value("positionMs").toLongLong() >= 11000,
+                     qPrintable(QString::number(event.value("positionMs").toLongLong())));
+        }
+    }
+
+    // A computer whose audio device cannot be opened (none there, or the one chosen gone):
+    // the film plays on in silence with its audio track still the one in use, so that the
+    // audio chip and panel name and check it.
+    void audioTrackStaysSelectedWithoutAnAudioDevice() {
+        EngineHarness harness(2000ms, nullptr, nullptr, nullptr, /*audioOutput=*/true);
+        harness.engine->setPropertyNow("audio-device", "alsa/kivo-no-such-device");
+        runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
+        QVERIFY(harness.waitForPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(harness.last("state").value("positionMs").toLongLong() > 1500, 15000);
+        const QVariantList audio = harness.last("tracks").value("audio").toList();
+        QCOMPARE(audio.size(), 2);
+        QCOMPARE(audio[0].toMap().value("selected").toBool(), true);
+        QCOMPARE(audio[1].toMap().value("selected").toBool(), false);
+    }
+
     void selectTrack_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("index");

@@ -149,6 +149,10 @@ private slots:
         QCOMPARE(screen.focusedControl(), int(playback::playPause));
         // The second episode starts from its beginning and keeps playing.
         QTRY_VERIFY_WITH_TIMEOUT(player.playing() && player.position() > 1500ms, 15000);
+        const auto reached = player.position();
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() > reached + 1000ms, 15000);
+        QVERIFY(player.playing());
+        QVERIFY(!player.ended());
         QCOMPARE(screen.index(), 1);
         QVERIFY(screen.overlayVisible());
         QCOMPARE(screen.title(), QString("Show"));
