@@ -12,6 +12,7 @@
 #include "support/test_http_server.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <httplib.h>
 
@@ -128,6 +129,12 @@ private slots:
         kivo::test::runSync(app.initStorage());
         app.setAutoSubtitles(false);
         KivoPlayer& player = KivoPlayer::instance();
+        // Episodes played without sound (a file with only a picture, or its audio left
+        // out): mpv's pause at the end of one may come after the next was asked for.
+        auto* engine = qobject_cast<DesktopPlayer*>(player.desktop());
+        QVERIFY(engine);
+        engine->setPropertyNow("aid", "no");
+        const auto soundAgain = qScopeGuard([engine] { engine->setPropertyNow("aid", "auto"); });
         ManualClock clock;
         const QString film = kivo::test::PlayerMedia::get().film();
         PlayRequest request;
