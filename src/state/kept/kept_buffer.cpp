@@ -1,6 +1,7 @@
 #include "state/kept/kept_buffer.h"
 
 #include "state/kept/kept_checksum.h"
+#include "state/kept/kept_lease.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -94,6 +96,18 @@ bool readFully(int fd, char* into, qint64 offset, qint64 size, PiecewiseChecksum
     return true;
 }
 
+// Feeds the checksum the mapped bytes [offset, end) of piece `piece`, a slice at a time.
+void checksumMapped(const char* data, qint64 offset, qint64 end, PiecewiseChecksum* checksum, int piece) {
+    constexpr qint64 slice = qint64(1) << 20;
+    for (; offset < end; offset += slice)
+        checksum->feed(piece, offset, QByteArrayView(data + offset, std::min(slice, end - offset)));
+}
+
+size_t pageBytes() {
+    static const size_t bytes = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return bytes;
+}
+
 #endif
 
 } // namespace
@@ -148,6 +162,10 @@ std::unique_ptr<KeptBuffer> KeptBuffer::read(const QString& path, ReadFailure* f
         return refuse(failure, ReadFailure::tooLarge);
     if (size == 0)
         return buffer;
+    if (buffer->mapLeased(file.fd, size)) {
+        file.fd = -1; // the buffer's now, with its lease
+        return buffer;
+    }
     // Pages of its own, not the heap's: they go back to the system whole when the texts
     // are gone.
     const size_t reserved = static_cast<size_t>(size);
@@ -192,11 +210,118 @@ std::unique_ptr<KeptBuffer> KeptBuffer::read(const QString& path, ReadFailure* f
 #endif
 }
 
+#ifndef Q_OS_WIN
+
+bool KeptBuffer::mapLeased(int fd, qint64 size) {
+    const bool mapped = lease::take(
+        fd,
+        [&] {
+            // Under the lease, the file is what it will stay: one cut short or grown
+            // before the lease is read as any other.
+            struct stat leased {};
+            if (::fstat(fd, &leased) != 0 || leased.st_size != size)
+                return false;
+            // Read-only: the pages that take headers are made the process's own first.
+            void* address = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (address == MAP_FAILED)
+                return false;
+            _data = static_cast<char*>(address);
+            _reserved = static_cast<size_t>(size);
+            _size = static_cast<qsizetype>(size);
+            _mapsTheFile = true;
+            _ownPage.assign((_reserved + pageBytes() - 1) / pageBytes(), false);
+            return true;
+        },
+        [this] { leaveTheFile(); });
+    if (!mapped)
+        return false;
+    _leasedFd = fd;
+    // The checksum of the bytes that will be used, the lease held: nothing can change
+    // them between the check and their use. Two halves side by side.
+    const qint64 checked = size - trailerBytes;
+    if (checked < 0)
+        return true;
+    constexpr qint64 halvesFrom = qint64(8) << 20;
+    const qint64 half = checked >= halvesFrom ? (checked / 2) & ~qint64(4095) : checked;
+    PiecewiseChecksum checksum(checked, half);
+    const char* const data = _data;
+    std::future<void> second;
+    if (half < checked) {
+        try {
+            second = std::async(std::launch::async,
+                                [&] { checksumMapped(data, half, checked, &checksum, 1); });
+        } catch (const std::system_error&) {
+            checksumMapped(data, half, checked, &checksum, 1);
+        }
+    }
+    checksumMapped(data, 0, half, &checksum, 0);
+    if (second.valid())
+        second.get();
+    _checksum = checksum.value();
+    return true;
+}
+
+bool KeptBuffer::ownPages(size_t first, size_t end, int protection) {
+    char* const from = _data + first * pageBytes();
+    const size_t bytes = std::min(end * pageBytes(), _reserved) - first * pageBytes();
+    const size_t mapped = (bytes + pageBytes() - 1) / pageBytes() * pageBytes();
+    void* copy = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (copy == MAP_FAILED)
+        return false;
+#ifdef MADV_POPULATE_WRITE
+    if (mapped >= (size_t(1) << 20))
+        ::madvise(copy, mapped, MADV_POPULATE_WRITE);
+#endif
+    std::memcpy(copy, from, bytes);
+    // In one step, at the same addresses: a text read meanwhile sees the same bytes.
+    if ((protection != (PROT_READ | PROT_WRITE) && ::mprotect(copy, mapped, protection) != 0) ||
+        ::mremap(copy, mapped, mapped, MREMAP_MAYMOVE | MREMAP_FIXED, from) == MAP_FAILED) {
+        ::munmap(copy, mapped);
+        return false;
+    }
+    for (size_t page = first; page < end; ++page)
+        _ownPage[page] = true;
+    return true;
+}
+
+void KeptBuffer::leaveTheFile() {
+    QMutexLocker locked(&_pagesLock);
+    if (!_mapsTheFile)
+        return;
+    // Runs of pages that are still the file's, each copied whole: nothing writes them.
+    // Where the system refuses the memory, the lease is given up all the same (the
+    // kernel would take it back after /proc/sys/fs/lease-break-time anyway).
+    const size_t pages = _ownPage.size();
+    for (size_t page = 0; page < pages;) {
+        if (_ownPage[page]) {
+            ++page;
+            continue;
+        }
+        size_t end = page;
+        while (end < pages && !_ownPage[end])
+            ++end;
+        ownPages(page, end, PROT_READ);
+        page = end;
+    }
+    _mapsTheFile = false;
+}
+
+#endif
+
+bool KeptBuffer::mapsTheFile() const {
+    QMutexLocker locked(&_pagesLock);
+    return _mapsTheFile;
+}
+
 KeptBuffer::~KeptBuffer() {
     // The headers live in the buffer: they go with it, never through Qt's free().
 #ifdef Q_OS_WIN
     std::free(_data);
 #else
+    if (_leasedFd >= 0) {
+        lease::release(_leasedFd); // once it returns, no break touches this buffer
+        ::close(_leasedFd);
+    }
     if (_data)
         ::munmap(_data, _reserved);
 #endif
@@ -206,6 +331,20 @@ QTypedArrayData<char16_t>* KeptBuffer::placeHeader(char* slot, qsizetype units) 
     static_assert(sizeof(QArrayData) == 16 && alignof(QArrayData) <= 8);
     Q_ASSERT(slot >= _data && slot + 16 + 2 * units <= _data + _size);
     Q_ASSERT(reinterpret_cast<quintptr>(slot) % 8 == 0);
+#ifndef Q_OS_WIN
+    {
+        // A mapped file's page(s) under the header become the process's own, writable.
+        QMutexLocker locked(&_pagesLock);
+        if (_mapsTheFile) {
+            const size_t first = static_cast<size_t>(slot - _data) / pageBytes();
+            const size_t end = static_cast<size_t>(slot + sizeof(QArrayData) - 1 - _data) / pageBytes() + 1;
+            for (size_t page = first; page < end; ++page) {
+                if (!_ownPage[page] && !ownPages(page, page + 1, PROT_READ | PROT_WRITE))
+                    qFatal("kept file: no memory for a text header");
+            }
+        }
+    }
+#endif
     auto* header = reinterpret_cast<QTypedArrayData<char16_t>*>(slot);
     header->ref_.storeRelaxed(1); // the buffer's own
     header->flags = {};

@@ -3,18 +3,30 @@
 #include <QArrayData>
 #include <QByteArrayView>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A kept file read whole into memory of this process's own, whose texts the catalogue
 // uses in place: a 100 000-row catalogue then makes no allocation per text, which was
 // the larger part of its load time and of its heap.
 //
-// The bytes are the process's own, not a mapping of the file: another program that cuts
-// the file short or writes into it while the catalogue shows changes nothing on screen
-// (a mapping would have shown the new bytes long after their checksum was checked, or
-// ended the process with SIGBUS at the first text past the new end).
+// Where this process can hold a read lease on the file (kept_lease.h), the file is mapped:
+// its pages are the system's file cache, and nothing is copied. Another program that then
+// opens the file for writing or cuts it short waits while the mapped bytes are copied into
+// memory of the process's own at the same addresses, and goes on once they are. Elsewhere
+// the file is read whole into memory of the process's own. Either way, another program
+// that cuts the file short or writes into it while the catalogue shows changes nothing on
+// screen (a bare mapping would have shown the new bytes long after their checksum was
+// checked, or ended the process with SIGBUS at the first text past the new end).
+//
+// In a mapped file, the pages that hold a block's header are made the process's own
+// before the header is written: the texts' reference counts, which any thread may change
+// at any time, then never lie in pages that are copied when a writer comes, and a count
+// changed during the copy is never lost. The other pages are never written (they are
+// mapped read-only).
 //
 // The file holds its texts in blocks, each after a free slot of the size of a QString
 // header. Reading writes a header into each block's slot, and every text of the block is
@@ -54,9 +66,24 @@ public:
     QTypedArrayData<char16_t>* placeHeader(char* slot, qsizetype units);
     // Whether a text still refers to the buffer.
     bool inUse() const;
+    // Whether some of the bytes are still the file's pages, under a lease (for tests).
+    bool mapsTheFile() const;
 
 private:
     KeptBuffer() = default;
+    // The file mapped under a lease, its checksum worked out; false, with nothing mapped,
+    // where no lease can be taken.
+    bool mapLeased(int fd, qint64 size);
+    // Copies [page `first`, page `end`) of the mapping into memory of the process's own at
+    // the same addresses, with the protection given; false where the system refuses.
+    bool ownPages(size_t first, size_t end, int protection);
+    // A writer came: every page still the file's is made the process's own.
+    void leaveTheFile();
+
+    int _leasedFd = -1;
+    mutable QMutex _pagesLock; // guards the two below
+    bool _mapsTheFile = false;
+    std::vector<bool> _ownPage; // per page of a mapped file: the process's own already
 
     char* _data = nullptr;
     qsizetype _size = 0;
