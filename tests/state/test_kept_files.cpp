@@ -2,6 +2,7 @@
 // back as it went, and no damaged, foreign or half-written file is ever taken for one.
 #include "state/kept/kept_buffer.h"
 #include "state/kept/kept_checksum.h"
+#include "state/kept/kept_lease.h"
 #include "state/kept/kept_store.h"
 
 #include <QCoreApplication>
@@ -11,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace kivo;
@@ -353,6 +356,113 @@ private slots:
         }
         QCOMPARE(catalogue->catalog, original);
         QCOMPARE(catalogue->catalog.movies.last().name, QString("Film « 8999 »"));
+    }
+
+    // Another program that writes into a kept file the catalogue uses, or cuts it short,
+    // changes nothing shown, and goes on once it has been let. Where this process can hold
+    // a lease on the file, the file is mapped and the writer waits while the bytes are made
+    // the player's own; where the file is already open for writing somewhere, no lease can
+    // be had and the file is read into memory instead. The writer is a real second process,
+    // started while the test's event loop runs.
+    void anotherProgramsWriteGoesOnAndChangesNothingShown_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("openForWritingFirst");
+        QTest::addColumn<qint64>("sizeAfter"); // -1: as before
+        const QStringList cutToNothing = {"if=/dev/null", "of=FILE", "status=none"};
+        const QStringList cutToAPage = {"if=/dev/null", "of=FILE", "bs=4096", "seek=1", "status=none"};
+        const QStringList overwrite = {"if=/dev/zero", "of=FILE", "bs=4096", "count=ALL", "conv=notrunc",
+                                       "status=none"};
+        QTest::newRow("cut to nothing, leased") << "dd" << cutToNothing << false << qint64(0);
+        QTest::newRow("cut to a page, leased") << "dd" << cutToAPage << false << qint64(4096);
+        QTest::newRow("written over in place, leased") << "dd" << overwrite << false << qint64(-1);
+        QTest::newRow("cut to nothing, read") << "dd" << cutToNothing << true << qint64(0);
+        QTest::newRow("written over in place, read") << "dd" << overwrite << true << qint64(-1);
+    }
+    void anotherProgramsWriteGoesOnAndChangesNothingShown() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, openForWritingFirst);
+        QFETCH(qint64, sizeAfter);
+        const KeptStore files = store();
+        const CatalogSnapshot original = fullCatalogue(3000);
+        QVERIFY(files.saveCatalog("A", original, savedAt));
+        const QString path = files.pathOf("A", Kind::catalog);
+        const qint64 sizeBefore = QFileInfo(path).size();
+        QVERIFY(sizeBefore > 64 * 4096);
+        std::unique_ptr<kept::KeptBuffer> buffer;
+        {
+            QFile writer(path); // held open for writing: no lease can be taken meanwhile
+            if (openForWritingFirst)
+                QVERIFY(writer.open(QIODevice::ReadWrite));
+            buffer = kept::KeptBuffer::read(path);
+        }
+        QVERIFY(buffer);
+        if (!openForWritingFirst && !kept::lease::available())
+            QSKIP("no leases in this process");
+        QCOMPARE(buffer->mapsTheFile(), !openForWritingFirst);
+        auto catalogue = kept::decodeCatalog(QByteArrayView(buffer->data(), buffer->size()), "A", nullptr,
+                                             buffer.get());
+        QVERIFY(catalogue);
+
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        QSignalSpy finished(&writer, &QProcess::finished);
+        arguments.replaceInStrings("of=FILE", "of=" + path);
+        arguments.replaceInStrings("count=ALL", "count=" + QString::number(sizeBefore / 4096)); // all but the tail
+        writer.start(program, arguments);
+        QVERIFY(finished.wait(30'000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+
+        // The writer went on, and did what it does.
+        QCOMPARE(QFileInfo(path).size(), sizeAfter < 0 ? sizeBefore : sizeAfter);
+        QVERIFY(!buffer->mapsTheFile());
+        // Every text reads as before, the last ones past the file's new end too.
+        QCOMPARE(catalogue->catalog, original);
+        QCOMPARE(catalogue->catalog.movies.last().name, QString("Film « 8999 »"));
+        catalogue.reset();
+        QVERIFY(!buffer->inUse());
+    }
+
+    // The texts' reference counts lie in the file's pages: copies of the texts taken and
+    // dropped on another thread while a writer's coming has the bytes copied are neither
+    // lost nor counted twice, so the buffer is let go exactly when the last text goes.
+    void textsCopiedOnAnotherThreadDuringTheCopyKeepTheirCount() {
+        const KeptStore files = store();
+        const CatalogSnapshot original = fullCatalogue(3000);
+        QVERIFY(files.saveCatalog("A", original, savedAt));
+        const QString path = files.pathOf("A", Kind::catalog);
+        std::unique_ptr<kept::KeptBuffer> buffer = kept::KeptBuffer::read(path);
+        QVERIFY(buffer);
+        if (!buffer->mapsTheFile())
+            QSKIP("no leases in this process");
+        auto catalogue = kept::decodeCatalog(QByteArrayView(buffer->data(), buffer->size()), "A", nullptr,
+                                             buffer.get());
+        QVERIFY(catalogue);
+        std::atomic<bool> stop = false;
+        std::atomic<qint64> rounds = 0;
+        std::thread copier([&] {
+            while (!stop.load()) {
+                QStringList names;
+                for (const auto& movie : std::as_const(catalogue->catalog.movies))
+                    names.append(movie.name);
+                rounds.fetch_add(1);
+            }
+        });
+        QProcess writer;
+        QSignalSpy finished(&writer, &QProcess::finished);
+        writer.start("dd", {"if=/dev/null", "of=" + path, "status=none"});
+        QVERIFY(finished.wait(30'000));
+        QCOMPARE(writer.exitCode(), 0);
+        stop = true;
+        copier.join();
+        QVERIFY(rounds.load() > 0);
+        QVERIFY(!buffer->mapsTheFile());
+        QCOMPARE(catalogue->catalog, original);
+        QVERIFY(buffer->inUse());
+        catalogue.reset();
+        QVERIFY(!buffer->inUse());
     }
 
     // Only a regular file of at most the largest size a kept file can have is read: a link
