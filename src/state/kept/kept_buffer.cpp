@@ -96,13 +96,6 @@ bool readFully(int fd, char* into, qint64 offset, qint64 size, PiecewiseChecksum
     return true;
 }
 
-// Feeds the checksum the mapped bytes [offset, end) of piece `piece`, a slice at a time.
-void checksumMapped(const char* data, qint64 offset, qint64 end, PiecewiseChecksum* checksum, int piece) {
-    constexpr qint64 slice = qint64(1) << 20;
-    for (; offset < end; offset += slice)
-        checksum->feed(piece, offset, QByteArrayView(data + offset, std::min(slice, end - offset)));
-}
-
 size_t pageBytes() {
     static const size_t bytes = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     return bytes;
@@ -228,6 +221,15 @@ bool KeptBuffer::mapLeased(int fd, qint64 size) {
             _data = static_cast<char*>(address);
             _reserved = static_cast<size_t>(size);
             _size = static_cast<qsizetype>(size);
+            // The checksum's: mapped under the lease too, and made the process's own
+            // with the rest when a writer comes before it is let go.
+            void* pristine = ::mmap(nullptr, _reserved, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (pristine == MAP_FAILED) {
+                ::munmap(address, _reserved);
+                _data = nullptr;
+                return false;
+            }
+            _pristine = static_cast<const char*>(pristine);
             _mapsTheFile = true;
             _ownPage.assign((_reserved + pageBytes() - 1) / pageBytes(), false);
             return true;
@@ -236,33 +238,11 @@ bool KeptBuffer::mapLeased(int fd, qint64 size) {
     if (!mapped)
         return false;
     _leasedFd = fd;
-    // The checksum of the bytes that will be used, the lease held: nothing can change
-    // them between the check and their use. Two halves side by side.
-    const qint64 checked = size - trailerBytes;
-    if (checked < 0)
-        return true;
-    constexpr qint64 halvesFrom = qint64(8) << 20;
-    const qint64 half = checked >= halvesFrom ? (checked / 2) & ~qint64(4095) : checked;
-    PiecewiseChecksum checksum(checked, half);
-    const char* const data = _data;
-    std::future<void> second;
-    if (half < checked) {
-        try {
-            second = std::async(std::launch::async,
-                                [&] { checksumMapped(data, half, checked, &checksum, 1); });
-        } catch (const std::system_error&) {
-            checksumMapped(data, half, checked, &checksum, 1);
-        }
-    }
-    checksumMapped(data, 0, half, &checksum, 0);
-    if (second.valid())
-        second.get();
-    _checksum = checksum.value();
     return true;
 }
 
-bool KeptBuffer::ownPages(size_t first, size_t end, int protection) {
-    char* const from = _data + first * pageBytes();
+bool KeptBuffer::ownPages(char* base, size_t first, size_t end, int protection) {
+    char* const from = base + first * pageBytes();
     const size_t bytes = std::min(end * pageBytes(), _reserved) - first * pageBytes();
     const size_t mapped = (bytes + pageBytes() - 1) / pageBytes() * pageBytes();
     void* copy = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -279,8 +259,10 @@ bool KeptBuffer::ownPages(size_t first, size_t end, int protection) {
         ::munmap(copy, mapped);
         return false;
     }
-    for (size_t page = first; page < end; ++page)
-        _ownPage[page] = true;
+    if (base == _data) {
+        for (size_t page = first; page < end; ++page)
+            _ownPage[page] = true;
+    }
     return true;
 }
 
@@ -300,13 +282,28 @@ void KeptBuffer::leaveTheFile() {
         size_t end = page;
         while (end < pages && !_ownPage[end])
             ++end;
-        ownPages(page, end, PROT_READ);
+        ownPages(_data, page, end, PROT_READ);
         page = end;
     }
+    if (_pristine)
+        ownPages(const_cast<char*>(_pristine), 0, pages, PROT_READ);
     _mapsTheFile = false;
 }
 
 #endif
+
+QByteArrayView KeptBuffer::pristine() const {
+    QMutexLocker locked(&_pagesLock);
+    return _pristine ? QByteArrayView(_pristine, _size) : QByteArrayView();
+}
+
+void KeptBuffer::releasePristine() {
+#ifndef Q_OS_WIN
+    QMutexLocker locked(&_pagesLock);
+    if (_pristine)
+        ::munmap(const_cast<char*>(std::exchange(_pristine, nullptr)), _reserved);
+#endif
+}
 
 bool KeptBuffer::mapsTheFile() const {
     QMutexLocker locked(&_pagesLock);
@@ -322,6 +319,7 @@ KeptBuffer::~KeptBuffer() {
         lease::release(_leasedFd); // once it returns, no break touches this buffer
         ::close(_leasedFd);
     }
+    releasePristine();
     if (_data)
         ::munmap(_data, _reserved);
 #endif
@@ -339,7 +337,7 @@ QTypedArrayData<char16_t>* KeptBuffer::placeHeader(char* slot, qsizetype units) 
             const size_t first = static_cast<size_t>(slot - _data) / pageBytes();
             const size_t end = static_cast<size_t>(slot + sizeof(QArrayData) - 1 - _data) / pageBytes() + 1;
             for (size_t page = first; page < end; ++page) {
-                if (!_ownPage[page] && !ownPages(page, page + 1, PROT_READ | PROT_WRITE))
+                if (!_ownPage[page] && !ownPages(_data, page, page + 1, PROT_READ | PROT_WRITE))
                     qFatal("kept file: no memory for a text header");
             }
         }

@@ -61,6 +61,11 @@ public:
     // were read: the value a kept file keeps in those 4 bytes when it is whole. None for
     // a file shorter than that, or one read otherwise.
     std::optional<quint32> checksumBeforeTrailer() const { return _checksum; }
+    // For a mapped file: the same bytes in a second mapping that nothing writes to, for
+    // the checksum to be worked out beside the reading (which writes headers into data()).
+    // Empty for a file read into memory, and once let go.
+    QByteArrayView pristine() const;
+    void releasePristine();
     // Writes a block's header into `slot` (inside the buffer, aligned for it), for a block
     // of `units` UTF-16 units right after it, and returns it with the buffer's reference.
     QTypedArrayData<char16_t>* placeHeader(char* slot, qsizetype units);
@@ -74,14 +79,16 @@ private:
     // The file mapped under a lease, its checksum worked out; false, with nothing mapped,
     // where no lease can be taken.
     bool mapLeased(int fd, qint64 size);
-    // Copies [page `first`, page `end`) of the mapping into memory of the process's own at
-    // the same addresses, with the protection given; false where the system refuses.
-    bool ownPages(size_t first, size_t end, int protection);
+    // Copies [page `first`, page `end`) of the mapping at `base` (data() or the pristine
+    // one) into memory of the process's own at the same addresses, with the protection
+    // given; false where the system refuses.
+    bool ownPages(char* base, size_t first, size_t end, int protection);
     // A writer came: every page still the file's is made the process's own.
     void leaveTheFile();
 
     int _leasedFd = -1;
-    mutable QMutex _pagesLock; // guards the two below
+    mutable QMutex _pagesLock; // guards the three below
+    const char* _pristine = nullptr;
     bool _mapsTheFile = false;
     std::vector<bool> _ownPage; // per page of a mapped file: the process's own already
 

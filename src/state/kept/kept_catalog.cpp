@@ -96,7 +96,8 @@ QList<SeriesEpisodeItem> readEpisodes(PayloadReader& in) {
 
 // Reads a kept file with `read` while its checksum is worked out beside it. In place, the
 // reader writes the texts' headers into the buffer: the checksum worked out while the
-// buffer was filled is the one checked, else it is checked before the reading.
+// buffer was filled is the one checked; for a mapped file the checksum reads a second
+// mapping of the same bytes; else it is checked before the reading.
 template <typename Kept, typename Read>
 std::optional<Kept> readKept(QByteArrayView bytes, Kind kind, const QString& profileId, Refusal* refusal,
                              KeptBuffer* inPlace, Read read) {
@@ -106,7 +107,12 @@ std::optional<Kept> readKept(QByteArrayView bytes, Kind kind, const QString& pro
     if (inPlace && inPlace->checksumBeforeTrailer())
         return unframeAndReadChecked<Kept>(bytes, *inPlace->checksumBeforeTrailer(), kind, profileId, refusal,
                                            reading);
-    return unframeAndRead<Kept>(bytes, inPlace ? QByteArrayView() : bytes, kind, profileId, refusal, reading);
+    // A mapped file: the checksum reads the second mapping, let go once it is done.
+    std::optional<Kept> kept =
+        unframeAndRead<Kept>(bytes, inPlace ? inPlace->pristine() : bytes, kind, profileId, refusal, reading);
+    if (inPlace)
+        inPlace->releasePristine();
+    return kept;
 }
 
 QDateTime localTime(qint64 utcMs) {
