@@ -266,6 +266,21 @@ bool KeptBuffer::ownPages(char* base, size_t first, size_t end, int protection) 
     return true;
 }
 
+bool KeptBuffer::ownPageForHeader(size_t page) {
+    if (!_pristine)
+        return ownPages(_data, page, page + 1, PROT_READ | PROT_WRITE);
+    // One call rather than a copy moved into place: headers are placed while the file is
+    // read, before any text of the page is handed out, so nothing reads the page while it
+    // is fresh; its bytes come from the checksum's mapping, which nothing writes.
+    char* const at = _data + page * pageBytes();
+    if (::mmap(at, pageBytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+        MAP_FAILED)
+        return false;
+    std::memcpy(at, _pristine + page * pageBytes(), std::min(pageBytes(), _reserved - page * pageBytes()));
+    _ownPage[page] = true;
+    return true;
+}
+
 void KeptBuffer::leaveTheFile() {
     QMutexLocker locked(&_pagesLock);
     if (!_mapsTheFile)
@@ -337,7 +352,7 @@ QTypedArrayData<char16_t>* KeptBuffer::placeHeader(char* slot, qsizetype units) 
             const size_t first = static_cast<size_t>(slot - _data) / pageBytes();
             const size_t end = static_cast<size_t>(slot + sizeof(QArrayData) - 1 - _data) / pageBytes() + 1;
             for (size_t page = first; page < end; ++page) {
-                if (!_ownPage[page] && !ownPages(_data, page, page + 1, PROT_READ | PROT_WRITE))
+                if (!_ownPage[page] && !ownPageForHeader(page))
                     qFatal("kept file: no memory for a text header");
             }
         }

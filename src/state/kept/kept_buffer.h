@@ -83,6 +83,8 @@ private:
     // one) into memory of the process's own at the same addresses, with the protection
     // given; false where the system refuses.
     bool ownPages(char* base, size_t first, size_t end, int protection);
+    // Makes a page that takes a header the process's own, writable.
+    bool ownPageForHeader(size_t page);
     // A writer came: every page still the file's is made the process's own.
     void leaveTheFile();
 
