@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace kivo;
 using kivo::kept::KeptStore;
@@ -371,8 +371,8 @@ private slots:
         QTest::addColumn<qint64>("sizeAfter"); // -1: as before
         const QStringList cutToNothing = {"if=/dev/null", "of=FILE", "status=none"};
         const QStringList cutToAPage = {"if=/dev/null", "of=FILE", "bs=4096", "seek=1", "status=none"};
-        const QStringList overwrite = {"if=/dev/zero", "of=FILE", "bs=4096", "count=ALL", "conv=notrunc",
-                                       "status=none"};
+        const QStringList overwrite = {"if=/dev/zero", "of=FILE",      "bs=4096",
+                                       "count=ALL",    "conv=notrunc", "status=none"};
         QTest::newRow("cut to nothing, leased") << "dd" << cutToNothing << false << qint64(0);
         QTest::newRow("cut to a page, leased") << "dd" << cutToAPage << false << qint64(4096);
         QTest::newRow("written over in place, leased") << "dd" << overwrite << false << qint64(-1);
@@ -401,15 +401,16 @@ private slots:
         if (!openForWritingFirst && !kept::lease::available())
             QSKIP("no leases in this process");
         QCOMPARE(buffer->mapsTheFile(), !openForWritingFirst);
-        auto catalogue = kept::decodeCatalog(QByteArrayView(buffer->data(), buffer->size()), "A", nullptr,
-                                             buffer.get());
+        auto catalogue =
+            kept::decodeCatalog(QByteArrayView(buffer->data(), buffer->size()), "A", nullptr, buffer.get());
         QVERIFY(catalogue);
 
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedChannels);
         QSignalSpy finished(&writer, &QProcess::finished);
         arguments.replaceInStrings("of=FILE", "of=" + path);
-        arguments.replaceInStrings("count=ALL", "count=" + QString::number(sizeBefore / 4096)); // all but the tail
+        arguments.replaceInStrings("count=ALL",
+                                   "count=" + QString::number(sizeBefore / 4096)); // all but the tail
         writer.start(program, arguments);
         QVERIFY(finished.wait(30'000));
         QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
@@ -437,8 +438,8 @@ private slots:
         QVERIFY(buffer);
         if (!buffer->mapsTheFile())
             QSKIP("no leases in this process");
-        auto catalogue = kept::decodeCatalog(QByteArrayView(buffer->data(), buffer->size()), "A", nullptr,
-                                             buffer.get());
+        auto catalogue =
+            kept::decodeCatalog(QByteArrayView(buffer->data(), buffer->size()), "A", nullptr, buffer.get());
         QVERIFY(catalogue);
         std::atomic<bool> stop = false;
         std::atomic<qint64> rounds = 0;

@@ -203,7 +203,7 @@ std::unique_ptr<KeptBuffer> KeptBuffer::read(const QString& path, ReadFailure* f
 #endif
 }
 
-#ifndef Q_OS_WIN
+#if defined(Q_OS_LINUX)
 
 bool KeptBuffer::mapLeased(int fd, qint64 size) {
     const bool mapped = lease::take(
@@ -305,6 +305,13 @@ void KeptBuffer::leaveTheFile() {
     _mapsTheFile = false;
 }
 
+#elif !defined(Q_OS_WIN)
+
+// Without mremap() and leases, every file is read into memory.
+bool KeptBuffer::mapLeased(int, qint64) {
+    return false;
+}
+
 #endif
 
 QByteArrayView KeptBuffer::pristine() const {
@@ -344,7 +351,7 @@ QTypedArrayData<char16_t>* KeptBuffer::placeHeader(char* slot, qsizetype units) 
     static_assert(sizeof(QArrayData) == 16 && alignof(QArrayData) <= 8);
     Q_ASSERT(slot >= _data && slot + 16 + 2 * units <= _data + _size);
     Q_ASSERT(reinterpret_cast<quintptr>(slot) % 8 == 0);
-#ifndef Q_OS_WIN
+#if defined(Q_OS_LINUX)
     {
         // A mapped file's page(s) under the header become the process's own, writable.
         QMutexLocker locked(&_pagesLock);

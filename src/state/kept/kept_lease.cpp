@@ -12,13 +12,12 @@
 #ifdef KIVO_KEPT_LEASES
 #include <QMutex>
 #include <QMutexLocker>
-
 #include <cerrno>
 #include <csignal>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <unistd.h>
+#include <unordered_map>
 #endif
 
 namespace kivo::kept::lease {
