@@ -12,8 +12,9 @@ namespace {
 
 // The file mapped under a lease, or else read whole into memory of the process's own,
 // its texts used in place by the records (kept_buffer.h): what another program does to
-// the file afterwards changes nothing shown. A file that cannot be opened (or is not there) is missing; one
-// that is not a regular file or is larger than any kept file can be is unusable, as a damaged one.
+// the file afterwards changes nothing shown. A file that cannot be opened (or is not
+// there) is missing; one that is not a regular file or is larger than any kept file can
+// be is unusable, as a damaged one.
 template <typename Decoded, typename Decode>
 std::optional<Decoded> readFile(const QString& path, Refusal* refusal, Decode decode) {
     ReadFailure failure = ReadFailure::none;
