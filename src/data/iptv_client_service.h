@@ -3,8 +3,6 @@
 #include "data/iptv_models.h"
 #include "net/http_client.h"
 
-#include <QHash>
-#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -81,6 +79,8 @@ enum class GuideFetch { withCatalogue, byCaller };
 class IptvClientService : public QObject {
     Q_OBJECT
 public:
+    // Sent on every catalogue, guide and playlist request. It names VLC because IPTV
+    // providers commonly refuse or throttle clients that do not look like a media player.
     static constexpr const char* userAgent = "KivoPlayer/1.0 (VLC/3.0.20 LibVLC/3.0.20)";
 
     explicit IptvClientService(QObject* parent = nullptr);
@@ -95,8 +95,6 @@ public:
     // --- Xtream Codes ---------------------------------------------------------------
     QCoro::Task<CatalogSnapshot> _loadXtreamCatalog(IptvProfile profile,
                                                     GuideFetch guide = GuideFetch::withCatalogue);
-    static QList<StreamCategory> _parseCategories(const QJsonValue& value, StreamContentKind kind,
-                                                  QHash<QString, QString>& names);
     // GETs an address and hands back the body as it arrived (joined and decoded later, on
     // a worker thread), or none on any failure but one: an answer over its size cap is
     // no "missing list" but a catalogue that cannot be loaded, and throws
@@ -104,7 +102,6 @@ public:
     QCoro::Task<std::optional<HttpPieces>> _getOrNull(QString address, RequestOptions options);
     QCoro::Task<SeriesItem> fetchXtreamSeriesDetails(IptvProfile profile, SeriesItem series);
     QCoro::Task<QList<SubtitleSource>> fetchXtreamVodSubtitles(IptvProfile profile, QString streamId);
-    static QList<SubtitleSource> _extractXtreamSubtitles(const QJsonValue& value, const QString& base);
     // b + "/player_api.php?username=" + u + "&password=" + p, credentials trimmed and encoded.
     static QString xtreamApiAddress(const IptvProfile& profile);
     // The server's own guide: b + "/xmltv.php?username=" + u + "&password=" + p.

@@ -98,16 +98,6 @@ QString IptvClientService::xtreamGuideAddress(const IptvProfile& profile) {
            parts.pass;
 }
 
-QList<StreamCategory> IptvClientService::_parseCategories(const QJsonValue& value, StreamContentKind kind,
-                                                          QHash<QString, QString>& names) {
-    return xtream::parseCategories(value, kind, names);
-}
-
-QList<SubtitleSource> IptvClientService::_extractXtreamSubtitles(const QJsonValue& value,
-                                                                 const QString& base) {
-    return xtream::extractSubtitles(value, base);
-}
-
 QCoro::Task<std::optional<HttpPieces>> IptvClientService::_getOrNull(QString address,
                                                                      RequestOptions options) {
     std::optional<HttpPieces> pieces;

@@ -42,14 +42,6 @@ QString streamContentKindName(StreamContentKind kind) {
     return {};
 }
 
-std::optional<StreamContentKind> streamContentKindFromName(const QString& name) {
-    for (auto kind : {StreamContentKind::live, StreamContentKind::movie, StreamContentKind::series}) {
-        if (streamContentKindName(kind) == name)
-            return kind;
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 // The string form of a stored value; a missing or null value gives the fallback.

@@ -22,7 +22,6 @@ enum class StreamContentKind { live, movie, series };
 QString playlistProfileTypeName(PlaylistProfileType type);
 std::optional<PlaylistProfileType> playlistProfileTypeFromName(const QString& name);
 QString streamContentKindName(StreamContentKind kind);
-std::optional<StreamContentKind> streamContentKindFromName(const QString& name);
 
 // One saved account or playlist.
 struct IptvProfile {

@@ -54,10 +54,10 @@ SeriesItem assembleSeriesDetails(QByteArray body, SeriesItem series, AddressPart
 // The subtitle files of a get_vod_info answer.
 QList<SubtitleSource> vodSubtitles(QByteArray body, QString base);
 
-// A category answer's categories, recording each id's name (IptvClientService::_parseCategories).
+// A category answer's categories, recording each id's name.
 QList<StreamCategory> parseCategories(const QJsonValue& value, StreamContentKind kind,
                                       QHash<QString, QString>& names);
-// The provider's subtitle files in a JSON value (IptvClientService::_extractXtreamSubtitles).
+// The provider's subtitle files in a JSON value.
 QList<SubtitleSource> extractSubtitles(const QJsonValue& value, const QString& base);
 
 } // namespace kivo::xtream

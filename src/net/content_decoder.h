@@ -33,8 +33,6 @@ public:
     // Throws TransferError when a compressed body ended early.
     void finish();
 
-    qint64 decodedBytes() const { return _decoded; }
-
     // What the client sends as Accept-Encoding.
     static QByteArray acceptedEncodings();
 

@@ -52,8 +52,6 @@ public:
 
     // The engine that carries out every command, created on first use.
     PlayerEngine* desktop();
-    // The engine if it exists already; never creates one.
-    PlayerEngine* desktopIfCreated() const { return _desktop.get(); }
     // Which kind of engine the platform would prefer; every command still goes
     // to the desktop engine.
     static bool native();

@@ -52,7 +52,6 @@ public:
     // ones complete with `closed` at once, and no event reaches the handler any
     // more. The handle stays until the client is destroyed.
     void close();
-    bool isClosed() const { return _closed; }
 
     // Each completes with mpv's answer: 0 or one of mpv's negative error codes.
     QCoro::Task<int> command(QStringList args);

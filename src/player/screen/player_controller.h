@@ -102,7 +102,6 @@ public:
 
     const PlayItem& item() const { return _item; }
     qsizetype index() const { return _index; }
-    qsizetype listSize() const { return _list.size(); }
     qsizetype channelIndex() const { return _channelIndex; }
     int stallRestarts() const { return _stall.restarts(); }
     bool hasNext() const;

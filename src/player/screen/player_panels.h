@@ -50,7 +50,6 @@ public:
     bool searching() const { return _searching; }
     QString message() const;
     int focusedRow() const { return _focusedRow; }
-    int subtitleOffsetMs() const { return _offsetMs; }
     const QList<OnlineSubtitleResult>& results() const { return _results; }
     QStringList rowTexts() const;
 

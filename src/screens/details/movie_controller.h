@@ -66,7 +66,6 @@ public:
     // The same, handing back the request: the player screen owns it, or, without a
     // window, the caller. Null when there is no movie to play.
     PlayRequest* launch(bool fromResume);
-    Q_INVOKABLE bool playFromStart() { return play(false); }
     Q_INVOKABLE void toggleFavorite();
 
 signals:

@@ -61,7 +61,6 @@ public:
     QString updateNotice() const;
     QString keptNotice() const;
     bool hasHeroEntry() const { return _hero.has_value(); }
-    std::optional<WatchHistoryEntry> heroEntry() const { return _hero; }
     QString heroKicker() const { return _heroTexts.kicker; }
     QString heroTitle() const { return _heroTexts.title; }
     QString heroLine() const { return _heroTexts.line; }

@@ -67,7 +67,6 @@ public:
     QList<LiveChannelItem> channelsFor(int index) const;
     // The channel of a row of `channels`, none when out of range.
     std::optional<LiveChannelItem> channelAt(int row) const;
-    std::optional<LiveChannelItem> infoChannel() const { return _info; }
 
     // The focus passed over a category entry (or it was tapped): it is selected.
     Q_INVOKABLE void pickCategory(int index);

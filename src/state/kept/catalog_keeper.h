@@ -26,8 +26,6 @@ public:
     explicit CatalogKeeper(QObject* parent = nullptr);
     ~CatalogKeeper() override;
 
-    // The store's folder (tests and tools point it elsewhere before any job).
-    void setStore(kept::KeptStore store) { _store = std::move(store); }
     const kept::KeptStore& store() const { return _store; }
 
     QCoro::Task<Kept> read(QString profileId, QDateTime now);
