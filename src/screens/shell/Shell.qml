@@ -19,7 +19,7 @@ FocusScope {
         { icon: "heart", label: "Favorites" },
         { icon: "gear", label: "Settings" }
     ]
-    // The page of each rail item, in rail order; an empty entry shows the page's title only.
+    // The page of each rail item, in rail order.
     // Every page is given the shell's scrollMemory; the library page also its kind,
     // "movie" or "series".
     readonly property var pageSources: [
@@ -62,8 +62,6 @@ FocusScope {
         const source = pageSources[currentIndex];
         if (pageOverride)
             pageLoader.sourceComponent = pageOverride;
-        else if (source === "")
-            pageLoader.sourceComponent = placeholderPage;
         else if (currentIndex === 3 || currentIndex === 4)
             pageLoader.setSource(source, {
                 kind: currentIndex === 3 ? "movie" : "series",
@@ -190,17 +188,6 @@ FocusScope {
                     color: Theme.text
                     font.pixelSize: 14
                 }
-            }
-        }
-    }
-
-    Component {
-        id: placeholderPage
-        Item {
-            SectionTitle {
-                x: 40
-                y: 32
-                title: shell.railItems[shell.currentIndex].label
             }
         }
     }
