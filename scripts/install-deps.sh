@@ -7,7 +7,7 @@ set -euo pipefail
 # (14) for the fuzz targets (scripts/fuzz.sh); llvm: the symbolizer of their reports.
 packages=(
   cmake ninja-build g++ pkgconf git python3
-  qt6-base-dev qt6-declarative-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-base-dev-tools
+  qt6-base-dev qt6-declarative-dev libqt6opengl6-dev qt6-base-dev-tools
   libmpv-dev libsqlite3-dev zlib1g-dev qcoro-qt6-dev libqrcodegencpp-dev libcpp-httplib-dev
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qttest
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
