@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kivo_version.h"
+
 #include <QString>
 
 namespace kivo::settings {
@@ -14,6 +16,6 @@ QString subtitlesAddonBase(); // KIVO_SUBTITLES_ADDON_BASE, no trailing "/"
 QString freePlaylistBase();   // KIVO_FREE_PLAYLIST_BASE, no trailing "/"
 
 // The application's own build number, compared with the remote configuration.
-inline constexpr qint64 appBuildNumber = 4;
+inline constexpr qint64 appBuildNumber = KIVO_BUILD_NUMBER;
 
 } // namespace kivo::settings

@@ -2,6 +2,7 @@
 #include "checks.h"
 #include "host/platform/host_rules.h"
 #include "host/platform/windows_host.h"
+#include "kivo_version.h"
 
 #include <windows.h>
 
@@ -164,6 +165,8 @@ void testResources(const char* player) {
     const std::string manifest = resourceText(module, RT_MANIFEST, MAKEINTRESOURCEW(1));
     for (const char* wanted : {"PerMonitorV2", "level=\"asInvoker\"", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
         check(manifest.find(wanted) != std::string::npos, std::string("manifest: ") + wanted);
+    const std::string identity = "version=\"" KIVO_VERSION "." + std::to_string(KIVO_BUILD_NUMBER) + "\"";
+    check(manifest.find(identity) != std::string::npos, "manifest: " + identity);
     FreeLibrary(module);
 
     DWORD ignored = 0;
@@ -175,7 +178,7 @@ void testResources(const char* player) {
     const std::vector<std::pair<const wchar_t*, std::wstring>> strings{
         {L"ProductName", L"Kivo Player"},         {L"FileDescription", L"Kivo Player"},
         {L"InternalName", L"KivoPlayer"},         {L"OriginalFilename", L"KivoPlayer.exe"},
-        {L"ProductVersion", L"2.0.3+4"},          {L"FileVersion", L"2.0.3+4"},
+        {L"ProductVersion", L"" KIVO_FULL_VERSION}, {L"FileVersion", L"" KIVO_FULL_VERSION},
     };
     for (const auto& [name, expected] : strings) {
         const std::wstring got = versionString(block, name);
@@ -185,9 +188,10 @@ void testResources(const char* player) {
     UINT length = 0;
     VerQueryValueW(block.data(), L"\\", &fixed, &length);
     const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
-    check(info != nullptr && info->dwFileVersionMS == MAKELONG(0, 2) && info->dwFileVersionLS == MAKELONG(4, 3) &&
+    check(info != nullptr && info->dwFileVersionMS == MAKELONG(KIVO_VERSION_MINOR, KIVO_VERSION_MAJOR) &&
+              info->dwFileVersionLS == MAKELONG(KIVO_BUILD_NUMBER, KIVO_VERSION_PATCH) &&
               info->dwProductVersionMS == info->dwFileVersionMS && info->dwProductVersionLS == info->dwFileVersionLS,
-          "version: 2.0.3.4");
+          "version: " KIVO_VERSION "." + std::to_string(KIVO_BUILD_NUMBER));
 }
 
 struct Run {

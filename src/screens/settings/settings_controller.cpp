@@ -79,7 +79,8 @@ QString SettingsController::sizeText() const {
 
 QString SettingsController::aboutText() const {
     // This build plays through libmpv.
-    return QStringLiteral("Kivo Player 2.0.3 (build %1) · libmpv engine").arg(settings::appBuildNumber);
+    return QStringLiteral("Kivo Player " KIVO_VERSION " (build %1) · libmpv engine")
+        .arg(settings::appBuildNumber);
 }
 
 QString SettingsController::privacyText() const {
