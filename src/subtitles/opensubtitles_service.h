@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/iptv_models.h"
+#include "kivo_version.h"
 #include "net/http_client.h"
 #include "subtitles/subtitle_models.h"
 
@@ -38,7 +39,8 @@ struct SubtitleServiceLimits {
 class OpenSubtitlesService : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* userAgent = "KivoPlayer v1.0.0";
+    // The product and its version, as the add-ons see it.
+    static constexpr const char* userAgent = "KivoPlayer v" KIVO_VERSION;
     // Entries of one subtitle list that are looked at.
     static constexpr int maxListedEntries = 60;
     // A subtitle file is never this big; a larger answer (or local file) is refused

@@ -254,7 +254,7 @@ private slots:
 
         QCOMPARE(test::runSync(_service.downloadSubtitleToLocalFile(result)), path);
         QCOMPARE(readAll(path), stored);
-        QCOMPARE(files.requests().at(0).userAgent, std::string("KivoPlayer v1.0.0"));
+        QCOMPARE(files.requests().at(0).userAgent, std::string("KivoPlayer v" KIVO_VERSION));
     }
 
     // Two addresses alike in their first 40 characters are two subtitles.

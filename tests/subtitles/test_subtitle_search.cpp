@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(addons.paths(),
                  (QStringList{catalogPath(QStringLiteral("movie"), QStringLiteral("Movie Title")),
                               subsPath(QStringLiteral("movie"), QStringLiteral("tt2"))}));
-        QCOMPARE(addons.server.requests().at(0).userAgent, std::string("KivoPlayer v1.0.0"));
+        QCOMPARE(addons.server.requests().at(0).userAgent, std::string("KivoPlayer v" KIVO_VERSION));
     }
 
     void episodeSearchesSeriesFirstWithItsNumbers() {
