@@ -1,6 +1,7 @@
 #include "fake_player_engine.h"
 #include "player/kivo_player.h"
 #include "player/screen/player_controller.h"
+#include "player_screen_fixture.h"
 #include "state_fixture.h"
 #include "support/manual_clock.h"
 #include "support/test_http_server.h"
@@ -70,28 +71,7 @@ QList<QVariantMap> commandsNamed(const QString& wanted) {
 class TestPlayerController : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<kivo::test::StateFixture> _fixture;
-    std::unique_ptr<kivo::test::TestState> _app;
-    ManualClock _clock;
-
-    // A screen as a launcher opens it, its first frame drawn.
-    std::unique_ptr<PlayerController> openScreen(PlayRequest& request) {
-        auto screen = std::make_unique<PlayerController>(KivoPlayer::instance(), _clock);
-        screen->setState(_app.get());
-        screen->setRequest(&request);
-        screen->firstFrame();
-        return screen;
-    }
-
-    void press(PlayerController& screen, RemoteKey key) {
-        screen.remoteKey(key, KeyPhase::Press);
-        screen.remoteKey(key, KeyPhase::Release);
-    }
-
-    void hideBars(PlayerController& screen) {
-        _clock.advance(PlayerController::hideDelay);
-        QVERIFY(!screen.overlayVisible());
-    }
+    kivo::test::PlayerScreens _screens;
 
 private slots:
     void initTestCase() {
@@ -105,21 +85,14 @@ private slots:
     }
 
     void init() {
-        _fixture = std::make_unique<kivo::test::StateFixture>();
-        _app = std::make_unique<kivo::test::TestState>();
-        kivo::test::runSync(_app->initStorage());
-        // No film looks for subtitles online unless its test asks for it, and a search
-        // that does start reaches a closed local port, never the internet.
-        _app->setAutoSubtitles(false);
+        _screens.start();
+        // A search that does start reaches a closed local port, never the internet.
         qputenv("KIVO_CATALOGUE_ADDON_BASE", "http://127.0.0.1:9");
         qputenv("KIVO_SUBTITLES_ADDON_BASE", "http://127.0.0.1:9");
         fake->clear();
     }
 
-    void cleanup() {
-        _app.reset();
-        _fixture.reset();
-    }
+    void cleanup() { _screens.stop(); }
 
     void startsAfterTheFirstFrameWithTheEpisodesSubtitles() {
         PlayRequest request;
@@ -132,8 +105,8 @@ private slots:
                                 {.url = "", .title = "Empty", .lang = "en"}}};
         request.item = PlayItem::episode({.seriesId = "9", .name = "Show"}, withFiles);
         request.start = 90s;
-        auto screen = std::make_unique<PlayerController>(KivoPlayer::instance(), _clock);
-        screen->setState(_app.get());
+        auto screen = std::make_unique<PlayerController>(KivoPlayer::instance(), _screens.clock);
+        screen->setState(_screens.app.get());
         screen->setRequest(&request);
         QVERIFY(openedUrls().isEmpty());
         screen->firstFrame();
@@ -164,39 +137,39 @@ private slots:
         PlayRequest request;
         request.item = movie();
         {
-            auto screen = openScreen(request);
+            auto screen = _screens.open(request);
             fake->send(state(positionMs, 100000));
         }
         QCOMPARE(commandsNamed("stop").size(), 1);
         const bool inHistory =
-            std::any_of(_app->history().begin(), _app->history().end(),
+            std::any_of(_screens.app->history().begin(), _screens.app->history().end(),
                         [](const kivo::WatchHistoryEntry& e) { return e.itemKey.endsWith("movie:7"); });
         QCOMPARE(inHistory, saved >= 0);
         if (saved >= 0)
-            QCOMPARE(_app->savedPosition("movie:7"), std::chrono::seconds(saved));
+            QCOMPARE(_screens.app->savedPosition("movie:7"), std::chrono::seconds(saved));
     }
 
     void savesEveryFifteenSeconds() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(30000, 600000));
-        _clock.advance(14s);
-        QCOMPARE(_app->savedPosition("movie:7"), 0s);
-        _clock.advance(1s);
-        QCOMPARE(_app->savedPosition("movie:7"), 30s);
+        _screens.clock.advance(14s);
+        QCOMPARE(_screens.app->savedPosition("movie:7"), 0s);
+        _screens.clock.advance(1s);
+        QCOMPARE(_screens.app->savedPosition("movie:7"), 30s);
     }
 
     void channelsWrapBothWays() {
         PlayRequest request;
         request.channels = {channel("A"), channel("B"), channel("C")};
         request.item = PlayItem::channel(request.channels[0]);
-        auto screen = openScreen(request);
-        hideBars(*screen);
-        press(*screen, RemoteKey::Up);
-        hideBars(*screen);
-        press(*screen, RemoteKey::ChannelDown);
-        hideBars(*screen);
+        auto screen = _screens.open(request);
+        _screens.hideBars(*screen);
+        _screens.press(*screen, RemoteKey::Up);
+        _screens.hideBars(*screen);
+        _screens.press(*screen, RemoteKey::ChannelDown);
+        _screens.hideBars(*screen);
         screen->remoteKey(RemoteKey::Down, KeyPhase::Repeat);
         QCOMPARE(openedUrls(), QStringList({"http://127.0.0.1/live/A", "http://127.0.0.1/live/C",
                                             "http://127.0.0.1/live/A", "http://127.0.0.1/live/B"}));
@@ -209,19 +182,19 @@ private slots:
         PlayRequest request;
         request.channels = {channel("A"), channel("B")};
         request.item = PlayItem::channel(request.channels[0]);
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         QCOMPARE(screen->visibleControls(), QList<int>({kivo::playback::playPause, kivo::playback::favorite,
                                                         kivo::playback::subtitles}));
-        press(*screen, RemoteKey::Up);
-        press(*screen, RemoteKey::Down);
-        press(*screen, RemoteKey::Left);
+        _screens.press(*screen, RemoteKey::Up);
+        _screens.press(*screen, RemoteKey::Down);
+        _screens.press(*screen, RemoteKey::Left);
         QCOMPARE(openedUrls().size(), 1); // no channel change, no seek
         QVERIFY(commandsNamed("seekTo").isEmpty());
         QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
-        press(*screen, RemoteKey::Right);
+        _screens.press(*screen, RemoteKey::Right);
         QCOMPARE(screen->focusedControl(), int(kivo::playback::favorite));
-        press(*screen, RemoteKey::Right);
-        press(*screen, RemoteKey::Right);
+        _screens.press(*screen, RemoteKey::Right);
+        _screens.press(*screen, RemoteKey::Right);
         QCOMPARE(screen->focusedControl(), int(kivo::playback::subtitles)); // stops at the last
     }
 
@@ -229,9 +202,9 @@ private slots:
         {
             PlayRequest single;
             single.item = movie();
-            auto alone = openScreen(single);
+            auto alone = _screens.open(single);
             QSignalSpy closed(alone.get(), &PlayerController::closeRequested);
-            hideBars(*alone);
+            _screens.hideBars(*alone);
             fake->send(state(600000, 600000, false, false, true));
             QCOMPARE(closed.size(), 1); // nothing shown: the end of the last item closes the screen
         }
@@ -239,9 +212,9 @@ private slots:
         PlayRequest request;
         request.list = {episode("1"), episode("2")};
         request.item = request.list[0];
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         QSignalSpy closing(screen.get(), &PlayerController::closeRequested);
-        hideBars(*screen);
+        _screens.hideBars(*screen);
         fake->send(state(600000, 600000, false, false, true));
         QCOMPARE(openedUrls(), QStringList({"http://127.0.0.1/ep/1", "http://127.0.0.1/ep/2"}));
         QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 0);
@@ -261,7 +234,7 @@ private slots:
         PlayRequest request;
         request.list = {episode("1"), episode("2")};
         request.item = request.list[0];
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(119000, 120000));
         fake->send(QVariantMap{{"type", "error"}, {"message", "Connection lost"}});
         QCOMPARE(openedUrls().last(), QString("http://127.0.0.1/ep/2"));
@@ -271,13 +244,13 @@ private slots:
     void okOnAnErrorTriesAgainWhereItStopped() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(40000, 600000));
         fake->send(QVariantMap{{"type", "error"}, {"message", "Broken"}});
         QVERIFY(screen->hasError());
         QVERIFY(!screen->overlayVisible()); // the error box stands alone
         QCOMPARE(screen->errorText(), QString("Broken"));
-        press(*screen, RemoteKey::Ok);
+        _screens.press(*screen, RemoteKey::Ok);
         QCOMPARE(commandsNamed("open").size(), 2);
         QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 40000);
     }
@@ -285,11 +258,11 @@ private slots:
     void aStallReopensTheItemTwiceAtMost() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(300000, 3600000, true));
         for (int restart = 1; restart <= 3; ++restart) {
             fake->send(state(300000, 3600000, false, true));
-            _clock.advance(25s);
+            _screens.clock.advance(25s);
             fake->send(state(300000, 3600000, false, true));
         }
         QCOMPARE(commandsNamed("open").size(), 3);
@@ -300,9 +273,9 @@ private slots:
     void aQuickSeekPressMovesTenSecondsOnRelease() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(60000, 600000));
-        hideBars(*screen);
+        _screens.hideBars(*screen);
         screen->remoteKey(RemoteKey::Right, KeyPhase::Press);
         QVERIFY(commandsNamed("seekTo").isEmpty());
         QCOMPARE(screen->positionText(), QString("1:10"));
@@ -315,12 +288,12 @@ private slots:
     void holdingRightScrubsAndSeeksOnce() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(60000, 3600000));
-        hideBars(*screen);
+        _screens.hideBars(*screen);
         screen->remoteKey(RemoteKey::Right, KeyPhase::Press);
         for (int i = 0; i < 30; ++i) {
-            _clock.advance(100ms);
+            _screens.clock.advance(100ms);
             screen->remoteKey(RemoteKey::Right, KeyPhase::Repeat);
         }
         screen->remoteKey(RemoteKey::Right, KeyPhase::Release);
@@ -333,35 +306,35 @@ private slots:
     void focusLostEndsAHold() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(60000, 3600000));
-        hideBars(*screen);
+        _screens.hideBars(*screen);
         screen->remoteKey(RemoteKey::Left, KeyPhase::Press);
         screen->keyboardLost();
         QCOMPARE(commandsNamed("seekTo"), QList<QVariantMap>({{{"ms", 50000}}}));
-        _clock.advance(1s);
+        _screens.clock.advance(1s);
         QCOMPARE(commandsNamed("seekTo").size(), 1);
     }
 
     void upFocusesTheProgressBarOnAFilm() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         QVERIFY(!screen->barFocused());
-        press(*screen, RemoteKey::Up);
+        _screens.press(*screen, RemoteKey::Up);
         QVERIFY(screen->barFocused());
-        press(*screen, RemoteKey::Down);
+        _screens.press(*screen, RemoteKey::Down);
         QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
     }
 
     void backWalksPanelBarsThenCloses() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         screen->activateControl(kivo::playback::subtitles);
         QCOMPARE(screen->panels()->panel(), PlayerPanels::Panel::Subtitles);
         QCOMPARE(screen->panels()->focusedRow(), 0);
-        _clock.advance(30s);
+        _screens.clock.advance(30s);
         QVERIFY(screen->overlayVisible()); // the bars stay while a panel is open
         QVERIFY(screen->back());
         QCOMPARE(screen->panels()->panel(), PlayerPanels::Panel::None);
@@ -374,7 +347,7 @@ private slots:
     void subtitlePanelRowsAndTiming() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(QVariantMap{
             {"type", "tracks"},
             {"audio", QVariantList{}},
@@ -399,28 +372,28 @@ private slots:
         connect(screen.get(), &PlayerController::toastChanged, this, [&] { toasts << screen->toast(); });
         for (int i = 0; i < 3; ++i) {
             panels.activateRow(int(later));
-            _clock.advance(50ms);
+            _screens.clock.advance(50ms);
         }
         QCOMPARE(toasts,
                  QStringList({"Subtitle timing +0.5 s", "Subtitle timing +1.0 s", "Subtitle timing +1.5 s"}));
         QVERIFY(commandsNamed("setSubtitleOffset").isEmpty());
-        _clock.advance(150ms);
+        _screens.clock.advance(150ms);
         QCOMPARE(commandsNamed("setSubtitleOffset"), QList<QVariantMap>({{{"ms", 1500}}}));
         QVERIFY(panels.rowTexts().contains("Timing +1.5 s · OK to reset"));
 
         // Size steps are stored and sent at once.
         panels.activateRow(int(panels.rowTexts().indexOf("Size · Medium")));
-        QCOMPARE(_app->subtitleScale(), 1.25);
+        QCOMPARE(_screens.app->subtitleScale(), 1.25);
         QVERIFY(panels.rowTexts().contains("Size · Large"));
         // The toast goes after 4 s.
-        _clock.advance(4s);
+        _screens.clock.advance(4s);
         QCOMPARE(screen->toast(), QString());
     }
 
     void aLiveSubtitlePanelHasNoSearchAndNoSwitch() {
         PlayRequest request;
         request.item = PlayItem::channel(channel("A"));
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(QVariantMap{
             {"type", "tracks"}, {"audio", QVariantList{}}, {"text", QVariantList{}}, {"textOn", false}});
         screen->activateControl(kivo::playback::subtitles);
@@ -432,7 +405,7 @@ private slots:
         PlayRequest request;
         request.item = episode("2");
         request.pendingList = promise.future();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         QVERIFY(!screen->hasNext());
         promise.start();
         promise.addResult(QList<PlayItem>{episode("1"), episode("2"), episode("3")});
@@ -446,20 +419,20 @@ private slots:
         PlayRequest request;
         request.list = {episode("1"), episode("2")};
         request.item = request.list[0];
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(2670000, 2700000));
         QVERIFY(!screen->nextPromptVisible()); // never while the bars are shown
-        hideBars(*screen);
+        _screens.hideBars(*screen);
         QVERIFY(screen->nextPromptVisible());
         QCOMPARE(screen->nextPromptText(), QString("Next episode  ·  S01E02  (OK)"));
-        press(*screen, RemoteKey::Ok);
+        _screens.press(*screen, RemoteKey::Ok);
         QCOMPARE(openedUrls().last(), QString("http://127.0.0.1/ep/2"));
     }
 
     void favouritesFromThePlayer() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         QVERIFY(!screen->favorite());
         screen->activateControl(kivo::playback::favorite);
         QVERIFY(screen->favorite());
@@ -469,7 +442,7 @@ private slots:
 
         PlayRequest episodes;
         episodes.item = episode("1");
-        auto other = openScreen(episodes);
+        auto other = _screens.open(episodes);
         QVERIFY(!other->visibleControls().contains(kivo::playback::favorite));
     }
 
@@ -484,14 +457,14 @@ private slots:
     void theAutomaticFetchPrefersTheProvidersFile() {
         QFETCH(QString, embeddedLanguage);
         QFETCH(bool, added);
-        _app->setSubtitleLang("fa");
-        _app->setAutoSubtitles(true);
+        _screens.app->setSubtitleLang("fa");
+        _screens.app->setAutoSubtitles(true);
         QPromise<QList<kivo::SubtitleSource>> lookup;
         lookup.start();
         PlayRequest request;
         request.item = movie();
         request.pendingSubtitles = lookup.future();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(QVariantMap{
             {"type", "tracks"},
             {"audio", QVariantList{}},
@@ -528,11 +501,10 @@ private slots:
             return kivo::test::Reply{.body = "1\n00:00:01,000 --> 00:00:02,000\nHello\n",
                                      .contentType = "text/plain"};
         });
-        _app->setSubtitleLang("fa");
-        _app->setAutoSubtitles(false);
+        _screens.app->setSubtitleLang("fa");
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         screen->activateControl(kivo::playback::subtitles);
         PlayerPanels& panels = *screen->panels();
         panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));
@@ -542,7 +514,7 @@ private slots:
         QCOMPARE(panels.rowTexts(), QStringList({"Persian · Online #1"}));
         QCOMPARE(panels.focusedRow(), 0);
 
-        press(*screen, RemoteKey::Ok);
+        _screens.press(*screen, RemoteKey::Ok);
         QTRY_COMPARE(commandsNamed("addSubtitle").size(), 1);
         QCOMPARE(commandsNamed("addSubtitle")[0].value("label").toString(), QString("Online"));
         QCOMPARE(commandsNamed("addSubtitle")[0].value("lang").toString(), QString("per"));
@@ -559,7 +531,7 @@ private slots:
         server.fallback([](const httplib::Request&) { return kivo::test::Reply{.body = R"({"metas":[]})"}; });
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         screen->activateControl(kivo::playback::subtitles);
         PlayerPanels& panels = *screen->panels();
         panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));
@@ -590,7 +562,7 @@ private slots:
         });
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         screen->activateControl(kivo::playback::subtitles);
         PlayerPanels& panels = *screen->panels();
         panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));

@@ -6,6 +6,7 @@
 #include "fake_player_engine.h"
 #include "player/kivo_player.h"
 #include "player/screen/player_controller.h"
+#include "player_screen_fixture.h"
 #include "state_fixture.h"
 #include "support/manual_clock.h"
 
@@ -73,27 +74,7 @@ QList<qint64> seekTargets() {
 class TestPlayerControls : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<kivo::test::StateFixture> _fixture;
-    std::unique_ptr<kivo::test::TestState> _app;
-    ManualClock _clock;
-
-    std::unique_ptr<PlayerController> openScreen(PlayRequest& request) {
-        auto screen = std::make_unique<PlayerController>(KivoPlayer::instance(), _clock);
-        screen->setState(_app.get());
-        screen->setRequest(&request);
-        screen->firstFrame();
-        return screen;
-    }
-
-    void press(PlayerController& screen, RemoteKey key) {
-        screen.remoteKey(key, KeyPhase::Press);
-        screen.remoteKey(key, KeyPhase::Release);
-    }
-
-    void hideBars(PlayerController& screen) {
-        _clock.advance(PlayerController::hideDelay);
-        QVERIFY(!screen.overlayVisible());
-    }
+    kivo::test::PlayerScreens _screens;
 
 private slots:
     void initTestCase() {
@@ -107,17 +88,11 @@ private slots:
     }
 
     void init() {
-        _fixture = std::make_unique<kivo::test::StateFixture>();
-        _app = std::make_unique<kivo::test::TestState>();
-        kivo::test::runSync(_app->initStorage());
-        _app->setAutoSubtitles(false);
+        _screens.start();
         fake->clear();
     }
 
-    void cleanup() {
-        _app.reset();
-        _fixture.reset();
-    }
+    void cleanup() { _screens.stop(); }
 
     // An arrow brings the bars over the error box with a control focused: OK still tries
     // again where playback stopped, and does not reach the control.
@@ -133,15 +108,15 @@ private slots:
         QFETCH(QList<int>, arrows);
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(40000, 600000));
         fake->send(QVariantMap{{"type", "error"}, {"message", "Broken"}});
         QVERIFY(!screen->overlayVisible());
         for (int arrow : arrows)
-            press(*screen, RemoteKey(arrow));
+            _screens.press(*screen, RemoteKey(arrow));
         QVERIFY(screen->overlayVisible());
         fake->clear();
-        press(*screen, RemoteKey::Ok);
+        _screens.press(*screen, RemoteKey::Ok);
         QCOMPARE(commandsNamed("open").size(), 1);
         QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 40000);
         QVERIFY(commandsNamed("pause").isEmpty()); // Play/Pause was not pressed
@@ -150,7 +125,7 @@ private slots:
         // Without the error, OK on Play is Play/Pause again.
         fake->send(state(40000, 600000));
         if (screen->focusedControl() == int(playback::playPause)) {
-            press(*screen, RemoteKey::Ok);
+            _screens.press(*screen, RemoteKey::Ok);
             QCOMPARE(commandsNamed("pause").size(), 1);
         }
     }
@@ -171,31 +146,31 @@ private slots:
         QFETCH(int, step);
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(300000, 3600000));
         if (barsShown)
-            press(*screen, RemoteKey::Up); // from Play to the progress bar
+            _screens.press(*screen, RemoteKey::Up); // from Play to the progress bar
         else
-            hideBars(*screen);
+            _screens.hideBars(*screen);
         QVERIFY(screen->focusedControl() < 0);
         for (int i = 0; i < 4; ++i) {
-            press(*screen, RemoteKey(key));
-            _clock.advance(150ms);
+            _screens.press(*screen, RemoteKey(key));
+            _screens.clock.advance(150ms);
             fake->send(state(300000 + (i + 1) * 150, 3600000)); // still before the first seek
         }
         QCOMPARE(seekTargets(),
                  QList<qint64>({300000 + step, 300000 + 2 * step, 300000 + 3 * step, 300000 + 4 * step}));
         // Once the seek has landed, a press starts from where playback is.
-        _clock.advance(3s);
+        _screens.clock.advance(3s);
         fake->send(state(341000, 3600000));
-        press(*screen, RemoteKey(key));
+        _screens.press(*screen, RemoteKey(key));
         QCOMPARE(seekTargets().last(), 341000 + step);
     }
 
     void quickButtonPressesAddUp() {
         PlayRequest request;
         request.item = movie();
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(state(300000, 3600000));
         screen->activateControl(playback::forward);
         fake->send(state(300100, 3600000));
@@ -212,10 +187,10 @@ private slots:
         PlayRequest request;
         request.list = {episode("1"), episode("2"), episode("3")};
         request.item = request.list[0];
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         QSignalSpy closing(screen.get(), &PlayerController::closeRequested);
         fake->send(state(1000, 600000));
-        hideBars(*screen);
+        _screens.hideBars(*screen);
         QPromise<void> opening;
         opening.start();
         fake->openGate = opening.future();
@@ -262,11 +237,11 @@ private slots:
         QFETCH(QString, preferred);
         QFETCH(QVariantList, text);
         QFETCH(int, chosen);
-        _app->setSubtitleLang(preferred);
+        _screens.app->setSubtitleLang(preferred);
         PlayRequest request;
         request.list = {episode("1")};
         request.item = request.list[0];
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(tracks(text));
         const QList<QVariantMap> selections = commandsNamed("selectTrack");
         if (chosen < 0) {
@@ -281,10 +256,10 @@ private slots:
     // The engine adds the provider's files one after the other and chooses again after
     // them; the user's own choice in the panel is never undone.
     void thePreferredTrackHoldsUntilTheUserChooses() {
-        _app->setSubtitleLang("en");
+        _screens.app->setSubtitleLang("en");
         PlayRequest request;
         request.item = episode("1");
-        auto screen = openScreen(request);
+        auto screen = _screens.open(request);
         fake->send(tracks({textTrack(0, "eng", true)}));
         fake->send(tracks({textTrack(0, "eng", false), textTrack(1, "und", true)}));
         QCOMPARE(commandsNamed("selectTrack").size(), 1);

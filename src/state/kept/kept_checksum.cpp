@@ -122,7 +122,7 @@ namespace {
 
 // Arithmetic modulo the polynomial on reflected values, as zlib's crc32_combine: the CRC
 // of A followed by n zero bytes is A's times x^(8n).
-quint32 multiplyModP(quint32 a, quint32 b) {
+constexpr quint32 multiplyModP(quint32 a, quint32 b) {
     quint32 m = quint32(1) << 31, product = 0;
     for (;;) {
         if (a & m) {
@@ -142,18 +142,7 @@ constexpr std::array<quint32, 32> powersOfTwo() {
     quint32 p = quint32(1) << 30; // x^1
     for (int k = 0; k < 32; ++k) {
         table[k] = p;
-        // p = p * p mod P, written out for constexpr.
-        quint32 a = p, b = p, m = quint32(1) << 31, product = 0;
-        for (;;) {
-            if (a & m) {
-                product ^= b;
-                if ((a & (m - 1)) == 0)
-                    break;
-            }
-            m >>= 1;
-            b = b & 1 ? (b >> 1) ^ polynomial : b >> 1;
-        }
-        p = product;
+        p = multiplyModP(p, p);
     }
     return table;
 }
