@@ -65,9 +65,10 @@ QString take(JsonText& field) {
 }
 
 // A name, title or description as the screens show it: without the control characters
-// it could hide behind. Ids and addresses are taken as they are.
+// it could hide behind. Ids and addresses are taken as they are, but a name made of an id
+// (no name given) is cleaned like any other.
 QString shown(JsonText& field, QString otherwise = {}) {
-    return field ? dropControlCharacters(std::move(*field)) : std::move(otherwise);
+    return dropControlCharacters(field ? std::move(*field) : std::move(otherwise));
 }
 
 bool isEmpty(const JsonText& field) {

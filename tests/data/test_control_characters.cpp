@@ -23,6 +23,7 @@ private slots:
     void namesFromEverySource_data();
     void namesFromEverySource();
     void descriptionsKeepTheirLines();
+    void aNameMadeOfAnIdIsCleanToo();
     void aCleanTextIsNotCopied();
 };
 
@@ -174,6 +175,24 @@ void TestControlCharacters::descriptionsKeepTheirLines() {
     const QByteArray details = R"({"info":{"plot":)" + jsonString(plot) + R"(},"episodes":{}})";
     const SeriesItem detailed = xtream::assembleSeriesDetails(details, series.items.first(), {});
     QCOMPARE(detailed.plot, kept);
+}
+
+// A stream without a name is shown by its id, which may hold anything too.
+void TestControlCharacters::aNameMadeOfAnIdIsCleanToo() {
+    const QString id = QStringLiteral("شبکه7\x7f") + QChar(0x85) + QChar(0x2066);
+    const QByteArray live = R"([{"stream_id":)" + jsonString(id) + "}]";
+    const QByteArray shows = R"([{"series_id":)" + jsonString(id) + "}]";
+    const auto channels = xtream::assembleLive(std::nullopt, live, {});
+    const auto movies = xtream::assembleMovies(std::nullopt, live, {});
+    const auto series = xtream::assembleSeries(std::nullopt, shows, {});
+    QCOMPARE(channels.items.size(), 1);
+    QCOMPARE(movies.items.size(), 1);
+    QCOMPARE(series.items.size(), 1);
+    QCOMPARE(channels.items.first().name, QStringLiteral("Channel شبکه7"));
+    QCOMPARE(movies.items.first().name, QStringLiteral("Movie شبکه7"));
+    QCOMPARE(series.items.first().name, QStringLiteral("Series شبکه7"));
+    // The id itself is kept as the provider wrote it: it names the stream on its server.
+    QCOMPARE(channels.items.first().streamId, id);
 }
 
 void TestControlCharacters::aCleanTextIsNotCopied() {
