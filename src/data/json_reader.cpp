@@ -743,3 +743,228 @@ const char* JsonListReader::likelyElementStart(QByteArrayView bytes, qsizetype f
 }
 
 } // namespace kivo
+
+#ifdef KIVO_MEASURE_SIMDJSON
+// Measurement only (bench_xtream_json --reader): the list read through simdjson's On-Demand API,
+// simdjson finding the structure and the shipped scanner checking and decoding the values.
+#include <simdjson.h>
+
+namespace kivo {
+MeasuredReader measuredReader = MeasuredReader::shipped;
+bool measuredCopy = true;
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+std::string_view trimmedToken(std::string_view t) {
+    while (!t.empty() && isSpace(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
+
+struct SimdContext {
+    const char* end; // the end of the padded document's bytes
+};
+
+bool simdValid(od::value& v, int depth, const SimdContext& c);
+
+// Checks a key's escapes and gives its raw text.
+bool simdKey(od::field& field, const SimdContext& c, StringSpan& span) {
+    const char* quote = reinterpret_cast<const char*>(field.key().raw()) - 1;
+    Scanner s(QByteArrayView(quote, c.end - quote));
+    return s.scanString(span);
+}
+
+bool simdValid(od::value& v, int depth, const SimdContext& c) {
+    od::json_type type;
+    if (v.type().get(type))
+        return false;
+    switch (type) {
+    case od::json_type::object: {
+        if (depth >= maxDepth)
+            return false;
+        od::object o;
+        if (v.get_object().get(o))
+            return false;
+        for (auto f : o) {
+            od::field field;
+            if (std::move(f).get(field))
+                return false;
+            StringSpan span;
+            if (!simdKey(field, c, span))
+                return false;
+            if (!simdValid(field.value(), depth + 1, c))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::array: {
+        if (depth >= maxDepth)
+            return false;
+        od::array a;
+        if (v.get_array().get(a))
+            return false;
+        for (auto e : a) {
+            od::value inner;
+            if (e.get(inner) || !simdValid(inner, depth + 1, c))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::string: {
+        const std::string_view t = v.raw_json_token();
+        Scanner s(QByteArrayView(t.data(), c.end - t.data()));
+        StringSpan span;
+        return s.scanString(span);
+    }
+    case od::json_type::number: {
+        const std::string_view t = trimmedToken(v.raw_json_token());
+        Scanner s(QByteArrayView(t.data(), qsizetype(t.size())));
+        QByteArrayView literal;
+        return s.scanNumber(literal) && s.atEnd();
+    }
+    case od::json_type::boolean: {
+        const std::string_view t = trimmedToken(v.raw_json_token());
+        return t == "true" || t == "false";
+    }
+    case od::json_type::null:
+        return trimmedToken(v.raw_json_token()) == "null";
+    }
+    return false;
+}
+
+} // namespace
+
+JsonListReader::Result readListSimd(QByteArrayView bytes, const QList<QByteArray>& keys, TextBlocks& texts,
+                                    const std::function<void(JsonListReader::Fields)>& onObject,
+                                    bool faithful, bool copyBytes) {
+    using Result = JsonListReader::Result;
+    bytes = withoutByteOrderMark(bytes);
+    {
+        Scanner s(bytes);
+        if (!s.consume('['))
+            return Result::notList;
+    }
+    simdjson::padded_string copy;
+    simdjson::padded_string_view view;
+    if (copyBytes) {
+        copy = simdjson::padded_string(bytes.data(), size_t(bytes.size()));
+        view = copy;
+    } else {
+        view = simdjson::padded_string_view(bytes.data(), size_t(bytes.size()), size_t(bytes.size()) + 64);
+    }
+    const SimdContext c{view.data() + view.size()};
+    od::parser parser;
+    od::document doc;
+    if (parser.iterate(view).get(doc))
+        return Result::malformed;
+    od::array list;
+    if (doc.get_array().get(list))
+        return Result::malformed;
+    std::vector<JsonText> fields(size_t(keys.size()));
+    for (auto e : list) {
+        od::value element;
+        if (e.get(element))
+            return Result::malformed;
+        od::json_type type;
+        if (element.type().get(type))
+            return Result::malformed;
+        if (type != od::json_type::object) {
+            if (faithful && !simdValid(element, 1, c))
+                return Result::malformed;
+            continue;
+        }
+        od::object object;
+        if (element.get_object().get(object))
+            return Result::malformed;
+        for (auto& field : fields)
+            field.reset();
+        for (auto f : object) {
+            od::field field;
+            if (std::move(f).get(field))
+                return Result::malformed;
+            qsizetype index = -1;
+            if (faithful) {
+                StringSpan name;
+                if (!simdKey(field, c, name))
+                    return Result::malformed;
+                for (qsizetype i = 0; i < keys.size(); ++i) {
+                    if (keyEquals(name, keys[i])) {
+                        index = i;
+                        break;
+                    }
+                }
+            } else {
+                const simdjson::ondemand::raw_json_string key = field.key();
+                for (qsizetype i = 0; i < keys.size(); ++i) {
+                    if (key.unsafe_is_equal(std::string_view(keys[i].constData(), size_t(keys[i].size())))) {
+                        index = i;
+                        break;
+                    }
+                }
+            }
+            od::value& value = field.value();
+            if (index < 0) {
+                if (faithful && !simdValid(value, 2, c))
+                    return Result::malformed;
+                continue;
+            }
+            JsonText& out = fields[size_t(index)];
+            if (faithful) {
+                const std::string_view t = value.raw_json_token();
+                Scanner s(QByteArrayView(t.data(), c.end - t.data()), &texts);
+                if (!s.readText(out))
+                    return Result::malformed;
+                // a scalar must end where simdjson's token ends
+                const char first = t.empty() ? '\0' : t.front();
+                if (first != '{' && first != '[' &&
+                    s.position() != trimmedToken(t).data() + trimmedToken(t).size())
+                    return Result::malformed;
+            } else {
+                od::json_type vt;
+                if (value.type().get(vt))
+                    return Result::malformed;
+                switch (vt) {
+                case od::json_type::string: {
+                    std::string_view text;
+                    if (value.get_string().get(text))
+                        return Result::malformed;
+                    const std::string_view kept = boundedUtf8(text);
+                    out = texts.fromUtf8(kept.data(), qsizetype(kept.size()));
+                    break;
+                }
+                case od::json_type::number: {
+                    const std::string_view t = trimmedToken(value.raw_json_token());
+                    out = jsonNumberText(QByteArrayView(t.data(), qsizetype(t.size())));
+                    break;
+                }
+                case od::json_type::boolean:
+                    out = trimmedToken(value.raw_json_token()) == "true" ? QStringLiteral("true")
+                                                                         : QStringLiteral("false");
+                    break;
+                case od::json_type::null:
+                    out.reset();
+                    break;
+                default:
+                    out = QString::fromUtf8(value.raw_json_token().data(), 1);
+                    break;
+                }
+            }
+        }
+        onObject(JsonListReader::Fields(fields));
+    }
+    const char* rest = nullptr;
+    if (!doc.current_location().get(rest))
+        return Result::malformed; // something after the list
+    return Result::list;
+}
+
+JsonListReader::Result JsonListReader::readWithSimdjson(QByteArrayView bytes,
+                                                        const std::function<void(Fields)>& onObject,
+                                                        bool checkEverything, bool copy) {
+    return readListSimd(bytes, _keys, _texts, onObject, checkEverything, copy);
+}
+
+} // namespace kivo
+#endif // KIVO_MEASURE_SIMDJSON
