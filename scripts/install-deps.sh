@@ -13,8 +13,6 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtqml-models qml6-module-qtquick-shapes
   libexpat1-dev time
-  # simdjson: only bench_xtream_json --reader, which measured it against the shipped reader
-  libsimdjson-dev
   chromium chromium-driver zbar-tools
   clang libclang-rt-14-dev llvm
   xvfb xauth xdotool openbox x11-utils libgl1-mesa-dri ffmpeg imagemagick curl locales fonts-dejavu-core dbus ccache

@@ -62,13 +62,6 @@ public:
     // "{" after "}" and ","), within a little way; null when there is none. Only read()
     // can tell whether it is one: the same bytes may be inside a text or a nested list.
     static const char* likelyElementStart(QByteArrayView bytes, qsizetype from);
-#ifdef KIVO_MEASURE_SIMDJSON
-    // Measurement only (bench_xtream_json --reader): the same list read through simdjson's
-    // On-Demand API. `checkEverything` also checks every value it skips and decodes the
-    // texts as read() does; `copy` copies the bytes into simdjson's padded buffer.
-    Result readWithSimdjson(QByteArrayView bytes, const std::function<void(Fields)>& onObject,
-                            bool checkEverything, bool copy);
-#endif
 
     // Where the fields' texts are made: the callback makes the texts it puts together
     // (a stream's address) here too.
@@ -78,12 +71,5 @@ private:
     QList<QByteArray> _keys;
     TextBlocks _texts;
 };
-
-#ifdef KIVO_MEASURE_SIMDJSON
-// Which reader readList() uses (bench_xtream_json --reader).
-enum class MeasuredReader { shipped, simdjsonChecked, simdjsonPlain };
-extern MeasuredReader measuredReader;
-extern bool measuredCopy;
-#endif
 
 } // namespace kivo

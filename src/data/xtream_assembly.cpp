@@ -104,17 +104,6 @@ void readList(const std::optional<QByteArray>& body, QList<QByteArray> keys, Kin
         };
     };
     JsonListReader reader(keys);
-#ifdef KIVO_MEASURE_SIMDJSON
-    if (measuredReader != MeasuredReader::shipped) {
-        if (reader.readWithSimdjson(*body, collectInto(items, reader),
-                                    measuredReader == MeasuredReader::simdjsonChecked,
-                                    measuredCopy) == JsonListReader::Result::list) {
-            answer.items = std::move(items);
-            answer.isList = true;
-        }
-        return;
-    }
-#endif
     const char* cut = body->size() >= readInTwoBytes && QThread::idealThreadCount() > 1
                           ? JsonListReader::likelyElementStart(*body, body->size() / 2)
                           : nullptr;
