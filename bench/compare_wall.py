@@ -7,8 +7,10 @@ Each round runs every command once, in the given order (after one warm-up
 round), so a busy machine slows all of them alike. Prints, per command, the
 median and the spread of the wall times and the peak RSS of the last run
 (from /usr/bin/time -v), then the ratio of each median to the first one.
+`run_benchmarks.py` uses `compare()` for its side-by-side figures.
 """
 import argparse
+import os
 import re
 import shlex
 import statistics
@@ -17,15 +19,29 @@ import sys
 import time
 
 
-def run_once(command):
+def run_once(command, env=None):
     start = time.perf_counter()
-    proc = subprocess.run(["/usr/bin/time", "-v"] + shlex.split(command),
+    proc = subprocess.run(["/usr/bin/time", "-v"] + shlex.split(command), env=env,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     wall = (time.perf_counter() - start) * 1000
     if proc.returncode != 0:
-        sys.exit(f"failed ({proc.returncode}): {command}\n{proc.stderr}")
+        raise RuntimeError(f"failed ({proc.returncode}): {command}\n{proc.stderr[-2000:]}")
     rss = re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
     return wall, int(rss.group(1)) // 1024 if rss else -1
+
+
+def compare(named, runs, env=None):
+    """Runs [(name, command)] side by side; {name: (median ms, min, max, peak RSS MB)}."""
+    for _, command in named:  # warm-up: page cache, lazy binding
+        run_once(command, env)
+    walls = {name: [] for name, _ in named}
+    rss = {}
+    for _ in range(runs):
+        for name, command in named:
+            wall, peak = run_once(command, env)
+            walls[name].append(wall)
+            rss[name] = peak
+    return {name: (statistics.median(w), min(w), max(w), rss[name]) for name, w in walls.items()}
 
 
 def main():
@@ -34,21 +50,15 @@ def main():
     parser.add_argument("commands", nargs="+")
     args = parser.parse_args()
     named = [c.split("=", 1) for c in args.commands]
-    for _, command in named:  # warm-up: page cache, lazy binding
-        run_once(command)
-    walls = {name: [] for name, _ in named}
-    rss = {}
-    for _ in range(args.runs):
-        for name, command in named:
-            wall, peak = run_once(command)
-            walls[name].append(wall)
-            rss[name] = peak
-    base = statistics.median(walls[named[0][0]])
+    try:
+        figures = compare(named, args.runs, dict(os.environ))
+    except RuntimeError as error:
+        sys.exit(str(error))
+    base = figures[named[0][0]][0]
     print(f"{'command':40} {'median ms':>10} {'min':>7} {'max':>7} {'RSS MB':>7} {'x first':>8}")
     for name, _ in named:
-        w = walls[name]
-        median = statistics.median(w)
-        print(f"{name:40} {median:10.0f} {min(w):7.0f} {max(w):7.0f} {rss[name]:7d} {median / base:8.2f}")
+        median, low, high, peak = figures[name]
+        print(f"{name:40} {median:10.0f} {low:7.0f} {high:7.0f} {peak:7d} {median / base:8.2f}")
 
 
 if __name__ == "__main__":
