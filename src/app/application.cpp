@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/app_log.h"
 #include "app/app_scope.h"
 #include "app/demo_profile.h"
 #include "player/screen/play_launcher.h"
@@ -78,7 +79,7 @@ int runApplication(int argc, char** argv) {
             // After the shell has been built from this change.
             QTimer::singleShot(0, &state, [key] {
                 if (!PlayLauncher().playKey(key))
-                    qWarning("Nothing to play for %s", qPrintable(key));
+                    qCWarning(lcApp, "Nothing to play for %s", qPrintable(key));
             });
         });
     }

@@ -12,12 +12,14 @@ FocusScope {
     readonly property Item currentRoute: depth > 0 ? _frames[depth - 1].route : null
     property var _frames: []
 
+    LoggingCategory { id: log; name: "kivo.ui"; defaultLogLevel: LoggingCategory.Info }
+
     // target: a Component or the absolute URL of a QML file ("qrc:/Kivo/screens/…");
     // properties: initial property values. Returns the new route.
     function push(target, properties) {
         const component = (target instanceof Component) ? target : Qt.createComponent(target);
         if (component.status !== Component.Ready) {
-            console.warn("Navigator: cannot open", target, component.errorString());
+            console.warn(log, "Navigator: cannot open", target, component.errorString());
             return null;
         }
         const frame = frameComponent.createObject(nav);

@@ -1,6 +1,7 @@
 #include "ui/remote_key_input.h"
 
 #include "ui/traversal.h"
+#include "ui/ui_log.h"
 
 #include <QKeyEvent>
 #include <QQuickWindow>
@@ -34,7 +35,7 @@ RemoteKeysAttached::RemoteKeysAttached(QObject* parent) : QObject(parent) {
 void RemoteKeysAttached::setReceiver(QObject* receiver) {
     if (_receiver != receiver) {
         if (receiver && !qobject_cast<RemoteKeyReceiver*>(receiver)) {
-            qWarning() << "RemoteKeys.receiver:" << receiver << "takes no remote keys";
+            qCWarning(lcUi) << "RemoteKeys.receiver:" << receiver << "takes no remote keys";
         }
         _receiver = receiver;
         emit receiverChanged();

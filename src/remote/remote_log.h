@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace kivo {
+
+// The log of the phone setup server. Information and warnings show by default, debug lines only when turned
+// on:
+// QT_LOGGING_RULES="kivo.remote.debug=true". Defined here, inline, so that every library
+// built from this folder shares the one category without a source file of its own.
+inline Q_LOGGING_CATEGORY(lcRemote, "kivo.remote", QtInfoMsg)
+
+} // namespace kivo

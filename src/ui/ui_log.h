@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace kivo {
+
+// The log of the input layer, focus and the shared widgets. Information and warnings show by default, debug
+// lines only when turned on: QT_LOGGING_RULES="kivo.ui.debug=true". Defined here, inline, so that every
+// library built from this folder shares the one category without a source file of its own.
+inline Q_LOGGING_CATEGORY(lcUi, "kivo.ui", QtInfoMsg)
+
+} // namespace kivo
