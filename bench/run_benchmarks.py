@@ -2,10 +2,10 @@
 """Kivo Player's benchmarks in one run: every figure with its target, the peers' figure
 where the benchmark has one, and the command that reproduces it.
 
-    run_benchmarks.py --build DIR [--quick] [--markdown FILE] [--list | --check] [NAME ...]
+    run_benchmarks.py --build DIR [--quick] [--all] [--markdown FILE] [--list | --check] [NAME ...]
 
 `./kivo bench` builds the program and calls this. NAME picks benchmarks (see --list); with
-none, every benchmark but the slow ones runs. --quick runs fewer rounds (a rough look, not
+none, every benchmark but the slow ones runs (--all: those too). --quick runs fewer rounds (a rough look, not
 figures to record). Inputs come from the generators in the shared bench folder and are made
 once into $KIVO_BENCH_DIR (/tmp/kivo-bench); the peer parsers are installed once into
 $KIVO_BENCH_PEERS (/tmp/kivo-bench-peers) with npm, as that folder's README says.
@@ -181,7 +181,7 @@ def bench_playlist(ctx):
     m3u = generated(ctx, "gen-100k.m3u", "gen_m3u.py", "100000")
     peer = f"node {ctx.shared}/peers/node_m3u.cjs m3u-parser-generator {m3u}" if peers_ready(ctx) else None
     rows = [side_by_side(ctx, "playlist import", "100 000-entry playlist (27 MB), whole process",
-                         f"{ctx.cli} catalog m3u {m3u}", "node m3u-parser-generator", peer, 8, node_env(ctx))]
+                         f"{ctx.cli} catalog m3u {m3u}", "node m3u-parser-generator", peer, 8, node_env(ctx), runs=11)]
     rows.append(side_by_side(ctx, "start-up", "kivo-cli start and exit (`catalog demo`)", f"{ctx.cli} catalog demo",
                              "", None, "", runs=11))
     return rows
@@ -194,7 +194,7 @@ def bench_guide(ctx):
         peer = f"python3 {ctx.shared}/py_xmltv.py {guide}"
         what = "gzip, 3.9 MB" if gzip else "28.9 MB"
         rows.append(side_by_side(ctx, "guide import", f"300 channels x 4 days ({what}), whole process",
-                                 f"{ctx.cli} guide {guide}", "python iterparse", peer, 4))
+                                 f"{ctx.cli} guide {guide}", "python iterparse", peer, 4, runs=11))
     return rows
 
 
@@ -214,7 +214,7 @@ def bench_json(ctx):
     peer = f"node {ctx.shared}/peers/node_json.cjs {movies}" if peers_ready(ctx) else None
     return [side_by_side(ctx, "Xtream JSON", "decode 60 000 movies (25 MB), whole process",
                          f"{ctx.bin}/bench_xtream_json decode {movies}", "node JSON.parse", peer, 4,
-                         node_env(ctx), runs=7)]
+                         node_env(ctx), runs=11)]
 
 
 def bench_xtream_load(ctx):
@@ -222,10 +222,9 @@ def bench_xtream_load(ctx):
     for chunked in (False, True):
         command = [f"{ctx.bin}/bench_xtream_load", xtream_dir(ctx)] + (["--chunked"] if chunked else [])
         figures, _ = json_lines(run(command))
-        how = "chunked answers" if chunked else "answers with a length"
+        how = "chunked" if chunked else "lengths given"
         work = figures["longest_ui_cpu_between_ticks_ms"]
-        rows.append(Row("catalogue load", f"105 000-row account over HTTP ({how}): longest UI-thread work "
-                        "between two 10 ms ticks", f"{work:.1f} ms (load {figures['load_ms']:.0f} ms, longest "
+        rows.append(Row("catalogue load", f"whole account over HTTP, {how}: longest UI-thread work between 10 ms ticks", f"{work:.1f} ms (load {figures['load_ms']:.0f} ms, longest "
                         f"gap {figures['longest_ui_tick_gap_ms']:.0f} ms)", "< 50 ms", work < 50,
                         command=ctx.shown(command)))
     return rows
@@ -347,7 +346,7 @@ def bench_parsers(ctx):
         command = [f"{ctx.bin}/kivo-parse-bench", kind, path, str(runs)]
         _, results = json_lines(run(command))
         later = [r["ms"] for r in results[1:]] or [results[0]["ms"]]
-        rows.append(Row("parsers", f"{what}, in process (no start-up): first run / median of the others",
+        rows.append(Row("parsers", f"{what} in process: first run / median of the rest",
                         f"{results[0]['ms']} / {statistics.median(later):.0f} ms ({results[0]['items']} items)",
                         command=ctx.shown(command)))
     return rows
@@ -384,6 +383,9 @@ def machine():
                   if line.startswith("MemTotal"))
     commit = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%h"], stdout=subprocess.PIPE,
                             text=True).stdout.strip()
+    if subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no"], stdout=subprocess.PIPE,
+                      text=True).stdout.strip():
+        commit += " with uncommitted changes"
     load = " ".join(f"{x:.1f}" for x in os.getloadavg())
     return f"{os.cpu_count()} CPUs ({cpu}), {memory} GB, load average {load}, build {commit}"
 
@@ -393,7 +395,6 @@ def print_table(rows):
                ("peer", lambda r: r.peer), ("ratio", lambda r: r.ratio), ("target", lambda r: r.target),
                ("status", lambda r: r.status())]
     widths = [max(len(title), *(len(get(r)) for r in rows)) for title, get in columns]
-    widths[1] = min(widths[1], 70)
     line = "  ".join(title.ljust(w) for (title, _), w in zip(columns, widths))
     print(line)
     print("-" * len(line))
@@ -417,6 +418,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder")
     parser.add_argument("--shared", help="the shared bench folder (generators, peers)")
     parser.add_argument("--quick", action="store_true", help="fewer rounds: a rough look")
+    parser.add_argument("--all", action="store_true", help="the slow benchmarks too")
     parser.add_argument("--markdown", metavar="FILE", help="also write the table as Markdown")
     parser.add_argument("--list", action="store_true", help="list the benchmarks and leave")
     parser.add_argument("--check", action="store_true", help="check that the build has every program, run none")
@@ -434,7 +436,7 @@ def main():
     unknown = [n for n in args.names if n not in BENCHMARKS]
     if unknown:
         sys.exit(f"unknown benchmark {', '.join(unknown)}: see --list")
-    chosen = args.names or [n for n, (_, _, slow) in BENCHMARKS.items() if not slow]
+    chosen = args.names or [n for n, (_, _, slow) in BENCHMARKS.items() if args.all or not slow]
     ctx = Context(args)
     started = datetime.datetime.now(datetime.timezone.utc)
     begin = time.perf_counter()
