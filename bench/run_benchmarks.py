@@ -60,7 +60,9 @@ class Context:
         return text
 
     def legend(self):
-        return (f"$B = {self.bin}, $S = {self.shared} (shared bench folder), "
+        def near(path):
+            return os.path.relpath(path, ROOT) if path.startswith(ROOT + "/") else path
+        return (f"$B = {near(self.bin)}, $S = {self.shared} (shared bench folder), "
                 f"$D = {self.data} (generated inputs), $P = {self.peers} (peer parsers)")
 
     def runs(self, full, quick):
