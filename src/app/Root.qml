@@ -11,7 +11,6 @@ FocusScope {
     enum Screen { Splash, Update, AddAccount, Shell }
 
     property int screen: AppScope.state ? AppScope.state.rootScreen : Root.Splash
-    property string updateUrl: AppScope.state ? AppScope.state.updateUrl : ""
     readonly property Item current: loader.item
 
     function handleBack() {
@@ -44,7 +43,7 @@ FocusScope {
         id: update
         UpdateScreen {
             objectName: "update"
-            updateUrl: root.updateUrl
+            remote: AppScope.state ? AppScope.state.remoteState : null
         }
     }
     Component {

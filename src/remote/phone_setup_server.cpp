@@ -1,5 +1,6 @@
 #include "remote/phone_setup_server.h"
 
+#include "base/detached_task.h"
 #include "remote/bounded_http_server.h"
 #include "remote/newest_first_pool.h"
 #include "remote/phone_page.h"
@@ -91,7 +92,7 @@ void startCheck(std::shared_ptr<PhoneServerState> state, QVariantMap details,
         std::lock_guard lock(state->mutex);
         answer->started = true;
     }
-    [[maybe_unused]] auto detached = runCheck(std::move(state), std::move(details), std::move(answer));
+    startDetached(runCheck(std::move(state), std::move(details), std::move(answer)));
 }
 
 // Called on a server thread. The outer none is a failure (the check threw, timed out

@@ -1,5 +1,6 @@
 #include "state/app_state.h"
 
+#include "base/detached_task.h"
 #include "data/item_keys.h"
 #include "net/http_client.h"
 #include "net/secrets.h"
@@ -13,18 +14,6 @@ namespace kivo {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs a task nobody waits for; its failures end with it.
-QCoro::Task<void> swallowFailures(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-void startDetached(QCoro::Task<void> task) {
-    [[maybe_unused]] auto detached = swallowFailures(std::move(task));
-}
 
 // A queued write nobody waits for: a failure is dropped (the in-memory state has
 // already moved on, and the next write of the same row tries again).

@@ -60,6 +60,8 @@ QString RemoteConfig::noticeText() const {
 }
 
 QString RemoteConfig::updateScreenText() const {
+    // A desktop program: the new version is downloaded from the update address (no
+    // application store offers it).
     return QStringLiteral("This version is no longer supported. Download the new version from ") + updateUrl;
 }
 

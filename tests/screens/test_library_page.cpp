@@ -185,6 +185,46 @@ private slots:
         QCOMPARE(emptyChanges.size(), 3);
     }
 
+    // A view binds the state (`state: AppScope.state`), which installs the binding in the
+    // property without calling setState: the controller follows the state either way,
+    // before it announces it, and lets go of the one it leaves.
+    void aBoundStateIsFollowedBeforeItIsAnnounced() {
+        LibraryController library;
+        QProperty<AppState*> scope(nullptr);
+        library.bindableState().setBinding([&scope] { return scope.value(); });
+        QStringList labelsWhenAnnounced;
+        connect(&library, &ScreenController::stateChanged, this,
+                [&] { labelsWhenAnnounced = library.categoryLabels(); });
+        QCOMPARE(library.categoryLabels(), QStringList{});
+
+        scope = _app.get();
+        QCOMPARE(library.state(), _app.get());
+        const QStringList movieLabels{"All movies", "Action", "Drama;Classic", "Empty"};
+        QCOMPARE(labelsWhenAnnounced, movieLabels);
+        QCOMPARE(test::rowValues(*library.items()), QStringList({"EN - Alpha", "Beta", "Gamma"}));
+
+        scope = nullptr;
+        QCOMPARE(library.state(), nullptr);
+        QCOMPARE(labelsWhenAnnounced, QStringList{"All movies"});
+        // The state left behind reaches the controller no more.
+        setCatalogue(onlySeries());
+        QCOMPARE(library.categoryLabels(), QStringList{"All movies"});
+        QCOMPARE(library.emptyText(), noMovies);
+
+        // A state that goes away is no longer followed, and the next one is.
+        library.setState(_app.get());
+        QCOMPARE(library.categoryLabels(), QStringList{"All movies"});
+        QSignalSpy announced(&library, &ScreenController::stateChanged);
+        _app.reset();
+        QCOMPARE(library.state(), nullptr);
+        _app = std::make_unique<test::TestState>();
+        test::runSync(_app->initStorage());
+        setCatalogue(catalogue());
+        library.setState(_app.get());
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(library.categoryLabels(), movieLabels);
+    }
+
     void aReloadWithFewerCategoriesFallsBack_data() {
         QTest::addColumn<int>("picked");
         QTest::addColumn<int>("kept"); // movie categories left after the reload

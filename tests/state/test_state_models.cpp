@@ -303,6 +303,53 @@ private slots:
         QCOMPARE(stillChosen, chosen);
     }
 
+    // A short row picked from the catalogue (a page's favourite channels) follows its
+    // channels by stream id: a reordered channel moves with its row, so a focused card
+    // keeps its channel, where the catalogue's own list changes the rows in place.
+    void aPickedChannelRowFollowsItsChannels_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("picked") << int(ChannelListModel::Rows::Picked) << "removed 1-1; moved 1 to 0";
+        QTest::newRow("catalogue") << int(ChannelListModel::Rows::Catalogue) << "removed 2-2; changed 0-1";
+    }
+    void aPickedChannelRowFollowsItsChannels() {
+        QFETCH(int, rows);
+        QFETCH(QString, told);
+        const QList<LiveChannelItem> all = catalogue().liveChannels;
+        ChannelListModel model(ChannelListModel::Rows(rows), nullptr);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setGuideLookup([](const LiveChannelItem& channel) {
+            return ChannelListModel::NowNext(EpgProgramItem{.title = "Now on " + channel.name}, std::nullopt);
+        });
+        model.setChannels(all);
+        QCOMPARE(model.rowOf("live:3"), 2);
+
+        QStringList seen;
+        connect(&model, &QAbstractItemModel::rowsRemoved, this,
+                [&seen](const QModelIndex&, int first, int last) {
+                    seen.append(QStringLiteral("removed %1-%2").arg(first).arg(last));
+                });
+        connect(&model, &QAbstractItemModel::rowsMoved, this,
+                [&seen](const QModelIndex&, int first, int, const QModelIndex&, int to) {
+                    seen.append(QStringLiteral("moved %1 to %2").arg(first).arg(to));
+                });
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [&seen](const QModelIndex& a, const QModelIndex& b) {
+                    seen.append(QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row()));
+                });
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setChannels({all.at(2), all.at(0)});
+
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(seen.join("; "), told);
+        QCOMPARE(column(model, "title"), QStringList({"Three", "One"}));
+        QCOMPARE(column(model, "nowTitle"), QStringList({"Now on Three", "Now on One"}));
+        // The rows of each key are found anew after the change.
+        QCOMPARE(model.rowOf("live:3"), 0);
+        QCOMPARE(model.rowOf("live:1"), 1);
+        QCOMPARE(model.rowOf("live:2"), -1);
+    }
+
     // Progress saved again moves its row to the top; a quiet save waits for the next
     // announced one.
     void historyChangesRowByRow() {

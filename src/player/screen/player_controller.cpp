@@ -15,7 +15,7 @@ PlayerController::PlayerController(QObject* parent)
     : PlayerController(KivoPlayer::instance(), Clock::system(), parent) {}
 
 PlayerController::PlayerController(KivoPlayer& player, Clock& clock, QObject* parent)
-    : QObject(parent), _player(&player), _clock(&clock) {
+    : ScreenController(parent), _player(&player), _clock(&clock) {
     _panels = std::make_unique<PlayerPanels>(*this);
     _hideTimer = clock.makeTimer([this] {
         if (!_panels->isOpen())
@@ -53,11 +53,7 @@ PlayerController::~PlayerController() {
     }
 }
 
-void PlayerController::setState(AppState* state) {
-    if (_app == state)
-        return;
-    _app = state;
-    emit stateChanged();
+void PlayerController::followState() {
     emit favoriteChanged();
     _refreshSubtitleLine();
 }
@@ -101,8 +97,8 @@ void PlayerController::firstFrame() {
     if (_started)
         return;
     _started = true;
-    if (_app)
-        _player->setSubtitleScale(_app->subtitleScale());
+    if (_state)
+        _player->setSubtitleScale(_state->subtitleScale());
     _startDetached(_item, _startAt);
     showOverlay(true);
     _saveTimer->start(saveInterval, true);
@@ -139,7 +135,7 @@ QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
             {QStringLiteral("lang"), source.lang.isEmpty() ? QStringLiteral("und") : source.lang},
             {QStringLiteral("label"), source.title.isEmpty() ? QStringLiteral("Provider") : source.title}};
     }
-    const QString textLang = _app ? _app->subtitleLang() : QStringLiteral("en");
+    const QString textLang = _state ? _state->subtitleLang() : QStringLiteral("en");
     QPointer<PlayerController> self(this);
     co_await _player->open(_item.streamUrl, _item.isLive(), start, subtitles, textLang);
     if (self && generation == _startGeneration)
@@ -149,10 +145,10 @@ QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
 // The engine shows the provider's subtitle files first, whatever their language; until the
 // user chooses, a track of the preferred language takes their place.
 void PlayerController::_preferSubtitleLanguage() {
-    if (_closing || !_started || _subtitlesChosen || !_app)
+    if (_closing || !_started || _subtitlesChosen || !_state)
         return;
     const QList<TrackInfo>& tracks = _player->textTracks();
-    if (const auto index = playback::preferredTextTrack(tracks, _player->textOn(), _app->subtitleLang()))
+    if (const auto index = playback::preferredTextTrack(tracks, _player->textOn(), _state->subtitleLang()))
         _player->selectText(tracks.at(*index));
 }
 
@@ -182,7 +178,7 @@ void PlayerController::_onPlayer() {
         hideOverlay();
     if (!_autoFetched && !_item.isLive() && _player->playing() && _player->position() >= 1s) {
         _autoFetched = true;
-        if (_app && _app->autoSubtitles()) {
+        if (_state && _state->autoSubtitles()) {
             std::optional<QFuture<QList<SubtitleSource>>> pending;
             if (_request && _request->pendingSubtitles && _item.key == _request->item.key)
                 pending = _request->pendingSubtitles;
@@ -264,19 +260,19 @@ void PlayerController::_zap(int delta) {
 
 void PlayerController::_saveProgress(bool notify) {
     // An address played from the command line belongs to no account's history.
-    if (!_app || _item.key.startsWith(QLatin1String("file:")))
+    if (!_state || _item.key.startsWith(QLatin1String("file:")))
         return;
     const auto position = playback::positionToSave(_item.isLive(), _player->duration(), _player->position());
     if (!position)
         return;
-    _app->saveProgress(notify, *position, _item.imageUrl, _item.key, _item.streamUrl, _item.storedTitle());
+    _state->saveProgress(notify, *position, _item.imageUrl, _item.key, _item.streamUrl, _item.storedTitle());
 }
 
 void PlayerController::_toggleFavorite() {
-    if (!_app || !_canFavorite())
+    if (!_state || !_canFavorite())
         return;
     const bool now =
-        _app->toggleFavorite(_item.kind, _item.imageUrl, _item.key, _item.streamUrl, _item.title);
+        _state->toggleFavorite(_item.kind, _item.imageUrl, _item.key, _item.streamUrl, _item.title);
     say(now ? QStringLiteral("Added to favorites") : QStringLiteral("Removed from favorites"));
     emit favoriteChanged();
 }
@@ -289,8 +285,8 @@ void PlayerController::say(const QString& text) {
 
 void PlayerController::_refreshSubtitleLine() {
     QString line = _item.detail;
-    if (_item.isLive() && !_channels.isEmpty() && _app && _channelIndex < _channels.size()) {
-        const auto [now, next] = _app->nowNext(_channels.at(_channelIndex));
+    if (_item.isLive() && !_channels.isEmpty() && _state && _channelIndex < _channels.size()) {
+        const auto [now, next] = _state->nowNext(_channels.at(_channelIndex));
         Q_UNUSED(next)
         if (now) {
             line = QStringLiteral("Now: ") + now->title + QStringLiteral(" · ") + formatClock(now->start) +
@@ -324,7 +320,7 @@ bool PlayerController::barFocused() const {
 }
 
 bool PlayerController::favorite() const {
-    return _app && _app->isFavorite(_item.key);
+    return _state && _state->isFavorite(_item.key);
 }
 
 QString PlayerController::audioChipText() const {

@@ -8,8 +8,8 @@
 #include "state/app_state.h"
 #include "ui/clock.h"
 #include "ui/remote_keys.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -24,12 +24,11 @@ class KivoPlayer;
 // the end of an item and the next episode, channel changes, the control bars and every
 // remote key, the panels (through PlayerPanels). The view draws what the properties say and
 // hands keys, taps and the first frame here; nothing of this needs a window.
-class PlayerController : public QObject, public RemoteKeyReceiver {
+class PlayerController : public ScreenController, public RemoteKeyReceiver {
     Q_OBJECT
     Q_INTERFACES(kivo::RemoteKeyReceiver)
     QML_ELEMENT
 
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(kivo::PlayRequest* request READ request WRITE setRequest NOTIFY requestChanged)
     Q_PROPERTY(kivo::PlayerPanels* panels READ panels CONSTANT)
 
@@ -72,8 +71,6 @@ public:
     // Closing: the last save (which refreshes the browsing screens), then playback stops.
     ~PlayerController() override;
 
-    AppState* state() const { return _app; }
-    void setState(AppState* state);
     PlayRequest* request() const { return _request; }
     void setRequest(PlayRequest* request);
     PlayerPanels* panels() const { return _panels.get(); }
@@ -143,7 +140,6 @@ public:
     void subtitlesChosen() { _subtitlesChosen = true; }
 
 signals:
-    void stateChanged();
     void requestChanged();
     void itemChanged();
     void subtitleLineChanged();
@@ -157,6 +153,9 @@ signals:
     // The screen wants to close (Back with nothing else to close, the back arrow, the end
     // of the last item); the view pops its route.
     void closeRequested();
+
+protected:
+    void followState() override;
 
 private:
     void _onPlayer();
@@ -189,7 +188,6 @@ private:
 
     KivoPlayer* _player;
     Clock* _clock;
-    QPointer<AppState> _app;
     QPointer<PlayRequest> _request;
     std::unique_ptr<PlayerPanels> _panels;
 

@@ -1,17 +1,13 @@
 #include "login_controller.h"
 
 #include "account_check.h"
+#include "base/detached_task.h"
 #include "remote/phone_setup_server.h"
 #include "state/app_state.h"
 
 namespace kivo {
 
 namespace {
-
-// Runs a task nobody waits for; it guards its own owner and catches its own failures.
-void startDetached(QCoro::Task<void> task) {
-    [[maybe_unused]] auto detached = std::move(task);
-}
 
 // Stops a server the screen no longer wants and lets it go once it has closed, so that
 // nothing waits on the closing.
@@ -38,17 +34,10 @@ bool isWebAddress(const QString& address) {
 
 } // namespace
 
-LoginController::LoginController(QObject* parent) : QObject(parent) {}
+LoginController::LoginController(QObject* parent) : ScreenController(parent) {}
 
 LoginController::~LoginController() {
     close();
-}
-
-void LoginController::setState(AppState* state) {
-    if (state == _state)
-        return;
-    _state = state;
-    emit stateChanged();
 }
 
 QList<LoginController::Field> LoginController::visibleFields() const {

@@ -2,9 +2,8 @@
 
 #include "data/iptv_models.h"
 #include "ui/clock.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -26,10 +25,9 @@ class PhoneSetupServer;
 // finally signing in, the checks and their messages, and the phone setup server while
 // the phone tab is open. Every way ends in AppState::addProfile; a failure stores
 // nothing and keeps every typed text.
-class LoginController : public QObject {
+class LoginController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(int mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(QVariantList visibleFields READ visibleFieldList NOTIFY modeChanged)
     Q_PROPERTY(int editing READ editing NOTIFY editingChanged)
@@ -50,8 +48,6 @@ public:
     explicit LoginController(QObject* parent = nullptr);
     ~LoginController() override;
 
-    AppState* state() const { return _state; }
-    void setState(AppState* state);
     // Tests run the phone path's closing delay on a manual clock.
     void setClock(Clock& clock) { _clock = &clock; }
 
@@ -92,7 +88,6 @@ public:
     QCoro::Task<std::optional<QString>> _fromPhone(QVariantMap details);
 
 signals:
-    void stateChanged();
     void modeChanged();
     void editingChanged();
     void textsChanged();
@@ -111,7 +106,6 @@ private:
     QCoro::Task<void> _startPhone();
     void _stopPhone();
 
-    QPointer<AppState> _state;
     Clock* _clock = &Clock::system();
     int _mode = XtreamMode;
     std::array<QString, FieldCount> _texts;

@@ -8,14 +8,9 @@
 
 namespace kivo {
 
-MovieController::MovieController(QObject* parent) : QObject(parent) {}
+MovieController::MovieController(QObject* parent) : ScreenController(parent) {}
 
-void MovieController::setState(AppState* state) {
-    if (state == _state)
-        return;
-    if (_state)
-        disconnect(_state, nullptr, this, nullptr);
-    _state = state;
+void MovieController::followState() {
     if (_state) {
         connect(_state, &AppState::catalogChanged, this, &MovieController::_findMovie);
         // One notification per operation: the player's last save and a favourite toggle among them.
@@ -23,7 +18,6 @@ void MovieController::setState(AppState* state) {
     }
     _findMovie();
     _readUserData();
-    emit stateChanged();
 }
 
 void MovieController::setStreamId(const QString& streamId) {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "data/iptv_models.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <optional>
@@ -18,10 +17,9 @@ class PlayRequest;
 // ten seconds, "Play" or "Start over", and the favourite toggle. Positions and the
 // favourite mark follow the state's notifications, so the screen shown again after the
 // player closes offers to resume where it stopped.
-class MovieController : public QObject {
+class MovieController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(QString streamId READ streamId WRITE setStreamId NOTIFY streamIdChanged)
     Q_PROPERTY(bool found READ found NOTIFY movieChanged)
     Q_PROPERTY(QString title READ title NOTIFY movieChanged)
@@ -37,8 +35,6 @@ class MovieController : public QObject {
 public:
     explicit MovieController(QObject* parent = nullptr);
 
-    AppState* state() const { return _state; }
-    void setState(AppState* state);
     QString streamId() const { return _streamId; }
     void setStreamId(const QString& streamId);
 
@@ -69,17 +65,18 @@ public:
     Q_INVOKABLE void toggleFavorite();
 
 signals:
-    void stateChanged();
     void streamIdChanged();
     void movieChanged();
     void positionChanged();
     void favoriteChanged();
 
+protected:
+    void followState() override;
+
 private:
     void _findMovie();
     void _readUserData();
 
-    QPointer<AppState> _state;
     QString _streamId;
     std::optional<VodMovieItem> _movie;
     std::chrono::seconds _position{0};

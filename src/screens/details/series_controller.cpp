@@ -11,14 +11,9 @@
 namespace kivo {
 
 SeriesController::SeriesController(QObject* parent)
-    : QObject(parent), _episodes(new EpisodeListModel(this)) {}
+    : ScreenController(parent), _episodes(new EpisodeListModel(this)) {}
 
-void SeriesController::setState(AppState* state) {
-    if (state == _state)
-        return;
-    if (_state)
-        disconnect(_state, nullptr, this, nullptr);
-    _state = state;
+void SeriesController::followState() {
     if (_state) {
         connect(_state, &AppState::catalogChanged, this, &SeriesController::_findSeries);
         // One notification per operation: the player's last save and a favourite toggle among them.
@@ -26,7 +21,6 @@ void SeriesController::setState(AppState* state) {
     }
     _findSeries();
     _readUserData();
-    emit stateChanged();
 }
 
 void SeriesController::setSeriesId(const QString& seriesId) {

@@ -3,9 +3,8 @@
 #include "data/iptv_models.h"
 #include "episode_list_model.h"
 #include "player/screen/play_item.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
@@ -20,10 +19,9 @@ class PlayRequest;
 // the episodes of the selected season with their resume texts, and playing an episode
 // with every episode of every season to continue through. Resume texts and the favourite
 // mark follow the state's notifications.
-class SeriesController : public QObject {
+class SeriesController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(QString seriesId READ seriesId WRITE setSeriesId NOTIFY seriesIdChanged)
     Q_PROPERTY(QString title READ title NOTIFY seriesChanged)
     Q_PROPERTY(QString meta READ meta NOTIFY seriesChanged)
@@ -39,8 +37,6 @@ class SeriesController : public QObject {
 public:
     explicit SeriesController(QObject* parent = nullptr);
 
-    AppState* state() const { return _state; }
-    void setState(AppState* state);
     QString seriesId() const { return _seriesId; }
     void setSeriesId(const QString& seriesId);
 
@@ -76,13 +72,15 @@ public:
     Q_INVOKABLE void toggleFavorite();
 
 signals:
-    void stateChanged();
     void seriesIdChanged();
     void seriesChanged();
     void loadingChanged();
     void errorTextChanged();
     void seasonIndexChanged();
     void favoriteChanged();
+
+protected:
+    void followState() override;
 
 private:
     QCoro::Task<void> _load();
@@ -95,7 +93,6 @@ private:
     QList<const SeriesSeason*> _sortedSeasons() const;
     qsizetype _playListOffset(int seasonIndex) const;
 
-    QPointer<AppState> _state;
     QString _seriesId;
     SeriesItem _series;
     QList<PlayItem> _playList;

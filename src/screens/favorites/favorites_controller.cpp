@@ -8,29 +8,22 @@
 namespace kivo {
 
 FavoritesController::FavoritesController(QObject* parent)
-    : QObject(parent), _channels(new ChannelTilesModel(this)), _movies(new PosterTilesModel(this)),
-      _series(new PosterTilesModel(this)) {}
+    : ScreenController(parent), _channels(new ChannelListModel(ChannelListModel::Rows::Picked, this)),
+      _movies(new PosterTilesModel(this)), _series(new PosterTilesModel(this)) {}
 
 FavoritesController::~FavoritesController() = default;
 
-void FavoritesController::setState(AppState* state) {
-    if (state == _state)
-        return;
-    if (_state) {
-        disconnect(_state, nullptr, this, nullptr);
-        disconnect(_state->catalogState(), nullptr, this, nullptr);
-    }
-    _state = state;
-    _channels->setNowLookup([state](const LiveChannelItem& channel) -> std::optional<EpgProgramItem> {
-        return state ? state->nowNext(channel).first : std::nullopt;
+void FavoritesController::followState() {
+    _channels->setGuideLookup([state = _state](const LiveChannelItem& channel) {
+        return state ? state->nowNext(channel) : ChannelListModel::NowNext();
     });
     if (_state) {
         connect(_state, &AppState::favoritesChanged, this, &FavoritesController::_refresh);
         connect(_state, &AppState::catalogChanged, this, &FavoritesController::_refresh);
-        connect(_state->catalogState(), &CatalogState::guideChanged, _channels, &ChannelTilesModel::guideChanged);
+        connect(_state->catalogState(), &CatalogState::guideChanged, _channels,
+                &ChannelListModel::guideChanged);
     }
     _refresh();
-    emit stateChanged();
 }
 
 void FavoritesController::_refresh() {

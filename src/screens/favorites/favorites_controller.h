@@ -3,9 +3,9 @@
 #include "data/iptv_models.h"
 #include "screens/common/tile_row_models.h"
 #include "screens/favorites/favorite_items.h"
+#include "state/models/catalog_models.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace kivo {
@@ -15,11 +15,10 @@ class AppState;
 // The Favorites page's rules: the active profile's favourite channels, movies and series
 // that the catalogue lists, each row in the order the favourites were added (newest
 // first). Favourites are changed elsewhere; the rows follow row by row.
-class FavoritesController : public QObject {
+class FavoritesController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
-    Q_PROPERTY(kivo::ChannelTilesModel* channels READ channels CONSTANT)
+    Q_PROPERTY(kivo::ChannelListModel* channels READ channels CONSTANT)
     Q_PROPERTY(kivo::PosterTilesModel* movies READ movies CONSTANT)
     Q_PROPERTY(kivo::PosterTilesModel* series READ series CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY isEmptyChanged)
@@ -28,10 +27,7 @@ public:
     explicit FavoritesController(QObject* parent = nullptr);
     ~FavoritesController() override;
 
-    AppState* state() const { return _state; }
-    void setState(AppState* state);
-
-    ChannelTilesModel* channels() const { return _channels; }
+    ChannelListModel* channels() const { return _channels; }
     PosterTilesModel* movies() const { return _movies; }
     PosterTilesModel* series() const { return _series; }
     bool isEmpty() const { return _empty; }
@@ -44,14 +40,15 @@ public:
     Q_INVOKABLE bool openSeries(int row);
 
 signals:
-    void stateChanged();
     void isEmptyChanged();
+
+protected:
+    void followState() override;
 
 private:
     void _refresh();
 
-    QPointer<AppState> _state;
-    ChannelTilesModel* _channels; // children
+    ChannelListModel* _channels; // children
     PosterTilesModel* _movies;
     PosterTilesModel* _series;
     FavoriteItems _items; // row for row with the models

@@ -23,27 +23,21 @@ bool launched(PlayRequest* request) {
 } // namespace
 
 HomeController::HomeController(QObject* parent)
-    : QObject(parent), _continueRow(new WatchEntryListModel(this)), _favoriteChannels(new ChannelTilesModel(this)),
-      _channelSample(new ChannelTilesModel(this)), _movieSample(new PosterTilesModel(this)),
-      _seriesSample(new PosterTilesModel(this)) {
+    : ScreenController(parent), _continueRow(new WatchEntryListModel(this)),
+      _favoriteChannels(new ChannelListModel(ChannelListModel::Rows::Picked, this)),
+      _channelSample(new ChannelListModel(ChannelListModel::Rows::Picked, this)),
+      _movieSample(new PosterTilesModel(this)), _seriesSample(new PosterTilesModel(this)) {
     _refreshHero();
 }
 
 HomeController::~HomeController() = default;
 
-void HomeController::setState(AppState* state) {
-    if (state == _state)
-        return;
-    if (_state) {
-        disconnect(_state, nullptr, this, nullptr);
-        disconnect(_state->catalogState(), nullptr, this, nullptr);
-    }
-    _state = state;
-    const auto now = [state](const LiveChannelItem& channel) -> std::optional<EpgProgramItem> {
-        return state ? state->nowNext(channel).first : std::nullopt;
+void HomeController::followState() {
+    const auto nowNext = [state = _state](const LiveChannelItem& channel) {
+        return state ? state->nowNext(channel) : ChannelListModel::NowNext();
     };
-    _favoriteChannels->setNowLookup(now);
-    _channelSample->setNowLookup(now);
+    _favoriteChannels->setGuideLookup(nowNext);
+    _channelSample->setGuideLookup(nowNext);
     if (_state) {
         connect(_state, &AppState::historyChanged, this, &HomeController::_historyChanged);
         connect(_state, &AppState::favoritesChanged, this, &HomeController::_favoritesChanged);
@@ -61,7 +55,6 @@ void HomeController::setState(AppState* state) {
     _historyChanged();
     emit updateNoticeChanged();
     emit keptNoticeChanged();
-    emit stateChanged();
 }
 
 bool HomeController::hasUpdateNotice() const {

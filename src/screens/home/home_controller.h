@@ -2,10 +2,10 @@
 
 #include "data/iptv_models.h"
 #include "screens/common/tile_row_models.h"
+#include "state/models/catalog_models.h"
 #include "state/models/watch_entry_list_model.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -18,10 +18,9 @@ class AppState;
 // with the rest of the unfinished entries, the favourite channels, and samples of the
 // catalogue with their totals. Every row is a list model that changes row by row, so a
 // saved position or a favourite toggled elsewhere leaves the focus where it is.
-class HomeController : public QObject {
+class HomeController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(bool hasUpdateNotice READ hasUpdateNotice NOTIFY updateNoticeChanged)
     Q_PROPERTY(QString updateNotice READ updateNotice NOTIFY updateNoticeChanged)
     // When the list shown is the kept one because the provider could not give a new one.
@@ -37,8 +36,8 @@ class HomeController : public QObject {
     // watching" that moves into the hero hands its focus to "Resume".
     Q_PROPERTY(QString heroKey READ heroKey NOTIFY heroChanged)
     Q_PROPERTY(kivo::WatchEntryListModel* continueRow READ continueRow CONSTANT)
-    Q_PROPERTY(kivo::ChannelTilesModel* favoriteChannels READ favoriteChannels CONSTANT)
-    Q_PROPERTY(kivo::ChannelTilesModel* channelSample READ channelSample CONSTANT)
+    Q_PROPERTY(kivo::ChannelListModel* favoriteChannels READ favoriteChannels CONSTANT)
+    Q_PROPERTY(kivo::ChannelListModel* channelSample READ channelSample CONSTANT)
     Q_PROPERTY(kivo::PosterTilesModel* movieSample READ movieSample CONSTANT)
     Q_PROPERTY(kivo::PosterTilesModel* seriesSample READ seriesSample CONSTANT)
     Q_PROPERTY(QString channelTotal READ channelTotal NOTIFY totalsChanged)
@@ -54,9 +53,6 @@ public:
     explicit HomeController(QObject* parent = nullptr);
     ~HomeController() override;
 
-    AppState* state() const { return _state; }
-    void setState(AppState* state);
-
     bool hasUpdateNotice() const;
     QString updateNotice() const;
     QString keptNotice() const;
@@ -67,8 +63,8 @@ public:
     QString heroPosterUrl() const { return _heroTexts.posterUrl; }
     QString heroKey() const { return _heroTexts.key; }
     WatchEntryListModel* continueRow() const { return _continueRow; }
-    ChannelTilesModel* favoriteChannels() const { return _favoriteChannels; }
-    ChannelTilesModel* channelSample() const { return _channelSample; }
+    ChannelListModel* favoriteChannels() const { return _favoriteChannels; }
+    ChannelListModel* channelSample() const { return _channelSample; }
     PosterTilesModel* movieSample() const { return _movieSample; }
     PosterTilesModel* seriesSample() const { return _seriesSample; }
     QString channelTotal() const;
@@ -91,11 +87,13 @@ public:
     Q_INVOKABLE bool openSeries(int row);
 
 signals:
-    void stateChanged();
     void updateNoticeChanged();
     void keptNoticeChanged();
     void heroChanged();
     void totalsChanged();
+
+protected:
+    void followState() override;
 
 private:
     void _historyChanged();
@@ -113,13 +111,12 @@ private:
         bool operator==(const HeroTexts&) const = default;
     };
 
-    QPointer<AppState> _state;
     std::optional<WatchHistoryEntry> _hero;
     HeroTexts _heroTexts;
     qsizetype _totals[3] = {-1, -1, -1}; // channels, movies, series as last announced
     WatchEntryListModel* _continueRow;   // children
-    ChannelTilesModel* _favoriteChannels;
-    ChannelTilesModel* _channelSample;
+    ChannelListModel* _favoriteChannels;
+    ChannelListModel* _channelSample;
     PosterTilesModel* _movieSample;
     PosterTilesModel* _seriesSample;
     QList<VodMovieItem> _movies; // of the sample rows, row for row

@@ -1,6 +1,7 @@
 #include "library_controller.h"
 
 #include "data/iptv_models.h"
+#include "screens/common/category_entries.h"
 #include "screens/common/snack.h"
 #include "screens/details/details_launcher.h"
 #include "state/app_state.h"
@@ -8,7 +9,10 @@
 namespace kivo {
 
 LibraryController::LibraryController(QObject* parent)
-    : QObject(parent), _items(new CategoryFilterModel(this)), _emptyText(_currentEmptyText()) {
+    : ScreenController(parent), _items(new CategoryFilterModel(this)), _emptyText(_currentEmptyText()),
+      _categories(new CategoryEntries(allEntry, this)) {
+    connect(_categories, &CategoryEntries::labelsChanged, this, &LibraryController::categoryLabelsChanged);
+    connect(_categories, &CategoryEntries::indexChanged, this, &LibraryController::categoryIndexChanged);
     connect(_items, &CategoryFilterModel::countChanged, this, &LibraryController::_updateEmptyText);
 }
 
@@ -22,16 +26,18 @@ void LibraryController::_updateEmptyText() {
 
 LibraryController::~LibraryController() = default;
 
-void LibraryController::setState(AppState* state) {
-    if (state == _state)
-        return;
-    if (_state)
-        disconnect(_state->catalogState(), nullptr, this, nullptr);
-    _state = state;
+void LibraryController::followState() {
     if (_state)
         connect(_state->catalogState(), &CatalogState::catalogChanged, this, &LibraryController::_catalogChanged);
     _connectSource();
-    emit stateChanged();
+}
+
+QStringList LibraryController::categoryLabels() const {
+    return _categories->labels();
+}
+
+int LibraryController::categoryIndex() const {
+    return _categories->index();
 }
 
 void LibraryController::setKind(const QString& kind) {
@@ -40,10 +46,7 @@ void LibraryController::setKind(const QString& kind) {
         return;
     _movies = movies;
     // Another kind's categories: the page starts over on its first entry.
-    if (_categoryIndex != allEntry) {
-        _categoryIndex = allEntry;
-        emit categoryIndexChanged();
-    }
+    _categories->goHome();
     _connectSource();
     emit kindChanged();
 }
@@ -60,40 +63,22 @@ void LibraryController::_connectSource() {
 }
 
 void LibraryController::_catalogChanged() {
-    QStringList labels{_movies ? QStringLiteral("All movies") : QStringLiteral("All series")};
-    QStringList ids;
-    if (_state) {
-        const CatalogSnapshot& catalog = _state->catalog();
-        for (const StreamCategory& category : _movies ? catalog.movieCategories : catalog.seriesCategories) {
-            labels.append(category.categoryName);
-            ids.append(category.categoryId);
-        }
-    }
-    _categoryIds = ids;
-    if (labels != _labels) {
-        _labels = labels;
-        emit categoryLabelsChanged();
-    }
-    // The catalogue changed under the selection: back to everything.
-    if (_categoryIndex >= _labels.size()) {
-        _categoryIndex = allEntry;
-        emit categoryIndexChanged();
-    }
+    const QList<StreamCategory> none;
+    const CatalogSnapshot* catalog = _state ? &_state->catalog() : nullptr;
+    _categories->setEntries({_movies ? QStringLiteral("All movies") : QStringLiteral("All series")},
+                            !catalog  ? none
+                            : _movies ? catalog->movieCategories
+                                      : catalog->seriesCategories);
     _applyFilter();
 }
 
 void LibraryController::pickCategory(int index) {
-    if (index == _categoryIndex || index < 0 || index >= _labels.size())
-        return;
-    // The index is announced before the rows change, so the view stores the old
-    // category's scroll position before the grid moves.
-    _categoryIndex = index;
-    emit categoryIndexChanged();
-    _applyFilter();
+    if (_categories->pick(index))
+        _applyFilter();
 }
 
 void LibraryController::_applyFilter() {
-    _items->setCategoryId(_categoryIndex > allEntry ? _categoryIds.value(_categoryIndex - 1) : QString());
+    _items->setCategoryId(_categories->selectedCategoryId());
     // A new catalogue may leave the count as it was and still change the text.
     _updateEmptyText();
 }

@@ -1,25 +1,23 @@
 #pragma once
 
 #include "state/models/category_filter_model.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace kivo {
 
-class AppState;
+class CategoryEntries;
 
 // The Movies and Series pages' rules: the category entries ("All movies" or "All series",
 // then the provider's categories of that kind, names unchanged), the posters of the
 // selected entry as a filter over the state's movie or series model, the text shown when
 // there is none, opening a poster's details screen and the favourite toggle with its
 // confirmation (the window's Snack).
-class LibraryController : public QObject {
+class LibraryController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     // "movie" or "series".
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(QStringList categoryLabels READ categoryLabels NOTIFY categoryLabelsChanged)
@@ -32,13 +30,11 @@ public:
     explicit LibraryController(QObject* parent = nullptr);
     ~LibraryController() override;
 
-    AppState* state() const { return _state; }
-    void setState(AppState* state);
     QString kind() const { return _movies ? QStringLiteral("movie") : QStringLiteral("series"); }
     void setKind(const QString& kind);
 
-    QStringList categoryLabels() const { return _labels; }
-    int categoryIndex() const { return _categoryIndex; }
+    QStringList categoryLabels() const;
+    int categoryIndex() const;
     CategoryFilterModel* items() const { return _items; }
     // The text last announced: the view reads it before its state is set.
     QString emptyText() const { return _emptyText; }
@@ -51,11 +47,13 @@ public:
     Q_INVOKABLE void toggleFavorite(int row);
 
 signals:
-    void stateChanged();
     void kindChanged();
     void categoryLabelsChanged();
     void categoryIndexChanged();
     void emptyTextChanged();
+
+protected:
+    void followState() override;
 
 private:
     void _connectSource();
@@ -66,13 +64,10 @@ private:
     QString _currentEmptyText() const;
     void _updateEmptyText();
 
-    QPointer<AppState> _state;
     bool _movies = true;
     CategoryFilterModel* _items; // child
     QString _emptyText;
-    QStringList _labels;
-    QStringList _categoryIds; // of the provider's categories of the kind, in catalogue order
-    int _categoryIndex = allEntry;
+    CategoryEntries* _categories;
 };
 
 } // namespace kivo

@@ -2,6 +2,7 @@
 
 #include "data/iptv_models.h"
 #include "player/screen/play_launcher.h"
+#include "screens/common/category_entries.h"
 #include "screens/common/snack.h"
 #include "state/app_state.h"
 
@@ -18,8 +19,10 @@ QString channelKey(const LiveChannelItem& channel) {
 } // namespace
 
 LiveController::LiveController(QObject* parent)
-    : QObject(parent), _clock(&Clock::system()), _channels(new CategoryFilterModel(this)),
-      _guide(new GuideRowsModel(this)) {
+    : ScreenController(parent), _clock(&Clock::system()), _channels(new CategoryFilterModel(this)),
+      _guide(new GuideRowsModel(this)), _categories(new CategoryEntries(allChannelsEntry, this)) {
+    connect(_categories, &CategoryEntries::labelsChanged, this, &LiveController::categoryLabelsChanged);
+    connect(_categories, &CategoryEntries::indexChanged, this, &LiveController::categoryIndexChanged);
     connect(_channels, &CategoryFilterModel::countChanged, this, [this] {
         emit emptyTextChanged();
         _updateInfo();
@@ -41,14 +44,7 @@ void LiveController::setClock(Clock& clock) {
     _refreshTimer->start(refreshInterval, true);
 }
 
-void LiveController::setState(AppState* state) {
-    if (state == _state)
-        return;
-    if (_state) {
-        disconnect(_state, nullptr, this, nullptr);
-        disconnect(_state->catalogState(), nullptr, this, nullptr);
-    }
-    _state = state;
+void LiveController::followState() {
     _channels->setSourceModel(_state ? _state->catalogState()->channels() : nullptr);
     _guide->setCatalog(_state ? _state->catalogState() : nullptr);
     if (_state) {
@@ -57,60 +53,50 @@ void LiveController::setState(AppState* state) {
         connect(_state, &AppState::epgLoadingChanged, this, &LiveController::guideEmptyTextChanged);
     }
     _catalogChanged();
-    emit stateChanged();
+}
+
+QStringList LiveController::categoryLabels() const {
+    return _categories->labels();
+}
+
+int LiveController::categoryIndex() const {
+    return _categories->index();
 }
 
 void LiveController::_catalogChanged() {
-    QStringList labels{QStringLiteral("★ Favorites"), QStringLiteral("All channels")};
-    QStringList ids;
-    if (_state) {
-        for (const StreamCategory& category : _state->catalog().liveCategories) {
-            labels.append(QString(category.categoryName).replace(QLatin1Char(';'), QStringLiteral(" · ")));
-            ids.append(category.categoryId);
-        }
-    }
-    _categoryIds = ids;
-    if (labels != _labels) {
-        _labels = labels;
-        emit categoryLabelsChanged();
-    }
-    // The catalogue changed under the selection: back to all channels.
-    if (_categoryIndex >= _labels.size()) {
-        _categoryIndex = allChannelsEntry;
-        emit categoryIndexChanged();
-    }
+    const QList<StreamCategory> none;
+    _categories->setEntries({QStringLiteral("★ Favorites"), QStringLiteral("All channels")},
+                            _state ? _state->catalog().liveCategories : none, [](const QString& name) {
+                                return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · "));
+                            });
     _applyFilter();
 }
 
 void LiveController::pickCategory(int index) {
-    if (index == _categoryIndex || index < 0 || index >= _labels.size())
+    if (!_categories->pick(index))
         return;
-    // The index is announced before the rows change, so the view stores the old
-    // category's scroll position before the list moves.
-    _categoryIndex = index;
-    emit categoryIndexChanged();
     _applyFilter();
     emit emptyTextChanged();
 }
 
 void LiveController::_applyFilter() {
-    _channels->setFavoritesOnly(_categoryIndex == favoritesEntry);
-    _channels->setCategoryId(_categoryIndex >= 2 ? _categoryIds.value(_categoryIndex - 2) : QString());
+    _channels->setFavoritesOnly(_categories->index() == favoritesEntry);
+    _channels->setCategoryId(_categories->selectedCategoryId());
     _updateInfo();
 }
 
 QString LiveController::emptyText() const {
     if (_channels->count() > 0)
         return {};
-    return _categoryIndex == favoritesEntry ? QStringLiteral("Hold OK on a channel to add it here.")
-                                            : QStringLiteral("No channels");
+    return _categories->index() == favoritesEntry ? QStringLiteral("Hold OK on a channel to add it here.")
+                                                  : QStringLiteral("No channels");
 }
 
 QList<LiveChannelItem> LiveController::channelsFor(int index) const {
     QList<LiveChannelItem> result;
     if (!_state)
         return result;
-    const QString categoryId = index >= 2 ? _categoryIds.value(index - 2) : QString();
+    const QString categoryId = _categories->categoryIdOf(index);
     for (const LiveChannelItem& channel : _state->catalog().liveChannels) {
         if (index == favoritesEntry ? _state->isFavorite(channelKey(channel))
                                     : index == allChannelsEntry || channel.categoryId == categoryId)

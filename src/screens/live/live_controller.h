@@ -3,9 +3,8 @@
 #include "state/models/category_filter_model.h"
 #include "state/models/guide_rows_model.h"
 #include "ui/clock.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -14,7 +13,7 @@
 
 namespace kivo {
 
-class AppState;
+class CategoryEntries;
 struct LiveChannelItem;
 
 // The Live TV page's rules: the category entries ("★ Favorites", "All channels", then
@@ -23,10 +22,9 @@ struct LiveChannelItem;
 // rows, starting a channel with its list to zap through, and the favourite toggle
 // with its confirmation (the window's Snack). A timer moves the present moment on, so a programme that ends
 // while the page is shown gives way to the next one without a key press.
-class LiveController : public QObject {
+class LiveController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(QStringList categoryLabels READ categoryLabels NOTIFY categoryLabelsChanged)
     Q_PROPERTY(int categoryIndex READ categoryIndex NOTIFY categoryIndexChanged)
     Q_PROPERTY(kivo::CategoryFilterModel* channels READ channels CONSTANT)
@@ -47,13 +45,11 @@ public:
     explicit LiveController(QObject* parent = nullptr);
     ~LiveController() override;
 
-    AppState* state() const { return _state; }
-    void setState(AppState* state);
     // Tests move time by hand; the view runs on real time.
     void setClock(Clock& clock);
 
-    QStringList categoryLabels() const { return _labels; }
-    int categoryIndex() const { return _categoryIndex; }
+    QStringList categoryLabels() const;
+    int categoryIndex() const;
     CategoryFilterModel* channels() const { return _channels; }
     QString emptyText() const;
     bool hasInfoChannel() const { return _info.has_value(); }
@@ -80,7 +76,6 @@ public:
     Q_INVOKABLE double progressOf(const QDateTime& start, const QDateTime& stop) const;
 
 signals:
-    void stateChanged();
     void categoryLabelsChanged();
     void categoryIndexChanged();
     void emptyTextChanged();
@@ -88,20 +83,20 @@ signals:
     void guideEmptyTextChanged();
     void tickChanged();
 
+protected:
+    void followState() override;
+
 private:
     void _catalogChanged();
     void _applyFilter();
     void _updateInfo();
     void _onTick();
 
-    QPointer<AppState> _state;
     Clock* _clock;
     std::unique_ptr<ClockTimer> _refreshTimer;
     CategoryFilterModel* _channels; // children
     GuideRowsModel* _guide;
-    QStringList _labels;
-    QStringList _categoryIds; // of the provider's categories, in catalogue order
-    int _categoryIndex = allChannelsEntry;
+    CategoryEntries* _categories;
     QString _focusedKey; // raw key of the channel whose row last gained the focus
     std::optional<LiveChannelItem> _info;
     int _tick = 0;

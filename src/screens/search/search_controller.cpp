@@ -21,17 +21,12 @@ NameIndex indexNames(const QList<Item>& items, NameOf nameOf) {
 } // namespace
 
 SearchController::SearchController(QObject* parent)
-    : QObject(parent), _channels(new SourceRowsModel(this)), _movies(new SourceRowsModel(this)),
+    : ScreenController(parent), _channels(new SourceRowsModel(this)), _movies(new SourceRowsModel(this)),
       _series(new SourceRowsModel(this)) {}
 
 SearchController::~SearchController() = default;
 
-void SearchController::setState(AppState* state) {
-    if (state == _state)
-        return;
-    if (_state)
-        disconnect(_state->catalogState(), nullptr, this, nullptr);
-    _state = state;
+void SearchController::followState() {
     CatalogState* catalog = _state ? _state->catalogState() : nullptr;
     _channels->setSourceModel(catalog ? catalog->channels() : nullptr);
     _movies->setSourceModel(catalog ? catalog->movies() : nullptr);
@@ -39,7 +34,6 @@ void SearchController::setState(AppState* state) {
     if (catalog)
         connect(catalog, &CatalogState::catalogChanged, this, &SearchController::_catalogChanged);
     _catalogChanged();
-    emit stateChanged();
 }
 
 void SearchController::setText(const QString& text) {

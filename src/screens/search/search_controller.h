@@ -3,9 +3,8 @@
 #include "data/iptv_models.h"
 #include "name_index.h"
 #include "state/models/source_rows_model.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -17,10 +16,9 @@ class AppState;
 // names hold the query (at least two characters once trimmed, any case, anywhere in the
 // name), the first 30 of each kind in catalogue order, and what OK on a match does.
 // Matches follow every keystroke and a catalogue that changes under them.
-class SearchController : public QObject {
+class SearchController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY resultsChanged)
     Q_PROPERTY(bool noResults READ noResults NOTIFY resultsChanged)
@@ -34,8 +32,6 @@ public:
     explicit SearchController(QObject* parent = nullptr);
     ~SearchController() override;
 
-    AppState* state() const { return _state; }
-    void setState(AppState* state);
     QString text() const { return _text; }
     void setText(const QString& text);
 
@@ -53,15 +49,16 @@ public:
     Q_INVOKABLE bool openSeries(int row);
 
 signals:
-    void stateChanged();
     void textChanged();
     void resultsChanged();
+
+protected:
+    void followState() override;
 
 private:
     void _catalogChanged();
     void _match();
 
-    QPointer<AppState> _state;
     QString _text;
     SourceRowsModel* _channels; // children
     SourceRowsModel* _movies;

@@ -9,20 +9,11 @@
 
 namespace kivo {
 
-SettingsController::SettingsController(QObject* parent) : QObject(parent) {}
+SettingsController::SettingsController(QObject* parent) : ScreenController(parent) {}
 
 SettingsController::~SettingsController() = default;
 
-AppState* SettingsController::state() const {
-    return _state;
-}
-
-void SettingsController::setState(AppState* state) {
-    if (state == _state)
-        return;
-    if (_state)
-        disconnect(_state, nullptr, this, nullptr);
-    _state = state;
+void SettingsController::followState() {
     if (_state) {
         connect(_state, &AppState::profilesChanged, this, &SettingsController::accountsChanged);
         connect(_state, &AppState::activeChanged, this, &SettingsController::accountsChanged);
@@ -31,7 +22,6 @@ void SettingsController::setState(AppState* state) {
         connect(_state, &AppState::subtitleLangChanged, this, &SettingsController::subtitlesChanged);
         connect(_state, &AppState::subtitleScaleChanged, this, &SettingsController::subtitlesChanged);
     }
-    emit stateChanged();
     emit accountsChanged();
     emit reloadTextChanged();
     emit subtitlesChanged();

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "ui/remote_keys.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -17,11 +16,10 @@ class AppState;
 // player uses, each with the line that describes its value. Everything is read from
 // the state and changed through it, so a preference changed elsewhere shows here too.
 // Deleting asks first; Back closes the question like "Cancel".
-class SettingsController : public QObject, public RemoteKeyReceiver {
+class SettingsController : public ScreenController, public RemoteKeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(kivo::RemoteKeyReceiver)
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     // {id, name, active, subtitle} per stored account, in stored order.
     Q_PROPERTY(QVariantList accounts READ accounts NOTIFY accountsChanged)
     Q_PROPERTY(QString reloadText READ reloadText NOTIFY reloadTextChanged)
@@ -36,9 +34,6 @@ class SettingsController : public QObject, public RemoteKeyReceiver {
 public:
     explicit SettingsController(QObject* parent = nullptr);
     ~SettingsController() override;
-
-    AppState* state() const;
-    void setState(AppState* state);
 
     QVariantList accounts() const;
     QString reloadText() const;
@@ -70,14 +65,15 @@ public:
     bool remoteKey(RemoteKey key, KeyPhase phase) override;
 
 signals:
-    void stateChanged();
     void accountsChanged();
     void reloadTextChanged();
     void subtitlesChanged();
     void confirmChanged();
 
+protected:
+    void followState() override;
+
 private:
-    QPointer<AppState> _state;
     QString _confirmId;
     QString _confirmTitle;
 };

@@ -4,22 +4,11 @@
 
 namespace kivo {
 
-ShellController::ShellController(QObject* parent) : QObject(parent) {
+ShellController::ShellController(QObject* parent) : ScreenController(parent) {
     setClock(Clock::system());
 }
 
 ShellController::~ShellController() = default;
-
-AppState* ShellController::state() const {
-    return _state;
-}
-
-void ShellController::setState(AppState* state) {
-    if (state != _state) {
-        _state = state;
-        emit stateChanged();
-    }
-}
 
 void ShellController::setClock(Clock& clock) {
     _nowNextTimer = clock.makeTimer([this] {

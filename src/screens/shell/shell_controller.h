@@ -3,9 +3,8 @@
 #include "screens/common/scroll_memory.h"
 #include "ui/clock.h"
 #include "ui/remote_keys.h"
+#include "ui/screen_controller.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <memory>
@@ -20,11 +19,10 @@ class AppState;
 // application. The view tells it where the focus is (`railFocused`) and follows its
 // requests (`focusRailButton`, `exitDialogOpen`, `exitRequested`). While the shell lives,
 // what is on now and next moves on with the clock on every page that shows it.
-class ShellController : public QObject, public RemoteKeyReceiver {
+class ShellController : public ScreenController, public RemoteKeyReceiver {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(kivo::RemoteKeyReceiver)
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool railFocused READ railFocused WRITE setRailFocused NOTIFY railFocusedChanged)
     Q_PROPERTY(bool exitDialogOpen READ exitDialogOpen NOTIFY exitDialogOpenChanged)
@@ -39,8 +37,6 @@ public:
     explicit ShellController(QObject* parent = nullptr);
     ~ShellController() override;
 
-    AppState* state() const;
-    void setState(AppState* state);
     // Tests move time by hand; the view runs on real time.
     void setClock(Clock& clock);
 
@@ -63,7 +59,6 @@ public:
     bool remoteKey(RemoteKey key, KeyPhase phase) override;
 
 signals:
-    void stateChanged();
     void currentIndexChanged();
     void railFocusedChanged();
     void exitDialogOpenChanged();
@@ -75,7 +70,6 @@ signals:
 private:
     void _setExitDialogOpen(bool open);
 
-    QPointer<AppState> _state;
     std::unique_ptr<ClockTimer> _nowNextTimer;
     int _currentIndex = homeIndex;
     bool _railFocused = false;

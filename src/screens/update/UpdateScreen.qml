@@ -2,10 +2,11 @@ import QtQuick
 import Kivo
 
 // Shown instead of everything else while the remote configuration retires this build.
-// No controls and no way past it.
+// No controls and no way past it. Its texts are the remote configuration's, where they
+// are written once.
 Rectangle {
     id: root
-    property string updateUrl
+    property RemoteState remote: null
     color: Theme.background
 
     Column {
@@ -15,7 +16,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             width: parent.width
-            text: "Please update Kivo Player"
+            text: root.remote ? root.remote.updateTitle : ""
             color: Theme.text
             font.pixelSize: 32
             font.bold: true
@@ -24,8 +25,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             width: parent.width
-            // A desktop program: the new version is downloaded from the update address.
-            text: "This version is no longer supported. Download the new version from " + root.updateUrl
+            text: root.remote ? root.remote.updateScreenText : ""
             color: Theme.muted
             font.pixelSize: 18
             horizontalAlignment: Text.AlignHCenter

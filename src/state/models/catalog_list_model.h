@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "state/models/row_list_model.h"
+
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -12,25 +13,23 @@ namespace kivo {
 // What the catalogue models share: a count, the favourite mark of each row read from
 // the state, and the rows of each raw key, so that a favourite toggle changes one row.
 // A new catalogue changes only the rows that differ (see replaceRows); nothing resets it.
-class CatalogListModel : public QAbstractListModel {
+// A short row picked from the catalogue may instead follow its items by key (the
+// replaceRows of RowListModel), so a focused card keeps its item when the row reorders.
+class CatalogListModel : public RowListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     using FavoriteLookup = std::function<bool(const QString& rawKey)>;
 
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
-    int count() const { return rowCount(); }
     void setFavoriteLookup(FavoriteLookup lookup) { _isFavorite = std::move(lookup); }
     // The favourite mark of these raw keys may have changed: dataChanged for their rows.
     void favoritesChanged(const QSet<QString>& rawKeys);
     // The row of the first item with this raw key, -1 when there is none.
     Q_INVOKABLE int rowOf(const QString& rawKey) const;
 
-signals:
-    void countChanged();
-
 protected:
+    using RowListModel::replaceRows; // by key, for short rows
     virtual QString rawKeyAt(int row) const = 0;
     virtual int favoriteRole() const = 0;
     bool isFavorite(const QString& rawKey) const { return _isFavorite && _isFavorite(rawKey); }

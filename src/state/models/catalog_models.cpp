@@ -68,7 +68,12 @@ QHash<int, QByteArray> ChannelListModel::roleNames() const {
 }
 
 void ChannelListModel::setChannels(const QList<LiveChannelItem>& channels) {
-    replaceRows(_channels, channels);
+    if (_rows == Rows::Catalogue) {
+        replaceRows(_channels, channels);
+        return;
+    }
+    replaceRows(_channels, channels, [](const LiveChannelItem& channel) { return channel.streamId; });
+    forgetRowIndex();
 }
 
 void ChannelListModel::guideChanged() {

@@ -9,14 +9,20 @@
 
 namespace kivo {
 
-// The active catalogue's live channels, with the favourite mark and what is on now
-// and next. A guide that arrives changes the now/next roles of every row, in one
-// dataChanged.
+// Live channels with the favourite mark and what is on now and next: the active
+// catalogue's (the state's model) or a short row picked from it (a page's favourite
+// channels, a sample of the catalogue). A guide that arrives changes the now/next roles
+// of every row, in one dataChanged.
 class ChannelListModel : public CatalogListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The state creates the catalogue models.")
+    QML_UNCREATABLE("The state and the pages create the channel models.")
 public:
+    // How a new list comes in. The catalogue's long list changes in the stretch a reload
+    // changed; a picked row follows its channels by stream id, so a focused card keeps its
+    // channel when the row reorders. (The pages give their picked rows no favourite
+    // lookup, as their cards show no mark: there the mark reads false.)
+    enum class Rows { Catalogue, Picked };
     enum Role {
         StreamIdRole = Qt::UserRole + 1,
         RawKeyRole, // "live:" + streamId
@@ -34,7 +40,8 @@ public:
     using NowNext = std::pair<std::optional<EpgProgramItem>, std::optional<EpgProgramItem>>;
     using GuideLookup = std::function<NowNext(const LiveChannelItem&)>;
 
-    using CatalogListModel::CatalogListModel;
+    explicit ChannelListModel(QObject* parent = nullptr) : ChannelListModel(Rows::Catalogue, parent) {}
+    ChannelListModel(Rows rows, QObject* parent) : CatalogListModel(parent), _rows(rows) {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -51,6 +58,7 @@ protected:
     int favoriteRole() const override { return IsFavoriteRole; }
 
 private:
+    Rows _rows;
     QList<LiveChannelItem> _channels;
     GuideLookup _nowNext;
 };
