@@ -38,9 +38,7 @@ Window {
                 id: navigator
                 anchors.fill: parent
                 focus: true
-                initialRoute: Component {
-                    Root {}
-                }
+                initialRouteId: Route.Root
             }
             SnackBar {}
         }

@@ -8,20 +8,27 @@ import Kivo
 FocusScope {
     id: root
 
-    enum Screen { Splash, Update, AddAccount, Shell }
-
-    property int screen: AppScope.state ? AppScope.state.rootScreen : Root.Splash
+    property int screen: AppScope.state ? AppScope.state.rootScreen : AppState.Splash
     readonly property Item current: loader.item
-
-    function handleBack() {
-        return loader.item !== null && typeof loader.item.handleBack === "function" && loader.item.handleBack();
-    }
+    // Back goes to whatever the shown screen names.
+    Route.backHandler: loader.item ? loader.item.Route.backHandler : null
 
     Loader {
         id: loader
         anchors.fill: parent
         focus: true
-        sourceComponent: [splash, update, addAccount, shell][root.screen] || splash
+        sourceComponent: {
+            switch (root.screen) {
+            case AppState.Update:
+                return update;
+            case AppState.AddAccount:
+                return addAccount;
+            case AppState.Shell:
+                return shell;
+            default:
+                return splash;
+            }
+        }
     }
 
     Component {

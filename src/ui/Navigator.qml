@@ -1,73 +1,60 @@
 import QtQuick
 import Kivo
 
-// The root navigator: a stack of full-screen routes. Each route sits in its own focus
-// scope (Traversal.scope), routes under the top one are hidden, and Back asks the top
-// route first: a route with handleBack() returning true keeps itself.
-FocusScope {
+// The root navigator's view: one frame for every route of the router's stack. Each
+// frame is a focus scope of its own (Traversal.scope), so the arrows never reach a route
+// below; only the top frame is shown, and when it becomes the top again (the route above
+// closed) it takes the focus back, to where the user left it.
+Router {
     id: nav
 
+    // The bottom route: a screen of the route table, or a component of the caller's own.
+    property int initialRouteId: Route.Custom
     property Component initialRoute
-    readonly property int depth: _frames.length
-    readonly property Item currentRoute: depth > 0 ? _frames[depth - 1].route : null
-    property var _frames: []
 
     LoggingCategory { id: log; name: "kivo.ui"; defaultLogLevel: LoggingCategory.Info }
 
-    // target: a Component or the absolute URL of a QML file ("qrc:/Kivo/screens/…");
-    // properties: initial property values. Returns the new route.
-    function push(target, properties) {
-        const component = (target instanceof Component) ? target : Qt.createComponent(target);
-        if (component.status !== Component.Ready) {
-            console.warn(log, "Navigator: cannot open", target, component.errorString());
-            return null;
-        }
-        const frame = frameComponent.createObject(nav);
-        const route = component.createObject(frame, properties || {});
-        if (!route) {
-            frame.destroy();
-            return null;
-        }
-        route.width = Qt.binding(() => frame.width);
-        route.height = Qt.binding(() => frame.height);
-        frame.route = route;
-        if (depth > 0)
-            _frames[depth - 1].visible = false;
-        _frames = _frames.concat([frame]);
-        frame.forceActiveFocus();
-        return route;
-    }
-
-    function pop() {
-        if (depth <= 1)
-            return false;
-        const frame = _frames[depth - 1];
-        _frames = _frames.slice(0, depth - 1);
-        frame.destroy();
-        const top = _frames[depth - 1];
-        top.visible = true;
-        top.forceActiveFocus();
-        return true;
-    }
-
-    function back() {
-        const route = currentRoute;
-        if (route && typeof route.handleBack === "function" && route.handleBack())
-            return;
-        pop();
-    }
-
     Component.onCompleted: {
         if (initialRoute)
-            push(initialRoute);
+            pushComponent(initialRoute);
+        else if (initialRouteId !== Route.Custom)
+            push(initialRouteId);
     }
 
-    Component {
-        id: frameComponent
-        FocusScope {
-            property Item route
+    Repeater {
+        model: nav.stack
+        delegate: FocusScope {
+            id: frame
+            required property int index
+            required property url source
+            required property Component component
+            required property var properties
+            readonly property bool shown: index === nav.depth - 1
+
             anchors.fill: parent
+            visible: shown
             Traversal.scope: true
+            onShownChanged: {
+                if (shown)
+                    forceActiveFocus();
+            }
+
+            Component.onCompleted: {
+                const built = component || Qt.createComponent(source);
+                if (built.status !== Component.Ready) {
+                    console.warn(log, "Navigator: cannot open", source, built.errorString());
+                    nav.routeBuilt(index, null);
+                    return;
+                }
+                const route = built.createObject(frame, properties);
+                if (route) {
+                    route.width = Qt.binding(() => frame.width);
+                    route.height = Qt.binding(() => frame.height);
+                }
+                nav.routeBuilt(index, route);
+                if (route && shown)
+                    forceActiveFocus();
+            }
         }
     }
 }

@@ -15,7 +15,7 @@ Navigation* Navigation::create(QQmlEngine*, QJSEngine*) {
     return navigation;
 }
 
-void Navigation::setNavigator(QQuickItem* navigator) {
+void Navigation::setNavigator(Router* navigator) {
     if (_navigator != navigator) {
         _navigator = navigator;
         emit navigatorChanged();
@@ -23,18 +23,12 @@ void Navigation::setNavigator(QQuickItem* navigator) {
 }
 
 void Navigation::back() {
-    if (_navigator) {
-        QMetaObject::invokeMethod(_navigator, "back");
-    }
+    if (_navigator)
+        _navigator->back();
 }
 
-QQuickItem* Navigation::push(const QString& url, const QVariantMap& properties) {
-    if (!_navigator)
-        return nullptr;
-    QVariant route;
-    QMetaObject::invokeMethod(_navigator, "push", Q_RETURN_ARG(QVariant, route), Q_ARG(QVariant, url),
-                              Q_ARG(QVariant, properties));
-    return qobject_cast<QQuickItem*>(route.value<QObject*>());
+QQuickItem* Navigation::push(RouteId route, const QVariantMap& properties) {
+    return _navigator ? _navigator->push(route, properties) : nullptr;
 }
 
 } // namespace kivo

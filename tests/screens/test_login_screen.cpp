@@ -9,6 +9,7 @@
 #include "screens/account/login_controller.h"
 #include "support/manual_clock.h"
 #include "support/test_http_server.h"
+#include "ui/router.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,12 +114,7 @@ DesktopKeys {
 
 // Opens the add-account screen over the shown scene, as the settings page does.
 bool pushLogin(QuickScene& view) {
-    QVariant route;
-    const QVariant properties = QVariantMap{{"firstRun", false}};
-    QMetaObject::invokeMethod(view.find("nav"), "push", Q_RETURN_ARG(QVariant, route),
-                              Q_ARG(QVariant, QString("qrc:/Kivo/screens/account/LoginScreen.qml")),
-                              Q_ARG(QVariant, properties));
-    return route.value<QObject*>() != nullptr;
+    return view.find<Router>("nav")->push(RouteId::Login, {{"firstRun", false}}) != nullptr;
 }
 
 } // namespace

@@ -55,7 +55,7 @@ const QByteArray navigatorScene = R"QML(
 import QtQuick
 import Kivo
 DesktopKeys {
-    function openSecond() { nav.push(second) }
+    function openSecond() { nav.pushComponent(second) }
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
         initialRoute: Component { Item {

@@ -12,11 +12,6 @@ FocusScope {
     property PlayRequest request
     readonly property alias controller: controller
 
-    // Back from the remote: the screen puts away what it shows first, then closes.
-    function handleBack() {
-        return controller.back();
-    }
-
     PlayerController {
         id: controller
         state: AppScope.state
@@ -26,6 +21,8 @@ FocusScope {
 
     focus: true
     RemoteKeys.receiver: controller
+    // Back from the remote: the screen puts away what it shows first, then closes.
+    Route.backHandler: controller
 
     Rectangle {
         anchors.fill: parent

@@ -18,8 +18,6 @@ namespace kivo {
 
 namespace {
 
-const QString playerScreenUrl = QStringLiteral("qrc:/Kivo/player/screen/PlayerScreen.qml");
-
 template <typename T> using SharedPromise = std::shared_ptr<QPromise<T>>;
 
 // The first answer wins: the lookup's result or, after the limit, an empty value.
@@ -68,7 +66,7 @@ PlayRequest* PlayLauncher::_push(PlayRequest* request) {
     if (!Navigation::instance()->navigator())
         return request; // no window (tools and tests): the caller owns the request
     const QVariantMap properties{{QStringLiteral("request"), QVariant::fromValue(request)}};
-    if (QQuickItem* screen = Navigation::instance()->push(playerScreenUrl, properties))
+    if (QQuickItem* screen = Navigation::instance()->push(RouteId::Player, properties))
         request->setParent(screen);
     else
         request->deleteLater();

@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "ui/clock.h"
 #include "ui/remote_keys.h"
+#include "ui/route.h"
 #include "ui/screen_controller.h"
 
 #include <QPointer>
@@ -24,9 +25,9 @@ class KivoPlayer;
 // the end of an item and the next episode, channel changes, the control bars and every
 // remote key, the panels (through PlayerPanels). The view draws what the properties say and
 // hands keys, taps and the first frame here; nothing of this needs a window.
-class PlayerController : public ScreenController, public RemoteKeyReceiver {
+class PlayerController : public ScreenController, public RemoteKeyReceiver, public BackHandler {
     Q_OBJECT
-    Q_INTERFACES(kivo::RemoteKeyReceiver)
+    Q_INTERFACES(kivo::RemoteKeyReceiver kivo::BackHandler)
     QML_ELEMENT
 
     Q_PROPERTY(kivo::PlayRequest* request READ request WRITE setRequest NOTIFY requestChanged)
@@ -86,6 +87,7 @@ public:
     // Back from the remote or the navigator: true when the screen dealt with it itself,
     // false when the route should close.
     Q_INVOKABLE bool back();
+    bool handleBack() override { return back(); }
 
     // Pointer and touch.
     Q_INVOKABLE void tapVideo();

@@ -11,6 +11,9 @@ FocusScope {
     property bool firstRun: false
     readonly property alias controller: controller
     readonly property bool editingField: controller.editing >= 0
+    // Xtream Codes and M3U link ask for typed details; the others do not.
+    readonly property bool typedMode: controller.mode === LoginController.XtreamMode
+                                      || controller.mode === LoginController.M3uMode
 
     LoginController {
         id: controller
@@ -45,9 +48,8 @@ FocusScope {
     property Item _focusBeforeBusy: null
 
     // Back while a box is open closes the box; otherwise the navigator decides.
-    function handleBack() {
-        return controller.handleBack();
-    }
+    Route.backHandler: controller
+
     function _row(field) {
         for (let i = 0; i < fieldRows.count; ++i) {
             const row = fieldRows.itemAt(i);
@@ -59,11 +61,14 @@ FocusScope {
     // Up from the first row goes to the tab it belongs to, not to whichever tab lies
     // nearest above.
     function _focusCurrentTab() {
-        const tab = tabs.itemAt(controller.mode);
-        if (!tab || !tab.visible)
-            return false;
-        tab.forceActiveFocus();
-        return true;
+        for (let i = 0; i < tabs.count; ++i) {
+            const tab = tabs.itemAt(i);
+            if (tab && tab.mode === controller.mode && tab.visible) {
+                tab.forceActiveFocus();
+                return true;
+            }
+        }
+        return false;
     }
     // A pushed screen leaves after success; the first screen is replaced by the root.
     function _leave() {
@@ -129,15 +134,21 @@ FocusScope {
                     spacing: 12
                     Repeater {
                         id: tabs
-                        model: ["Xtream Codes", "M3U link", "Free channels", "From phone"]
+                        model: [
+                            { mode: LoginController.XtreamMode, label: "Xtream Codes" },
+                            { mode: LoginController.M3uMode, label: "M3U link" },
+                            { mode: LoginController.FreeMode, label: "Free channels" },
+                            { mode: LoginController.PhoneMode, label: "From phone" }
+                        ]
                         LoginTab {
                             required property int index
-                            required property string modelData
+                            required property var modelData
+                            readonly property int mode: modelData.mode
                             objectName: "tab-" + index
-                            label: modelData
-                            current: controller.mode === index
+                            label: modelData.label
+                            current: controller.mode === mode
                             autofocus: index === 0
-                            onSelect: controller.setMode(index)
+                            onSelect: controller.setMode(mode)
                         }
                     }
                 }
@@ -145,7 +156,7 @@ FocusScope {
 
             // Xtream Codes and M3U link: the fields, the message and Sign in.
             Column {
-                visible: controller.mode <= 1
+                visible: screen.typedMode
                 width: parent.width
                 spacing: 12
                 Repeater {
@@ -175,7 +186,7 @@ FocusScope {
             }
             Text {
                 textFormat: Text.PlainText
-                visible: controller.mode === 2 && !screen.editingField
+                visible: controller.mode === LoginController.FreeMode && !screen.editingField
                 width: parent.width
                 text: "Public channels that broadcasters stream for free, listed by the open-source iptv-org project. No account needed."
                 color: Theme.muted
@@ -183,7 +194,7 @@ FocusScope {
                 wrapMode: Text.WordWrap
             }
             Row {
-                visible: controller.mode === 2 && controller.busy
+                visible: controller.mode === LoginController.FreeMode && controller.busy
                 spacing: 12
                 Spinner {
                     size: 32
@@ -198,7 +209,7 @@ FocusScope {
                 }
             }
             Flow {
-                visible: controller.mode === 2 && !controller.busy
+                visible: controller.mode === LoginController.FreeMode && !controller.busy
                 width: parent.width
                 spacing: 12
                 Repeater {
@@ -240,7 +251,7 @@ FocusScope {
                 }
             }
             PhonePanel {
-                visible: controller.mode === 3
+                visible: controller.mode === LoginController.PhoneMode
                 width: parent.width
                 controller: controller
             }
@@ -256,7 +267,7 @@ FocusScope {
                 wrapMode: Text.WordWrap
             }
             Item {
-                visible: controller.mode <= 1 && !screen.editingField
+                visible: screen.typedMode && !screen.editingField
                 width: parent.width
                 height: 52
                 Row {

@@ -2,6 +2,7 @@
 
 #include "data/iptv_models.h"
 #include "ui/clock.h"
+#include "ui/route.h"
 #include "ui/screen_controller.h"
 
 #include <QString>
@@ -25,9 +26,10 @@ class PhoneSetupServer;
 // finally signing in, the checks and their messages, and the phone setup server while
 // the phone tab is open. Every way ends in AppState::addProfile; a failure stores
 // nothing and keeps every typed text.
-class LoginController : public ScreenController {
+class LoginController : public ScreenController, public BackHandler {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(kivo::BackHandler)
     Q_PROPERTY(int mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(QVariantList visibleFields READ visibleFieldList NOTIFY modeChanged)
     Q_PROPERTY(int editing READ editing NOTIFY editingChanged)
@@ -78,7 +80,7 @@ public:
     // Next or Done in the open box: the next visible field, or after the last one, sign in.
     Q_INVOKABLE void nextField(int field);
     // Back: while a box is open it closes the box and the screen stays.
-    Q_INVOKABLE bool handleBack();
+    Q_INVOKABLE bool handleBack() override;
     Q_INVOKABLE void submit();
     Q_INVOKABLE void addFree(int index);
     // The screen goes: the phone server stops and late answers are refused.

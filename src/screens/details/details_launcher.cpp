@@ -5,12 +5,12 @@
 namespace kivo {
 
 QQuickItem* DetailsLauncher::openMovie(const VodMovieItem& movie) {
-    return Navigation::instance()->push(QStringLiteral("qrc:/Kivo/screens/details/MovieScreen.qml"),
+    return Navigation::instance()->push(RouteId::MovieDetails,
                                         {{QStringLiteral("streamId"), movie.streamId}});
 }
 
 QQuickItem* DetailsLauncher::openSeries(const SeriesItem& series) {
-    return Navigation::instance()->push(QStringLiteral("qrc:/Kivo/screens/details/SeriesScreen.qml"),
+    return Navigation::instance()->push(RouteId::SeriesDetails,
                                         {{QStringLiteral("seriesId"), series.seriesId}});
 }
 

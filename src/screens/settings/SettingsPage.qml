@@ -82,7 +82,7 @@ FocusScope {
                 objectName: "addAccount"
                 title: "Add an account"
                 subtitle: "Xtream Codes, an M3U playlist link, or free public channels"
-                onSelect: Navigation.navigator.push("qrc:/Kivo/screens/account/LoginScreen.qml", { firstRun: false })
+                onSelect: Navigation.navigator.push(Route.Login, { firstRun: false })
                 Icon {
                     name: "plus"
                     size: 24

@@ -8,29 +8,8 @@ FocusScope {
     id: shell
 
     readonly property int currentIndex: controller.currentIndex
-    // One page component for every index; tests put their own pages here.
+    // One page component for every rail entry; tests put their own pages here.
     property Component pageOverride: null
-    readonly property var railItems: [
-        { icon: "search", label: "Search" },
-        { icon: "home", label: "Home" },
-        { icon: "tv", label: "Live TV" },
-        { icon: "film", label: "Movies" },
-        { icon: "series", label: "Series" },
-        { icon: "heart", label: "Favorites" },
-        { icon: "gear", label: "Settings" }
-    ]
-    // The page of each rail item, in rail order.
-    // Every page is given the shell's scrollMemory; the library page also its kind,
-    // "movie" or "series".
-    readonly property var pageSources: [
-        "qrc:/Kivo/screens/search/SearchPage.qml",
-        "qrc:/Kivo/screens/home/HomePage.qml",
-        "qrc:/Kivo/screens/live/LivePage.qml",
-        "qrc:/Kivo/screens/library/LibraryPage.qml",
-        "qrc:/Kivo/screens/library/LibraryPage.qml",
-        "qrc:/Kivo/screens/favorites/FavoritesPage.qml",
-        "qrc:/Kivo/screens/settings/SettingsPage.qml"
-    ]
     readonly property alias controller: controller
     readonly property alias railNode: railNode
     readonly property alias exitDialog: exitDialog
@@ -38,12 +17,6 @@ FocusScope {
 
     function railButton(index) {
         return railButtons.itemAt(index);
-    }
-
-    // The shell's route never pops: every Back request lands in the controller.
-    function handleBack() {
-        controller.back();
-        return true;
     }
 
     ShellController {
@@ -54,21 +27,22 @@ FocusScope {
         onExitRequested: Qt.quit()
     }
     RemoteKeys.receiver: controller
+    // The shell's route never pops: every Back request lands in the controller.
+    Route.backHandler: controller
 
-    // A page is built afresh every time it becomes current.
+    // A page is built afresh every time it becomes current. Every page is given the
+    // shell's scrollMemory; a page that several rail entries share also its kind.
     function _buildPage() {
         pageLoader.sourceComponent = null;
         pageLoader.source = "";
-        const source = pageSources[currentIndex];
-        if (pageOverride)
+        if (pageOverride) {
             pageLoader.sourceComponent = pageOverride;
-        else if (currentIndex === 3 || currentIndex === 4)
-            pageLoader.setSource(source, {
-                kind: currentIndex === 3 ? "movie" : "series",
-                scrollMemory: controller.scrollMemory
-            });
-        else
-            pageLoader.setSource(source, { scrollMemory: controller.scrollMemory });
+            return;
+        }
+        const properties = { scrollMemory: controller.scrollMemory };
+        if (controller.pageKind !== "")
+            properties.kind = controller.pageKind;
+        pageLoader.setSource(controller.pageSource, properties);
     }
     onCurrentIndexChanged: _buildPage()
     Component.onCompleted: _buildPage()
@@ -102,10 +76,10 @@ FocusScope {
                 font.pixelSize: 24
                 font.bold: true
             }
-            // Buttons 0 to 5 from the top, 10 px apart; Settings at the bottom.
+            // The buttons from the top, 10 px apart; the last one (Settings) at the bottom.
             Repeater {
                 id: railButtons
-                model: 7
+                model: controller.rail
                 delegate: railButtonComponent
             }
         }
@@ -132,10 +106,13 @@ FocusScope {
         FocusTile {
             id: button
             required property int index
+            required property string label
+            required property string icon
             readonly property bool current: index === shell.currentIndex
-            objectName: "rail-" + shell.railItems[index].label
+            objectName: "rail-" + label
             x: (88 - 52) / 2
-            y: index < 6 ? brand.y + brand.height + 24 + index * (52 + 10) : railNode.height - 24 - 52
+            y: index < railButtons.count - 1 ? brand.y + brand.height + 24 + index * (52 + 10)
+                                             : railNode.height - 24 - 52
             width: 52
             height: 52
             autofocus: current
@@ -143,7 +120,7 @@ FocusScope {
             Traversal.entry: current
             focusScale: 1.05
             Accessible.role: Accessible.Button
-            Accessible.name: shell.railItems[index].label
+            Accessible.name: label
 
             onFocusChange: focused => {
                 if (focused)
@@ -166,7 +143,7 @@ FocusScope {
                 }
                 Icon {
                     anchors.centerIn: parent
-                    name: shell.railItems[button.index].icon
+                    name: button.icon
                     size: 26
                     color: button.activeFocus ? Theme.onAccent : button.current ? Theme.accent : Theme.muted
                 }
@@ -184,7 +161,7 @@ FocusScope {
                     id: tip
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
-                    text: shell.railItems[button.index].label
+                    text: button.label
                     color: Theme.text
                     font.pixelSize: 14
                 }

@@ -26,7 +26,7 @@ void ShellController::setRailFocused(bool value) {
 }
 
 void ShellController::showPage(int index) {
-    if (index >= 0 && index < pageCount && index != _currentIndex) {
+    if (index >= 0 && index < _rail.size() && index != _currentIndex) {
         _currentIndex = index;
         emit currentIndexChanged();
     }

@@ -2,6 +2,7 @@
 
 #include "screens/common/scroll_memory.h"
 #include "ui/clock.h"
+#include "ui/rail_model.h"
 #include "ui/remote_keys.h"
 #include "ui/screen_controller.h"
 
@@ -19,18 +20,23 @@ class AppState;
 // application. The view tells it where the focus is (`railFocused`) and follows its
 // requests (`focusRailButton`, `exitDialogOpen`, `exitRequested`). While the shell lives,
 // what is on now and next moves on with the clock on every page that shows it.
-class ShellController : public ScreenController, public RemoteKeyReceiver {
+class ShellController : public ScreenController, public RemoteKeyReceiver, public BackHandler {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(kivo::RemoteKeyReceiver)
+    Q_INTERFACES(kivo::RemoteKeyReceiver kivo::BackHandler)
+    // The rail's rows, and the row and page shown with its file and kind.
+    Q_PROPERTY(kivo::RailModel* rail READ rail CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(kivo::Route::Id currentPage READ currentPage NOTIFY currentIndexChanged)
+    Q_PROPERTY(QUrl pageSource READ pageSource NOTIFY currentIndexChanged)
+    Q_PROPERTY(QString pageKind READ pageKind NOTIFY currentIndexChanged)
     Q_PROPERTY(bool railFocused READ railFocused WRITE setRailFocused NOTIFY railFocusedChanged)
     Q_PROPERTY(bool exitDialogOpen READ exitDialogOpen NOTIFY exitDialogOpenChanged)
     // The pages' scroll positions per category, kept while the shell lives.
     Q_PROPERTY(kivo::ScrollMemory* scrollMemory READ scrollMemory CONSTANT)
 public:
-    static constexpr int pageCount = 7;
-    static constexpr int homeIndex = 1;
+    // The page shown first.
+    static constexpr RouteId firstPage = RouteId::Home;
     // A programme that ends gives way to the next one within this.
     static constexpr std::chrono::milliseconds nowNextInterval{30000};
 
@@ -40,7 +46,11 @@ public:
     // Tests move time by hand; the view runs on real time.
     void setClock(Clock& clock);
 
+    RailModel* rail() { return &_rail; }
     int currentIndex() const { return _currentIndex; }
+    RouteId currentPage() const { return _rail.at(_currentIndex).id; }
+    QUrl pageSource() const { return _rail.at(_currentIndex).source; }
+    QString pageKind() const { return _rail.at(_currentIndex).kind; }
     bool railFocused() const { return _railFocused; }
     void setRailFocused(bool value);
     bool exitDialogOpen() const { return _exitDialogOpen; }
@@ -50,6 +60,10 @@ public:
     Q_INVOKABLE void showPage(int index);
     // Every Back request that reaches the shell: its route never pops.
     Q_INVOKABLE void back();
+    bool handleBack() override {
+        back();
+        return true;
+    }
     // The dialog's buttons: "Stay" (false) or "Leave" (true).
     Q_INVOKABLE void answerExit(bool leave);
     // A click outside the dialog closes it without an answer.
@@ -71,7 +85,8 @@ private:
     void _setExitDialogOpen(bool open);
 
     std::unique_ptr<ClockTimer> _nowNextTimer;
-    int _currentIndex = homeIndex;
+    RailModel _rail{this};
+    int _currentIndex = _rail.rowOf(firstPage);
     bool _railFocused = false;
     bool _exitDialogOpen = false;
     ScrollMemory _scrollMemory;
