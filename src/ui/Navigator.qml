@@ -29,7 +29,9 @@ Router {
             required property url source
             required property Component component
             required property var properties
-            readonly property bool shown: index === nav.depth - 1
+            // A frame whose route could not be built is never shown and never takes the focus.
+            property bool built: false
+            readonly property bool shown: built && index === nav.depth - 1
 
             anchors.fill: parent
             visible: shown
@@ -40,20 +42,19 @@ Router {
             }
 
             Component.onCompleted: {
-                const built = component || Qt.createComponent(source);
-                if (built.status !== Component.Ready) {
-                    console.warn(log, "Navigator: cannot open", source, built.errorString());
+                const factory = component || Qt.createComponent(source);
+                if (factory.status !== Component.Ready) {
+                    console.warn(log, "Navigator: cannot open", source, factory.errorString());
                     nav.routeBuilt(index, null);
                     return;
                 }
-                const route = built.createObject(frame, properties);
+                const route = factory.createObject(frame, properties);
                 if (route) {
                     route.width = Qt.binding(() => frame.width);
                     route.height = Qt.binding(() => frame.height);
                 }
+                frame.built = route !== null;
                 nav.routeBuilt(index, route);
-                if (route && shown)
-                    forceActiveFocus();
             }
         }
     }
