@@ -240,7 +240,7 @@ private slots:
         LoginController login;
         login.setState(_app.get());
         QSignalSpy finished(&login, &LoginController::finished);
-        login.setMode(mode);
+        login.setMode(LoginController::Mode(mode));
         for (int field = 0; field < texts.size(); ++field)
             login.setText(field, expand(texts.at(field), base, closed, file));
         login.submit();

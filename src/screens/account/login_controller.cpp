@@ -109,7 +109,7 @@ void LoginController::setText(int field, const QString& text) {
     emit textsChanged();
 }
 
-void LoginController::setMode(int mode) {
+void LoginController::setMode(Mode mode) {
     if (mode < XtreamMode || mode > PhoneMode)
         return;
     if (mode != _mode) {

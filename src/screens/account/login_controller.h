@@ -30,7 +30,7 @@ class LoginController : public ScreenController, public BackHandler {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(kivo::BackHandler)
-    Q_PROPERTY(int mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(kivo::LoginController::Mode mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(QVariantList visibleFields READ visibleFieldList NOTIFY modeChanged)
     Q_PROPERTY(int editing READ editing NOTIFY editingChanged)
     Q_PROPERTY(QStringList texts READ texts NOTIFY textsChanged)
@@ -53,7 +53,7 @@ public:
     // Tests run the phone path's closing delay on a manual clock.
     void setClock(Clock& clock) { _clock = &clock; }
 
-    int mode() const { return _mode; }
+    Mode mode() const { return _mode; }
     QList<Field> visibleFields() const;
     QVariantList visibleFieldList() const;
     int editing() const { return _editing; }
@@ -74,7 +74,7 @@ public:
     Q_INVOKABLE bool isLastField(int field) const;
     Q_INVOKABLE void setText(int field, const QString& text);
 
-    Q_INVOKABLE void setMode(int mode);
+    Q_INVOKABLE void setMode(kivo::LoginController::Mode mode);
     Q_INVOKABLE void startEditing(int field);
     Q_INVOKABLE void endEditing();
     // Next or Done in the open box: the next visible field, or after the last one, sign in.
@@ -109,7 +109,7 @@ private:
     void _stopPhone();
 
     Clock* _clock = &Clock::system();
-    int _mode = XtreamMode;
+    Mode _mode = XtreamMode;
     std::array<QString, FieldCount> _texts;
     int _editing = -1;
     bool _busy = false;
