@@ -14,9 +14,9 @@ QUrl screenFile(const char* path) {
 }
 
 // Rail pages first, in the rail's order (the last one sits at the rail's foot).
-const std::array<RouteInfo, 12>& table() {
+const auto& table() {
     using enum Route::Place;
-    static const std::array<RouteInfo, 12> rows{{
+    static const auto rows = std::to_array<RouteInfo>({
         {RouteId::Search,
          Rail,
          screenFile("screens/search/SearchPage.qml"),
@@ -56,7 +56,7 @@ const std::array<RouteInfo, 12>& table() {
         {RouteId::MovieDetails, Stack, screenFile("screens/details/MovieScreen.qml"), {}, {}, {}},
         {RouteId::SeriesDetails, Stack, screenFile("screens/details/SeriesScreen.qml"), {}, {}, {}},
         {RouteId::Player, Stack, screenFile("player/screen/PlayerScreen.qml"), {}, {}, {}},
-    }};
+    });
     return rows;
 }
 
