@@ -13,49 +13,34 @@ QUrl screenFile(const char* path) {
     return QUrl(QStringLiteral("qrc:/Kivo/") + QLatin1String(path));
 }
 
+RouteInfo railPage(RouteId id, const char* file, const char* label, const char* icon, const char* kind = "") {
+    return {id,
+            Route::Place::Rail,
+            screenFile(file),
+            QString::fromUtf8(label),
+            QString::fromUtf8(icon),
+            QString::fromUtf8(kind)};
+}
+
+RouteInfo pushedScreen(RouteId id, const char* file) {
+    return {id, Route::Place::Stack, screenFile(file), {}, {}, {}};
+}
+
 // Rail pages first, in the rail's order (the last one sits at the rail's foot).
 const auto& table() {
-    using enum Route::Place;
     static const auto rows = std::to_array<RouteInfo>({
-        {RouteId::Search,
-         Rail,
-         screenFile("screens/search/SearchPage.qml"),
-         QStringLiteral("Search"),
-         QStringLiteral("search"),
-         {}},
-        {RouteId::Home,
-         Rail,
-         screenFile("screens/home/HomePage.qml"),
-         QStringLiteral("Home"),
-         QStringLiteral("home"),
-         {}},
-        {RouteId::Live,
-         Rail,
-         screenFile("screens/live/LivePage.qml"),
-         QStringLiteral("Live TV"),
-         QStringLiteral("tv"),
-         {}},
-        {RouteId::Movies, Rail, screenFile("screens/library/LibraryPage.qml"), QStringLiteral("Movies"),
-         QStringLiteral("film"), QStringLiteral("movie")},
-        {RouteId::Series, Rail, screenFile("screens/library/LibraryPage.qml"), QStringLiteral("Series"),
-         QStringLiteral("series"), QStringLiteral("series")},
-        {RouteId::Favorites,
-         Rail,
-         screenFile("screens/favorites/FavoritesPage.qml"),
-         QStringLiteral("Favorites"),
-         QStringLiteral("heart"),
-         {}},
-        {RouteId::Settings,
-         Rail,
-         screenFile("screens/settings/SettingsPage.qml"),
-         QStringLiteral("Settings"),
-         QStringLiteral("gear"),
-         {}},
-        {RouteId::Root, Stack, screenFile("app/Root.qml"), {}, {}, {}},
-        {RouteId::Login, Stack, screenFile("screens/account/LoginScreen.qml"), {}, {}, {}},
-        {RouteId::MovieDetails, Stack, screenFile("screens/details/MovieScreen.qml"), {}, {}, {}},
-        {RouteId::SeriesDetails, Stack, screenFile("screens/details/SeriesScreen.qml"), {}, {}, {}},
-        {RouteId::Player, Stack, screenFile("player/screen/PlayerScreen.qml"), {}, {}, {}},
+        railPage(RouteId::Search, "screens/search/SearchPage.qml", "Search", "search"),
+        railPage(RouteId::Home, "screens/home/HomePage.qml", "Home", "home"),
+        railPage(RouteId::Live, "screens/live/LivePage.qml", "Live TV", "tv"),
+        railPage(RouteId::Movies, "screens/library/LibraryPage.qml", "Movies", "film", "movie"),
+        railPage(RouteId::Series, "screens/library/LibraryPage.qml", "Series", "series", "series"),
+        railPage(RouteId::Favorites, "screens/favorites/FavoritesPage.qml", "Favorites", "heart"),
+        railPage(RouteId::Settings, "screens/settings/SettingsPage.qml", "Settings", "gear"),
+        pushedScreen(RouteId::Root, "app/Root.qml"),
+        pushedScreen(RouteId::Login, "screens/account/LoginScreen.qml"),
+        pushedScreen(RouteId::MovieDetails, "screens/details/MovieScreen.qml"),
+        pushedScreen(RouteId::SeriesDetails, "screens/details/SeriesScreen.qml"),
+        pushedScreen(RouteId::Player, "player/screen/PlayerScreen.qml"),
     });
     return rows;
 }
