@@ -1,6 +1,7 @@
 #include "ui/route.h"
 
-#include <QQmlInfo>
+#include "ui/ui_log.h"
+
 #include <QtQml/qqml.h>
 #include <algorithm>
 #include <array>
@@ -66,8 +67,7 @@ std::optional<RouteInfo> routeInfo(RouteId id) {
 
 void RouteAttached::setBackHandler(QObject* handler) {
     if (handler && !qobject_cast<BackHandler*>(handler)) {
-        qmlWarning(parent()) << "Route.backHandler: " << handler->metaObject()->className()
-                             << " does not take Back";
+        qCWarning(lcUi) << "Route.backHandler:" << handler << "does not take Back";
         handler = nullptr;
     }
     if (_handler != handler) {

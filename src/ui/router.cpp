@@ -1,6 +1,6 @@
 #include "ui/router.h"
 
-#include <QDebug>
+#include "ui/ui_log.h"
 
 namespace kivo {
 
@@ -62,7 +62,7 @@ QQuickItem* Router::currentRoute() const {
 QQuickItem* Router::push(RouteId route, const QVariantMap& properties) {
     const std::optional<RouteInfo> info = routeInfo(route);
     if (!info || info->place != Route::Place::Stack) {
-        qWarning() << "Router: cannot push" << route << "(a page of the rail, or no screen of its own)";
+        qCWarning(lcUi) << "Router: cannot push" << route << "(a page of the rail, or no screen of its own)";
         return nullptr;
     }
     return _push({.route = route, .source = info->source, .component = nullptr, .properties = properties});
@@ -70,7 +70,7 @@ QQuickItem* Router::push(RouteId route, const QVariantMap& properties) {
 
 QQuickItem* Router::pushComponent(QQmlComponent* component, const QVariantMap& properties) {
     if (!component) {
-        qWarning() << "Router: no component to push";
+        qCWarning(lcUi) << "Router: no component to push";
         return nullptr;
     }
     return _push({.route = RouteId::Custom, .source = {}, .component = component, .properties = properties});

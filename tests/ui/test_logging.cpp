@@ -10,6 +10,7 @@
 #include "screens/screens_log.h"
 #include "state/state_log.h"
 #include "subtitles/subtitles_log.h"
+#include "ui/router.h"
 #include "ui/ui_log.h"
 
 #include <QMutex>
@@ -137,9 +138,9 @@ private slots:
             Navigator {}
         )");
         QVERIFY(scene.ok);
-        QMetaObject::invokeMethod(scene.root.get(), "push",
-                                  Q_ARG(QVariant, QStringLiteral("qrc:/no/Such.qml")),
-                                  Q_ARG(QVariant, QVariant()));
+        QQmlComponent broken(&scene.engine);
+        broken.setData("import QtQuick\nItem { notAProperty: 1 }\n", QUrl(QStringLiteral("qrc:/no/Such.qml")));
+        qobject_cast<Router*>(scene.root.get())->pushComponent(&broken);
         QCOMPARE(LogCatcher::categoriesOf(QStringLiteral("cannot open")), QByteArrayList{"kivo.ui"});
     }
 };
