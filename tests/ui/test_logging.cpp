@@ -139,7 +139,8 @@ private slots:
         )");
         QVERIFY(scene.ok);
         QQmlComponent broken(&scene.engine);
-        broken.setData("import QtQuick\nItem { notAProperty: 1 }\n", QUrl(QStringLiteral("qrc:/no/Such.qml")));
+        broken.setData("import QtQuick\nItem { notAProperty: 1 }\n",
+                       QUrl(QStringLiteral("qrc:/no/Such.qml")));
         qobject_cast<Router*>(scene.root.get())->pushComponent(&broken);
         QCOMPARE(LogCatcher::categoriesOf(QStringLiteral("cannot open")), QByteArrayList{"kivo.ui"});
     }
