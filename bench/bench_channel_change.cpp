@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&server] { server.listen_after_bind(); });
 
-    KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
-        return std::make_unique<DesktopPlayer>(std::move(sink),
-                                               DesktopPlayer::Settings{.videoOutput = false, .audioOutput = false});
+    KivoPlayer::setEngineFactory([] {
+        return std::make_unique<DesktopPlayer>(
+            DesktopPlayer::Settings{.videoOutput = false, .audioOutput = false});
     });
     KivoPlayer& player = KivoPlayer::instance();
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         PlayerController screen(player, Clock::system());
         screen.setRequest(&request);
         screen.firstFrame();
-        auto* engine = qobject_cast<DesktopPlayer*>(player.desktop());
+        auto* engine = qobject_cast<DesktopPlayer*>(player.engine());
         if (!waitUntil([&] { return player.playing(); }, 20000)) {
             std::fprintf(stderr, "the first channel never played\n");
             result = 1;
@@ -81,16 +81,18 @@ int main(int argc, char** argv) {
         for (int i = 0; i < changes && result == 0; ++i) {
             while (screen.overlayVisible())
                 screen.back(); // the bars away: Down changes channel
-            const QString target = request.channels.at((screen.channelIndex() + 1) % request.channels.size()).streamUrl;
-            // The new channel's picture: a "state" event that says playing once mpv has the
-            // new address loaded (events of the old stream may still arrive before that).
+            const QString target =
+                request.channels.at((screen.channelIndex() + 1) % request.channels.size()).streamUrl;
+            // The new channel's picture: a state report that says playing once mpv has the
+            // new address loaded (reports of the old stream may still arrive before that).
             double pictureAt = -1;
             QElapsedTimer timer;
-            const auto watch = QObject::connect(&player, &KivoPlayer::eventApplied, [&](const QVariantMap& event) {
-                if (pictureAt < 0 && event.value("type") == "state" && event.value("playing").toBool() &&
-                    engine->propertyValue("path").toString() == target)
-                    pictureAt = timer.nsecsElapsed() / 1e6;
-            });
+            const auto watch =
+                QObject::connect(&player, &KivoPlayer::stateReported, [&](const PlaybackState& state) {
+                    if (pictureAt < 0 && state.playing() &&
+                        engine->propertyValue("path").toString() == target)
+                        pictureAt = timer.nsecsElapsed() / 1e6;
+                });
             timer.start();
             screen.remoteKey(RemoteKey::Down, KeyPhase::Press);
             keyWork << timer.nsecsElapsed() / 1e6;

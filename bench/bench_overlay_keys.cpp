@@ -131,7 +131,7 @@ KeyTimes walk(QQuickWindow& window, int rounds) {
     int opened = 0;
     for (int round = 0; round < rounds; ++round) {
         pressKey(window, Qt::Key_Return, times);
-        for (int step = 0; step < 6 && controller->focusedControl() != playback::subtitles; ++step)
+        for (int step = 0; step < 6 && controller->focusedControl() != PlayerControl::Subtitles; ++step)
             pressKey(window, Qt::Key_Right, times);
         pressKey(window, Qt::Key_Return, times);
         opened += controller->panels()->isOpen();
@@ -190,9 +190,8 @@ int main(int argc, char** argv) {
     std::thread serving([&server] { server.listen_after_bind(); });
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
-    KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
-        return std::make_unique<DesktopPlayer>(std::move(sink), DesktopPlayer::Settings{.audioOutput = false});
-    });
+    KivoPlayer::setEngineFactory(
+        [] { return std::make_unique<DesktopPlayer>(DesktopPlayer::Settings{.audioOutput = false}); });
     AppState state;
     AppScope::install(&state);
     int result = 0;

@@ -12,10 +12,6 @@ namespace {
 const QString kAuto = QStringLiteral("auto");
 const QString kNo = QStringLiteral("no");
 
-bool exactlyTrue(const QVariant& value) {
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
 std::unique_ptr<OneShotTimer> makeReconnectTimer(const DesktopPlayer::Settings& settings) {
     return settings.reconnectTimer ? settings.reconnectTimer() : makeQtOneShotTimer();
 }
@@ -48,11 +44,10 @@ QString fileOptions(const QString& url, qint64 startMs) {
 
 } // namespace
 
-DesktopPlayer::DesktopPlayer(EventSink onEvent) : DesktopPlayer(std::move(onEvent), Settings{}) {}
+DesktopPlayer::DesktopPlayer() : DesktopPlayer(Settings{}) {}
 
-DesktopPlayer::DesktopPlayer(EventSink onEvent, Settings settings)
-    : _onEvent(std::move(onEvent)),
-      _client(MpvClient::Options{.videoOutput = settings.videoOutput, .audioOutput = settings.audioOutput},
+DesktopPlayer::DesktopPlayer(Settings settings)
+    : _client(MpvClient::Options{.videoOutput = settings.videoOutput, .audioOutput = settings.audioOutput},
               [this](const mpv_event& event) { _onMpvEvent(event); }),
       _reconnectPolicy(settings.reconnectStep, makeReconnectTimer(settings), [this] { _reopen(); }),
       _stallTimeout(settings.stallTimeout), _openTimeout(settings.openTimeout),
@@ -139,26 +134,27 @@ QString DesktopPlayer::slangFor(const QString& textLang) {
 // rejects braced lists of string literals inside a coroutine, and destroys a
 // temporary of a conditional expression inside a co_await twice.
 // After every await, open goes on only while no newer open or stop came.
-QCoro::Task<void> DesktopPlayer::open(QVariantMap arguments) {
+QCoro::Task<void> DesktopPlayer::open(PlaybackRequest request) {
     _start();
     const quint64 generation = ++_generation;
     _reconnectPolicy.reset();
     _externalSubtitles.clear();
-    _url = arguments.value(QString::fromLatin1("url")).toString();
-    _live = exactlyTrue(arguments.value(QString::fromLatin1("isLive")));
+    _url = request.url;
+    _live = request.live;
     _pausedByUser = false;
     // Watched from the first request on: a source that accepts and then sends nothing
     // stalls before it ever plays.
     _lastPositionMs = -1;
     _opened = false;
     _watchForStall();
-    const qint64 start = arguments.value(QString::fromLatin1("startMs")).toLongLong();
+    const qint64 start = request.start.count();
+    // The new item's state until mpv reports it, as the player facade shows it meanwhile.
+    _reported = PlaybackState{.position = request.start, .live = _live};
 
     co_await _setProperty(QString::fromLatin1("sub-delay"), QString::fromLatin1("0"));
     if (generation != _generation)
         co_return;
-    const QVariant textLang = arguments.value(QString::fromLatin1("textLang"));
-    const QString slang = slangFor(textLang.isValid() ? textLang.toString() : QString::fromLatin1("en"));
+    const QString slang = slangFor(request.textLang);
     co_await _setProperty(QString::fromLatin1("slang"), slang);
     if (generation != _generation)
         co_return;
@@ -168,29 +164,18 @@ QCoro::Task<void> DesktopPlayer::open(QVariantMap arguments) {
     // only network streams and local files are played.
     if (!isPlayableAddress(url, AddressOrigin::Local)) {
         _url.reset();
-        _onEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("error")},
-                             {QStringLiteral("message"), QStringLiteral("This address cannot be played.")}});
+        _fail(QString::fromLatin1("This address cannot be played."));
         co_return;
     }
     const qint64 from = !_live && start >= 1 ? start : 0;
     co_await _load(url, from, generation);
 
-    const QVariantList subtitles = arguments.value(QString::fromLatin1("subtitles")).toList();
-    for (const QVariant& entry : subtitles) {
+    for (const SubtitleFile& file : std::as_const(request.subtitles)) {
         if (generation != _generation)
             co_return;
-        const QVariantMap map = entry.toMap();
-        const QVariant fileUrl = map.value(QString::fromLatin1("url"));
-        const QVariant fileLang = map.value(QString::fromLatin1("lang"));
-        QVariantMap subtitle;
-        subtitle.insert(QString::fromLatin1("path"),
-                        fileUrl.isValid() ? fileUrl : map.value(QString::fromLatin1("path")));
-        subtitle.insert(QString::fromLatin1("lang"),
-                        fileLang.isValid() ? fileLang.toString() : QString::fromLatin1("und"));
-        subtitle.insert(QString::fromLatin1("label"), map.value(QString::fromLatin1("label")).toString());
-        co_await addSubtitle(subtitle);
+        co_await addSubtitle(file);
     }
-    if (!subtitles.isEmpty() && generation == _generation)
+    if (!request.subtitles.isEmpty() && generation == _generation)
         co_await _setProperty(QString::fromLatin1("sid"), kAuto);
 }
 
@@ -205,7 +190,7 @@ QCoro::Task<void> DesktopPlayer::_load(QString url, qint64 startMs, quint64 gene
     QStringList args;
     args << url << QString::fromLatin1("replace") << fileOptions(url, startMs);
     const int loaded = co_await _client.load(args);
-    Q_UNUSED(loaded); // a failure reaches the facade as an "error" event
+    Q_UNUSED(loaded); // a failure is reported as the state's error
 }
 
 QCoro::Task<void> DesktopPlayer::play() {
@@ -221,10 +206,10 @@ QCoro::Task<void> DesktopPlayer::pause() {
     return _setProperty(QStringLiteral("pause"), QStringLiteral("yes"));
 }
 
-QCoro::Task<void> DesktopPlayer::seekTo(qint64 ms) {
-    const QStringList args = QStringList()
-                             << QString::fromLatin1("seek") << QString::number(double(ms) / 1000.0, 'f', 3)
-                             << QString::fromLatin1("absolute");
+QCoro::Task<void> DesktopPlayer::seekTo(std::chrono::milliseconds position) {
+    const QStringList args = QStringList() << QString::fromLatin1("seek")
+                                           << QString::number(double(position.count()) / 1000.0, 'f', 3)
+                                           << QString::fromLatin1("absolute");
     const int result = co_await _client.command(args);
     Q_UNUSED(result);
 }
@@ -239,38 +224,31 @@ QCoro::Task<void> DesktopPlayer::stop() {
     Q_UNUSED(result);
 }
 
-QCoro::Task<void> DesktopPlayer::selectTrack(QVariantMap arguments) {
-    const QVariant track = arguments.value(QString::fromLatin1("track"));
-    const qsizetype index = track.isValid() ? track.toLongLong() : -1;
-    if (arguments.value(QString::fromLatin1("kind")).toString() == QLatin1String("audio")) {
-        const std::optional<qint64> id = _mpvState.audioTrackId(index);
-        if (id) {
-            const QString aid = QString::number(*id);
-            co_await _setProperty(QString::fromLatin1("aid"), aid);
-        }
+QCoro::Task<void> DesktopPlayer::setAudioTrack(int id) {
+    if (!_mpvState.hasAudioTrack(id))
         co_return;
-    }
-    const std::optional<qint64> id = _mpvState.textTrackId(index);
-    const QString sid = id ? QString::number(*id) : kNo;
+    const QString aid = QString::number(id);
+    co_await _setProperty(QString::fromLatin1("aid"), aid);
+}
+
+QCoro::Task<void> DesktopPlayer::setSubtitleTrack(std::optional<int> id) {
+    const QString sid = id && _mpvState.hasTextTrack(*id) ? QString::number(*id) : kNo;
     co_await _setProperty(QString::fromLatin1("sid"), sid);
 }
 
-QCoro::Task<void> DesktopPlayer::addSubtitle(QVariantMap arguments) {
-    const QString path = arguments.value(QString::fromLatin1("path")).toString();
-    if (path.isEmpty())
+QCoro::Task<void> DesktopPlayer::addSubtitle(SubtitleFile file) {
+    if (file.path.isEmpty())
         co_return;
-    const QString label = arguments.value(QString::fromLatin1("label")).toString();
-    const QVariant lang = arguments.value(QString::fromLatin1("lang"));
-    _externalSubtitles.append(path);
-    const QString language = lang.isValid() ? lang.toString() : QString::fromLatin1("und");
-    const QStringList command = QStringList() << QString::fromLatin1("sub-add") << path
-                                              << QString::fromLatin1("select") << label << language;
+    _externalSubtitles.append(file.path);
+    const QString language = file.lang.isEmpty() ? QString::fromLatin1("und") : file.lang;
+    const QStringList command = QStringList() << QString::fromLatin1("sub-add") << file.path
+                                              << QString::fromLatin1("select") << file.label << language;
     const int result = co_await _client.command(command);
     Q_UNUSED(result);
 }
 
-QCoro::Task<void> DesktopPlayer::setSubtitleOffset(qint64 ms) {
-    return _setProperty(QStringLiteral("sub-delay"), subDelayText(ms));
+QCoro::Task<void> DesktopPlayer::setSubtitleDelay(std::chrono::milliseconds delay) {
+    return _setProperty(QStringLiteral("sub-delay"), subDelayText(delay.count()));
 }
 
 QCoro::Task<void> DesktopPlayer::setSubtitleScale(double scale) {
@@ -280,18 +258,21 @@ QCoro::Task<void> DesktopPlayer::setSubtitleScale(double scale) {
 }
 
 void DesktopPlayer::_state() {
-    QVariantMap event = _mpvState.stateEvent(_live);
+    PlaybackState state = _mpvState.state(_live);
     // A live attempt given up plays on from what it had buffered until mpv lets it go: it
     // is not playing, or "Reconnecting… (n)" would leave the screen before the next try.
-    if (_live && _reconnectPolicy.waiting())
-        event.insert(QStringLiteral("playing"), false);
-    _onEvent(event);
+    if (_live && _reconnectPolicy.waiting() && state.playing())
+        state.status = PlaybackState::Status::Paused;
+    state.error = _reported.error;
+    state.reconnectAttempt = state.playing() ? 0 : _reported.reconnectAttempt;
+    _reported = state;
+    emit playbackStateChanged(_reported);
 }
 
 void DesktopPlayer::_tracks() {
     if (const std::optional<bool> visible = _mpvState.subtitleVisibilityChange())
         _client.setPropertyAsync(QStringLiteral("sub-visibility"), *visible ? QStringLiteral("yes") : kNo);
-    _onEvent(_mpvState.tracksEvent(_externalSubtitles));
+    emit tracksChanged(_mpvState.tracks(_externalSubtitles));
 }
 
 void DesktopPlayer::_onError(const QString& message) {
@@ -299,8 +280,12 @@ void DesktopPlayer::_onError(const QString& message) {
         _reconnect();
         return;
     }
-    _onEvent(
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("message"), message}});
+    _fail(message);
+}
+
+void DesktopPlayer::_fail(const QString& message) {
+    _reported.error = message;
+    emit playbackStateChanged(_reported);
 }
 
 void DesktopPlayer::_reconnect() {
@@ -311,14 +296,13 @@ void DesktopPlayer::_reconnect() {
     case ReconnectPolicy::Decision::Retry:
         // The wait is the policy's; the reopened stream is watched again.
         _stallWatch->cancel();
-        _onEvent(QVariantMap{{QStringLiteral("type"), QStringLiteral("reconnecting")},
-                             {QStringLiteral("attempt"), decision.attempt}});
+        // Reported as not playing: the reopen waits (see _state).
+        _reported.reconnectAttempt = decision.attempt;
+        _state();
         break;
     case ReconnectPolicy::Decision::GiveUp:
         _stallWatch->cancel();
-        _onEvent(QVariantMap{
-            {QStringLiteral("type"), QStringLiteral("error")},
-            {QStringLiteral("message"), QStringLiteral("The channel stopped and could not reconnect.")}});
+        _fail(QStringLiteral("The channel stopped and could not reconnect."));
         break;
     case ReconnectPolicy::Decision::AlreadyWaiting:
         break;

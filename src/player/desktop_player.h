@@ -16,10 +16,10 @@ struct mpv_handle;
 
 namespace kivo {
 
-// Carries out the player's commands over libmpv and reports what mpv does as
-// "state", "tracks", "reconnecting" and "error" events. Made of three parts:
-// the mpv client (handle, events, answers), the mapping of mpv's state to the
-// events, and the reconnection policy of live streams.
+// Carries out the player's commands over libmpv and reports what mpv does as the
+// playback state and the track list. Made of three parts: the mpv client (handle,
+// events, answers), the mapping of mpv's state to the reports, and the reconnection
+// policy of live streams.
 class DesktopPlayer : public PlayerEngine {
     Q_OBJECT
 
@@ -50,19 +50,20 @@ public:
         std::function<std::unique_ptr<OneShotTimer>()> cutShortTimer;
     };
 
-    explicit DesktopPlayer(EventSink onEvent);
-    DesktopPlayer(EventSink onEvent, Settings settings);
+    DesktopPlayer();
+    explicit DesktopPlayer(Settings settings);
     // Every operation still waiting for mpv completes here, doing nothing more.
     ~DesktopPlayer() override;
 
-    QCoro::Task<void> open(QVariantMap arguments) override;
+    QCoro::Task<void> open(PlaybackRequest request) override;
     QCoro::Task<void> play() override;
     QCoro::Task<void> pause() override;
-    QCoro::Task<void> seekTo(qint64 ms) override;
+    QCoro::Task<void> seekTo(std::chrono::milliseconds position) override;
     QCoro::Task<void> stop() override;
-    QCoro::Task<void> selectTrack(QVariantMap arguments) override;
-    QCoro::Task<void> addSubtitle(QVariantMap arguments) override;
-    QCoro::Task<void> setSubtitleOffset(qint64 ms) override;
+    QCoro::Task<void> setAudioTrack(int id) override;
+    QCoro::Task<void> setSubtitleTrack(std::optional<int> id) override;
+    QCoro::Task<void> addSubtitle(SubtitleFile file) override;
+    QCoro::Task<void> setSubtitleDelay(std::chrono::milliseconds delay) override;
     QCoro::Task<void> setSubtitleScale(double scale) override;
 
     double subtitleScale() const override { return _subtitleScale; }
@@ -97,13 +98,14 @@ private:
     void _reconnect();
     void _reopen();
     void _onError(const QString& message);
+    // Reports the state last reported with `message` as its error.
+    void _fail(const QString& message);
     void _watchForStall();
     void _onStalled();
     void _reportWhileCutShort();
     QCoro::Task<void> _setProperty(QString name, QString value);
     QCoro::Task<void> _load(QString url, qint64 startMs, quint64 generation);
 
-    EventSink _onEvent;
     MpvClient _client;
     MpvState _mpvState;
     ReconnectPolicy _reconnectPolicy;
@@ -121,6 +123,9 @@ private:
     std::optional<QString> _url;
     QStringList _externalSubtitles;
     double _subtitleScale = 1.0;
+    // What was reported last: an error or a reconnection attempt stays in every report
+    // until the next item.
+    PlaybackState _reported;
     // Every open and stop starts a new generation; an operation of an older one
     // stops at its next step, so the newest open or stop wins.
     quint64 _generation = 0;

@@ -2,26 +2,28 @@
 
 #include "player/player_engine.h"
 #include "player/track_info.h"
+#include "player/tracks_model.h"
 
 #include <QList>
 #include <QObject>
+#include <QProperty>
 #include <QQmlEngine>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QVariant>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace kivo {
 
-// The one object through which the player screen controls playback and learns
-// what the engine does. Commands go to the engine as named argument maps; the
-// engine's event maps update the fields below. Each field has its own signal,
-// sent only when its value changed, so that a position tick re-evaluates only
-// what binds to the position; changed() follows every event all the same.
+// The one object through which the player screen controls playback and learns what the
+// engine does. Each report of the engine updates the fields below at once; each field has
+// its own signal, sent only when its value changed and only once the whole report is in,
+// so that a position tick re-evaluates only what binds to the position and nothing sees
+// half of a report. changed() follows every report all the same.
 class KivoPlayer : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -31,15 +33,15 @@ class KivoPlayer : public QObject {
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
     Q_PROPERTY(bool ended READ ended NOTIFY endedChanged)
-    Q_PROPERTY(QVariantList audioTracks READ audioTrackList NOTIFY audioTracksChanged)
-    Q_PROPERTY(QVariantList textTracks READ textTrackList NOTIFY textTracksChanged)
+    Q_PROPERTY(kivo::TracksModel* audioTracks READ audioTrackModel NOTIFY audioTracksChanged)
+    Q_PROPERTY(kivo::TracksModel* textTracks READ textTrackModel NOTIFY textTracksChanged)
     Q_PROPERTY(bool textOn READ textOn NOTIFY textOnChanged)
     Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
     Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY reconnectAttemptChanged)
 
 public:
     using Duration = std::chrono::milliseconds;
-    using EngineFactory = std::function<std::unique_ptr<PlayerEngine>(PlayerEngine::EventSink)>;
+    using EngineFactory = std::function<std::unique_ptr<PlayerEngine>()>;
 
     // The facade of this process, created on first use.
     static KivoPlayer& instance();
@@ -51,26 +53,24 @@ public:
     static void setEngineFactory(EngineFactory factory);
 
     // The engine that carries out every command, created on first use.
-    PlayerEngine* desktop();
-    // Which kind of engine the platform would prefer; every command still goes
-    // to the desktop engine.
-    static bool native();
+    PlayerEngine* engine();
 
-    Duration position() const { return _position; }
-    std::optional<Duration> duration() const { return _duration; }
-    bool playing() const { return _playing; }
-    bool buffering() const { return _buffering; }
-    bool ended() const { return _ended; }
-    const QList<TrackInfo>& audioTracks() const { return _audioTracks; }
-    const QList<TrackInfo>& textTracks() const { return _textTracks; }
-    bool textOn() const { return _textOn; }
-    const std::optional<QString>& error() const { return _error; }
-    int reconnectAttempt() const { return _reconnectAttempt; }
+    Duration position() const { return _position.value(); }
+    std::optional<Duration> duration() const { return _duration.value(); }
+    bool playing() const { return _playing.value(); }
+    bool buffering() const { return _buffering.value(); }
+    bool ended() const { return _ended.value(); }
+    const QList<TrackInfo>& audioTracks() const { return _audioTracks.value(); }
+    const QList<TrackInfo>& textTracks() const { return _textTracks.value(); }
+    bool textOn() const { return _textOn.value(); }
+    std::optional<QString> error() const { return _error.value(); }
+    int reconnectAttempt() const { return _reconnectAttempt.value(); }
 
-    qint64 positionMs() const { return _position.count(); }
+    qint64 positionMs() const { return position().count(); }
+    TracksModel* audioTrackModel() { return &_audioModel; }
+    TracksModel* textTrackModel() { return &_textModel; }
 
-    QCoro::Task<void> open(QString url, bool isLive, Duration start, QList<QVariantMap> subtitles,
-                           QString textLang);
+    QCoro::Task<void> open(PlaybackRequest request);
     QCoro::Task<void> play();
     QCoro::Task<void> pause();
     QCoro::Task<void> togglePlay();
@@ -78,13 +78,15 @@ public:
     QCoro::Task<void> seekBy(Duration delta);
     QCoro::Task<void> stop();
     QCoro::Task<void> selectAudio(TrackInfo track);
+    // None turns subtitles off.
     QCoro::Task<void> selectText(std::optional<TrackInfo> track);
-    QCoro::Task<void> addSubtitle(QString path, QString label, QString lang);
-    QCoro::Task<void> setSubtitleOffset(int ms);
+    QCoro::Task<void> addSubtitle(SubtitleFile file);
+    QCoro::Task<void> setSubtitleOffset(Duration offset);
     QCoro::Task<void> setSubtitleScale(double scale);
 
 signals:
-    // Each only when its field's value changed; before eventApplied and changed.
+    // Each only when its field's value changed, after the whole report is in; before
+    // the report's own signal and changed().
     void positionMsChanged();
     void durationMsChanged();
     void playingChanged();
@@ -95,51 +97,40 @@ signals:
     void textOnChanged();
     void errorChanged();
     void reconnectAttemptChanged();
-    // After every event map and every change made by open and seekTo, whether
-    // or not a value changed.
+    // After every report and every change made by open and seekTo, whether or not a
+    // value changed.
     void changed();
-    // The event map just applied, before changed(); kivo-cli prints these.
-    void eventApplied(const QVariantMap& event);
+    // The report just applied, before changed(); kivo-cli prints these.
+    void stateReported(const kivo::PlaybackState& state);
+    void tracksReported(const kivo::TrackList& tracks);
 
 private:
-    // One bit per observable field, to notify only those that changed.
-    enum Field : unsigned {
-        PositionField = 1u << 0,
-        DurationField = 1u << 1,
-        PlayingField = 1u << 2,
-        BufferingField = 1u << 3,
-        EndedField = 1u << 4,
-        AudioTracksField = 1u << 5,
-        TextTracksField = 1u << 6,
-        TextOnField = 1u << 7,
-        ErrorField = 1u << 8,
-        ReconnectAttemptField = 1u << 9,
-    };
-
     KivoPlayer();
 
-    void _notify(unsigned fields);
-
-    QCoro::Task<void> _call(QString name, QVariantMap arguments = {});
-    // Where the engine delivers its events, on the UI thread.
-    void _onEvent(const QVariant& event);
+    void _onState(const PlaybackState& state);
+    void _onTracks(const TrackList& tracks);
+    // Sends `signal` whenever `property` took a new value, at the end of an update group.
+    template <typename Property> void _notify(Property& property, void (KivoPlayer::*signal)());
 
     QVariant durationMsValue() const;
     QVariant errorValue() const;
-    QVariantList audioTrackList() const;
-    QVariantList textTrackList() const;
 
-    std::unique_ptr<PlayerEngine> _desktop;
-    Duration _position{0};
-    std::optional<Duration> _duration;
-    bool _playing = false;
-    bool _buffering = true;
-    bool _ended = false;
-    QList<TrackInfo> _audioTracks;
-    QList<TrackInfo> _textTracks;
-    bool _textOn = false;
-    std::optional<QString> _error;
-    int _reconnectAttempt = 0;
+    std::unique_ptr<PlayerEngine> _engine;
+    TracksModel _audioModel;
+    TracksModel _textModel;
+    // Qt 6.4 sends the signal of a bindable property at once, even inside an update group:
+    // the signals hang on notifiers instead, which the group holds back until its end.
+    Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, Duration, _position)
+    Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, std::optional<Duration>, _duration)
+    Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, bool, _playing)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(KivoPlayer, bool, _buffering, true)
+    Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, bool, _ended)
+    Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, QList<TrackInfo>, _audioTracks)
+    Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, QList<TrackInfo>, _textTracks)
+    Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, bool, _textOn)
+    Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, std::optional<QString>, _error)
+    Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, int, _reconnectAttempt)
+    std::vector<QPropertyNotifier> _notifiers;
 };
 
 } // namespace kivo

@@ -29,7 +29,7 @@ KivoVideoView::KivoVideoView(QQuickItem* parent) : QQuickItem(parent) {
     setAcceptedMouseButtons(Qt::NoButton);
 
     KivoPlayer& player = KivoPlayer::instance();
-    PlayerEngine* engine = player.desktop();
+    PlayerEngine* engine = player.engine();
     _video = new MpvRenderItem(qobject_cast<DesktopPlayer*>(engine), this);
     _video->setActiveFocusOnTab(false);
     _inhibitor = new ScreenSaverInhibitor(this);
@@ -137,7 +137,7 @@ int KivoVideoView::framesRendered() const {
 
 void KivoVideoView::_onPlayer() {
     KivoPlayer& player = KivoPlayer::instance();
-    const double scale = player.desktop()->subtitleScale();
+    const double scale = player.engine()->subtitleScale();
     if (!_scale || *_scale != scale) {
         const bool rebuild = _scale.has_value();
         _scale = scale;
@@ -156,7 +156,7 @@ void KivoVideoView::_buildSubtitles(double scale) {
     _subtitles = new SubtitleLayer(subtitleFontSize * scale, this);
     _subtitles->setBottomPadding(_bottomPadding);
     _subtitles->setRightPadding(_rightPadding);
-    _subtitles->setText(KivoPlayer::instance().desktop()->subtitleText());
+    _subtitles->setText(KivoPlayer::instance().engine()->subtitleText());
     _layoutChildren();
 }
 

@@ -4,6 +4,7 @@
 #include "player/mpv_library.h"
 #include "player/mpv_node.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kivo {
@@ -18,7 +19,7 @@ enum Observed : quint64 {
     Pause,
     PausedForCache,
     EofReached,
-    TrackList,
+    TrackListProperty,
     Aid,
     Sid,
     SubText,
@@ -76,7 +77,7 @@ void MpvState::observe(MpvClient& client) {
     client.observe(Pause, "pause", MPV_FORMAT_FLAG);
     client.observe(PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     client.observe(EofReached, "eof-reached", MPV_FORMAT_FLAG);
-    client.observe(TrackList, "track-list", MPV_FORMAT_NODE);
+    client.observe(TrackListProperty, "track-list", MPV_FORMAT_NODE);
     client.observe(Aid, "aid", MPV_FORMAT_STRING);
     client.observe(Sid, "sid", MPV_FORMAT_STRING);
     client.observe(SubText, "sub-text", MPV_FORMAT_STRING);
@@ -172,7 +173,7 @@ MpvState::Change MpvState::_onProperty(quint64 id, const mpv_event_property& pro
         change.reachedEnd = _eofReached;
         change.state = true;
         break;
-    case TrackList:
+    case TrackListProperty:
         _setTracks(property);
         change.tracks = true;
         break;
@@ -233,20 +234,21 @@ bool MpvState::cutShort(bool live) const {
     return _readFailed || (_durationSec > 0 && _timePos < _durationSec * kEndShare);
 }
 
-QVariantMap MpvState::stateEvent(bool live) const {
+PlaybackState MpvState::state(bool live) const {
     // A file cut short waits for data that will not come by itself: the player screen
     // treats that as a stall (it reopens the file where it stopped), never as the end.
     const bool waiting = cutShort(live);
-    return QVariantMap{
-        {QStringLiteral("type"), QStringLiteral("state")},
-        {QStringLiteral("positionMs"), qint64(_timePos * 1000.0)},
-        {QStringLiteral("durationMs"), live ? qint64(0) : qint64(_durationSec * 1000.0)},
-        {QStringLiteral("bufferedMs"), qint64(_cacheTime * 1000.0)},
-        {QStringLiteral("playing"), _playing},
-        {QStringLiteral("buffering"), _pausedForCache || _loading || _seeking || waiting},
-        {QStringLiteral("ended"), !live && _eofReached && !waiting},
-        {QStringLiteral("live"), live},
-    };
+    const auto duration = PlaybackState::Duration(qint64(_durationSec * 1000.0));
+    PlaybackState state;
+    state.status = !live && _eofReached && !waiting ? PlaybackState::Status::Ended
+                   : _playing                       ? PlaybackState::Status::Playing
+                                                    : PlaybackState::Status::Paused;
+    state.position = PlaybackState::Duration(positionMs());
+    state.duration = live || duration.count() < 1 ? std::nullopt : std::optional(duration);
+    state.buffered = PlaybackState::Duration(qint64(_cacheTime * 1000.0));
+    state.buffering = _pausedForCache || _loading || _seeking || waiting;
+    state.live = live;
+    return state;
 }
 
 namespace {
@@ -262,48 +264,38 @@ std::optional<qint64> selectedId(const auto& tracks) {
 
 } // namespace
 
-QVariantMap MpvState::tracksEvent(const QStringList& added) const {
-    const auto trackMap = [](int group, qsizetype index, const Track& track, std::optional<qint64> selected) {
-        return QVariantMap{
-            {QStringLiteral("group"), group},
-            {QStringLiteral("track"), int(index)},
-            {QStringLiteral("label"), track.title},
-            {QStringLiteral("language"), track.language.isEmpty() ? QStringLiteral("und") : track.language},
-            {QStringLiteral("codec"), QString()},
-            {QStringLiteral("channels"), -1},
-            {QStringLiteral("selected"), selected == track.id},
-        };
+TrackList MpvState::tracks(const QStringList& added) const {
+    const auto info = [](TrackInfo::Kind kind, const Track& track, std::optional<qint64> selected,
+                         bool external) {
+        return TrackInfo(TrackInfo::Fields{
+            .id = int(track.id),
+            .kind = kind,
+            .label = track.title,
+            .language = track.language.isEmpty() ? QStringLiteral("und") : track.language,
+            .selected = selected == track.id,
+            .external = external,
+        });
     };
     const std::optional<qint64> audioId = selectedId(_audioTracks);
     const std::optional<qint64> textId = selectedId(_textTracks);
-    QVariantList audio;
-    for (qsizetype i = 0; i < _audioTracks.size(); ++i)
-        audio.append(trackMap(0, i, _audioTracks[i], audioId));
-    QVariantList text;
-    for (qsizetype i = 0; i < _textTracks.size(); ++i) {
-        const Track& track = _textTracks[i];
-        QVariantMap map = trackMap(1, i, track, textId);
-        map.insert(QStringLiteral("external"), track.external || added.contains(track.externalFile));
-        text.append(map);
-    }
-    return QVariantMap{
-        {QStringLiteral("type"), QStringLiteral("tracks")},
-        {QStringLiteral("audio"), audio},
-        {QStringLiteral("text"), text},
-        {QStringLiteral("textOn"), textId.has_value()},
-    };
+    TrackList list;
+    for (const Track& track : _audioTracks)
+        list.audio.append(info(TrackInfo::Kind::Audio, track, audioId, false));
+    for (const Track& track : _textTracks)
+        list.text.append(info(TrackInfo::Kind::Subtitle, track, textId,
+                              track.external || added.contains(track.externalFile)));
+    list.textOn = textId.has_value();
+    return list;
 }
 
-std::optional<qint64> MpvState::audioTrackId(qsizetype index) const {
-    if (index < 0 || index >= _audioTracks.size())
-        return std::nullopt;
-    return _audioTracks[index].id;
+bool MpvState::hasAudioTrack(qint64 id) const {
+    return std::any_of(_audioTracks.begin(), _audioTracks.end(),
+                       [id](const Track& track) { return track.id == id; });
 }
 
-std::optional<qint64> MpvState::textTrackId(qsizetype index) const {
-    if (index < 0 || index >= _textTracks.size())
-        return std::nullopt;
-    return _textTracks[index].id;
+bool MpvState::hasTextTrack(qint64 id) const {
+    return std::any_of(_textTracks.begin(), _textTracks.end(),
+                       [id](const Track& track) { return track.id == id; });
 }
 
 std::optional<bool> MpvState::subtitleVisibilityChange() {

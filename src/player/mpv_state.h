@@ -1,11 +1,12 @@
 #pragma once
 
 #include "player/playback_failure.h"
+#include "player/playback_state.h"
+#include "player/track_info.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <mpv/client.h>
 #include <optional>
 
@@ -13,15 +14,15 @@ namespace kivo {
 
 class MpvClient;
 
-// What mpv last reported about the open file, and the "state" and "tracks"
-// events of the player protocol made from it. mpv's values change only when mpv
+// What mpv last reported about the open file, and the playback state and track
+// list the engine reports from it. mpv's values change only when mpv
 // reports a change; the engine never asks mpv for them on the way.
 class MpvState {
 public:
     // What one mpv event changed, for the engine to act on.
     struct Change {
-        bool state = false;      // the "state" event is out of date
-        bool tracks = false;     // the "tracks" event is out of date
+        bool state = false;      // the reported playback state is out of date
+        bool tracks = false;     // the reported track list is out of date
         bool nowPlaying = false; // playback has just begun or resumed
         bool reachedEnd = false; // mpv is at the end of the file
         bool subtitleText = false;
@@ -34,18 +35,19 @@ public:
     Change apply(const mpv_event& event);
 
     // `live`: the open item is a live stream, which has no length and no end.
-    QVariantMap stateEvent(bool live) const;
+    // Without the error and the reconnection attempt, which are the engine's.
+    PlaybackState state(bool live) const;
     // mpv is at the end of a film or episode that did not play to its end: a read failed
     // on the way, or the end came before 98 % of the known length. That is a stall.
     bool cutShort(bool live) const;
     // The share of a known length before which an end of file is no end.
     static constexpr double kEndShare = 0.98;
     // `added`: the subtitle files handed over since the item was opened.
-    QVariantMap tracksEvent(const QStringList& added) const;
+    TrackList tracks(const QStringList& added) const;
 
-    // mpv's id of audio or subtitle track number `index` as last reported.
-    std::optional<qint64> audioTrackId(qsizetype index) const;
-    std::optional<qint64> textTrackId(qsizetype index) const;
+    // Whether mpv last reported an audio or subtitle track with this id.
+    bool hasAudioTrack(qint64 id) const;
+    bool hasTextTrack(qint64 id) const;
 
     // The "sub-visibility" mpv needs when it changed since last asked: mpv draws
     // picture subtitles (PGS, DVD); text subtitles are drawn by the video surface.

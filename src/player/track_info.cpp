@@ -3,19 +3,11 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
+#include <initializer_list>
 
 namespace kivo {
 
 namespace {
-
-// True only for a real boolean true: the protocol never treats "1" or "yes" as true.
-bool exactlyTrue(const QVariant& value) {
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
-int truncated(const QVariant& value) {
-    return static_cast<int>(value.toDouble());
-}
 
 const QHash<QString, QString>& languageNames() {
     static const QHash<QString, QString> names = [] {
@@ -40,26 +32,12 @@ const QHash<QString, QString>& languageNames() {
 
 } // namespace
 
-TrackInfo::TrackInfo(int group, int track, QString label, QString language, QString codec, int channelCount,
-                     bool selected)
-    : _group(group), _track(track), _label(std::move(label)), _language(std::move(language)),
-      _codec(std::move(codec)), _channelCount(channelCount), _selected(selected) {}
-
-TrackInfo TrackInfo::fromMap(const QVariantMap& map) {
-    const auto text = [&map](const char* key, const QString& fallback) {
-        const auto it = map.constFind(QString::fromLatin1(key));
-        return it == map.constEnd() ? fallback : it->toString();
-    };
-    const auto channels = map.constFind(QStringLiteral("channels"));
-    return TrackInfo(truncated(map.value(QStringLiteral("group"))),
-                     truncated(map.value(QStringLiteral("track"))), text("label", QString()),
-                     text("language", QStringLiteral("und")), text("codec", QString()),
-                     channels == map.constEnd() || !channels->isValid() ? -1 : truncated(*channels),
-                     exactlyTrue(map.value(QStringLiteral("selected"))));
+QString TrackInfo::languageName() const {
+    return languageName(_fields.language);
 }
 
-QString TrackInfo::languageName() const {
-    QString code = _language.toLower();
+QString TrackInfo::languageName(const QString& language) {
+    QString code = language.toLower();
     const qsizetype cut = code.indexOf(QRegularExpression(QStringLiteral("[-_]")));
     if (cut >= 0)
         code.truncate(cut);
@@ -73,11 +51,11 @@ QString TrackInfo::languageName() const {
 
 QString TrackInfo::title() const {
     QStringList parts{languageName()};
-    if (_channelCount == 6)
+    if (_fields.channelCount == 6)
         parts.append(QStringLiteral("5.1"));
-    else if (_channelCount == 8)
+    else if (_fields.channelCount == 8)
         parts.append(QStringLiteral("7.1"));
-    const QString codec = _codec.toLower();
+    const QString codec = _fields.codec.toLower();
     if (codec.contains(QLatin1String("subrip")))
         parts.append(QStringLiteral("SRT"));
     if (codec.contains(QLatin1String("pgs")))
@@ -86,8 +64,8 @@ QString TrackInfo::title() const {
         parts.append(QStringLiteral("ASS"));
     if (codec.contains(QLatin1String("vtt")))
         parts.append(QStringLiteral("VTT"));
-    if (!_label.isEmpty() && !parts.contains(_label))
-        parts.append(_label);
+    if (!_fields.label.isEmpty() && !parts.contains(_fields.label))
+        parts.append(_fields.label);
     return parts.join(QStringLiteral(" · "));
 }
 

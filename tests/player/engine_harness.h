@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QTest>
-#include <QVariantMap>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,12 +13,16 @@
 namespace kivo::test {
 
 // A real libmpv engine without video output (and without audio output unless asked), and
-// every event it sent.
+// every report it sent. A state report that brings an error, or a new reconnection attempt,
+// counts as such rather than as a plain state (as kivo-cli prints them).
 class EngineHarness {
 public:
     struct Seen {
-        QVariantMap event;
-        qint64 atMs;
+        enum Kind { State, Error, Reconnecting, Tracks };
+        Kind kind = State;
+        PlaybackState state; // the whole report, but for Tracks
+        TrackList tracks;    // for Tracks
+        qint64 atMs = 0;
     };
 
     // With `reconnectTimer`, reconnections wait on a timer the test fires by hand; with
@@ -41,47 +44,82 @@ public:
             settings.stallTimer = [stallTimer] { return std::make_unique<ManualTimer>(stallTimer); };
         if (cutShortTimer)
             settings.cutShortTimer = [cutShortTimer] { return std::make_unique<ManualTimer>(cutShortTimer); };
-        engine = std::make_unique<DesktopPlayer>(
-            [this](const QVariant& event) {
-                seen.append(Seen{event.toMap(), _clock.elapsed()});
-            },
-            std::move(settings));
+        engine = std::make_unique<DesktopPlayer>(std::move(settings));
+        QObject::connect(engine.get(), &PlayerEngine::playbackStateChanged,
+                         [this](const PlaybackState& state) {
+                             const Seen::Kind kind = state.error && state.error != _last.error ? Seen::Error
+                                                     : state.reconnectAttempt > 0 &&
+                                                             state.reconnectAttempt != _last.reconnectAttempt
+                                                         ? Seen::Reconnecting
+                                                         : Seen::State;
+                             _last = state;
+                             seen.append(Seen{.kind = kind, .state = state, .atMs = _clock.elapsed()});
+                         });
+        QObject::connect(engine.get(), &PlayerEngine::tracksChanged, [this](const TrackList& tracks) {
+            seen.append(Seen{.kind = Seen::Tracks, .tracks = tracks, .atMs = _clock.elapsed()});
+        });
     }
 
-    QList<QVariantMap> ofType(const QString& type) const {
-        QList<QVariantMap> result;
-        for (const Seen& entry : seen)
-            if (entry.event.value(QStringLiteral("type")).toString() == type)
-                result.append(entry.event);
-        return result;
-    }
-    QList<Seen> seenOfType(const QString& type) const {
+    // The engine goes first: nothing it reports on its way out lands in a freed list.
+    ~EngineHarness() { engine.reset(); }
+    EngineHarness(const EngineHarness&) = delete;
+    EngineHarness& operator=(const EngineHarness&) = delete;
+
+    QList<Seen> ofKind(Seen::Kind kind) const {
         QList<Seen> result;
         for (const Seen& entry : seen)
-            if (entry.event.value(QStringLiteral("type")).toString() == type)
+            if (entry.kind == kind)
                 result.append(entry);
         return result;
     }
-    QVariantMap last(const QString& type) const {
-        const QList<QVariantMap> all = ofType(type);
-        return all.isEmpty() ? QVariantMap() : all.constLast();
+    int count(Seen::Kind kind) const { return int(ofKind(kind).size()); }
+    // The plain state reports, oldest first.
+    QList<PlaybackState> states() const {
+        QList<PlaybackState> result;
+        for (const Seen& entry : seen)
+            if (entry.kind == Seen::State)
+                result.append(entry.state);
+        return result;
     }
-    // Waits for an event of the type that satisfies the test.
-    bool waitFor(const QString& type, const std::function<bool(const QVariantMap&)>& test,
-                 int timeoutMs = 15000) {
+    PlaybackState lastState() const {
+        const QList<PlaybackState> all = states();
+        return all.isEmpty() ? PlaybackState() : all.constLast();
+    }
+    TrackList lastTracks() const {
+        const QList<Seen> all = ofKind(Seen::Tracks);
+        return all.isEmpty() ? TrackList() : all.constLast().tracks;
+    }
+    // The message of the last report that brought an error.
+    QString lastError() const {
+        const QList<Seen> all = ofKind(Seen::Error);
+        return all.isEmpty() ? QString() : all.constLast().state.error.value_or(QString());
+    }
+
+    // Waits for a report of the kind that satisfies the test.
+    bool waitFor(Seen::Kind kind, const std::function<bool(const Seen&)>& test, int timeoutMs = 15000) {
         return QTest::qWaitFor(
             [&] {
                 for (const Seen& entry : seen)
-                    if (entry.event.value(QStringLiteral("type")).toString() == type && test(entry.event))
+                    if (entry.kind == kind && test(entry))
                         return true;
                 return false;
             },
             timeoutMs);
     }
-    bool waitForPlaying(int timeoutMs = 15000) {
+    bool waitFor(Seen::Kind kind, int timeoutMs = 15000) {
         return waitFor(
-            QStringLiteral("state"), [](const QVariantMap& e) { return e.value("playing").toBool(); },
-            timeoutMs);
+            kind, [](const Seen&) { return true; }, timeoutMs);
+    }
+    bool waitForState(const std::function<bool(const PlaybackState&)>& test, int timeoutMs = 15000) {
+        return waitFor(
+            Seen::State, [&](const Seen& entry) { return test(entry.state); }, timeoutMs);
+    }
+    bool waitForTracks(const std::function<bool(const TrackList&)>& test, int timeoutMs = 15000) {
+        return waitFor(
+            Seen::Tracks, [&](const Seen& entry) { return test(entry.tracks); }, timeoutMs);
+    }
+    bool waitForPlaying(int timeoutMs = 15000) {
+        return waitForState([](const PlaybackState& state) { return state.playing(); }, timeoutMs);
     }
 
     // Waits until nothing the engine asked of mpv is still unanswered or loading.
@@ -93,6 +131,7 @@ public:
     QList<Seen> seen;
 
 private:
+    PlaybackState _last;
     QElapsedTimer _clock;
 };
 

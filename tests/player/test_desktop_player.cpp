@@ -20,16 +20,26 @@ using kivo::test::TestHttpServer;
 
 namespace {
 
-QVariantMap openArgs(const QString& url, bool live, qint64 startMs = 0) {
-    return {{"url", url}, {"isLive", live}, {"startMs", startMs}, {"headers", QVariantMap()}};
+using Seen = EngineHarness::Seen;
+
+kivo::PlaybackRequest openArgs(const QString& url, bool live, qint64 startMs = 0) {
+    return {.url = url, .live = live, .start = std::chrono::milliseconds(startMs)};
 }
 
 QString joined(const QVariant& list) {
     return list.toStringList().join(QLatin1Char(','));
 }
 
-int count(const EngineHarness& harness, const char* type) {
-    return int(harness.ofType(QString::fromLatin1(type)).size());
+int count(const EngineHarness& harness, Seen::Kind kind) {
+    return harness.count(kind);
+}
+
+// The position in the list of the track in use, or -1.
+int selectedIn(const QList<kivo::TrackInfo>& tracks) {
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        if (tracks[i].selected())
+            return int(i);
+    return -1;
 }
 
 // Awaits a task and notes that it completed: a free function, so that nothing
@@ -76,12 +86,12 @@ private slots:
         QFETCH(QVariant, textLang);
         QFETCH(QString, slang);
         EngineHarness harness;
-        runSync(harness.engine->setSubtitleOffset(-1500));
+        runSync(harness.engine->setSubtitleDelay(-1500ms));
         QCOMPARE(harness.engine->propertyValue("sub-delay").toDouble(), -1.5);
 
-        QVariantMap args = openArgs(PlayerMedia::get().film(), false);
+        kivo::PlaybackRequest args = openArgs(PlayerMedia::get().film(), false);
         if (textLang.isValid())
-            args.insert("textLang", textLang);
+            args.textLang = textLang.toString();
         runSync(harness.engine->open(args));
         QCOMPARE(joined(harness.engine->propertyValue("slang")), slang);
         QCOMPARE(harness.engine->propertyValue("sub-delay").toDouble(), 0.0);
@@ -109,23 +119,23 @@ private slots:
         EngineHarness harness;
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), live, startMs)));
         QVERIFY(harness.waitForPlaying());
-        const QVariantMap first = harness.last("state");
-        const qint64 position = first.value("positionMs").toLongLong();
+        const kivo::PlaybackState first = harness.lastState();
+        const qint64 position = first.positionMs();
         QVERIFY2(position >= minMs && position <= maxMs, qPrintable(QString::number(position)));
-        QCOMPARE(first.value("live").toBool(), live);
+        QCOMPARE(first.live, live);
     }
 
     void filmPlaysToItsEnd() {
         EngineHarness harness;
         harness.engine->setPropertyNow("speed", "8");
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
-        QVERIFY(harness.waitFor("state", [](const QVariantMap& e) { return e.value("ended").toBool(); }));
+        QVERIFY(harness.waitForState([](const kivo::PlaybackState& e) { return e.ended(); }));
         QTest::qWait(200);
-        const QVariantMap last = harness.last("state");
-        QCOMPARE(last.value("ended").toBool(), true);
-        QVERIFY(qAbs(last.value("durationMs").toLongLong() - 12000) < 500);
-        QCOMPARE(last.value("playing").toBool(), false);
-        QCOMPARE(count(harness, "error"), 0);
+        const kivo::PlaybackState last = harness.lastState();
+        QCOMPARE(last.ended(), true);
+        QVERIFY(qAbs(last.durationMs().toLongLong() - 12000) < 500);
+        QCOMPARE(last.playing(), false);
+        QCOMPARE(count(harness, Seen::Error), 0);
     }
 
     // mpv reads addresses of its own that are no stream: a generated picture, a
@@ -146,12 +156,11 @@ private slots:
         QFETCH(bool, live);
         EngineHarness harness(50ms);
         runSync(harness.engine->open(openArgs(url, live)));
-        QVERIFY(harness.waitFor("error", [](const QVariantMap&) { return true; }));
-        QCOMPARE(harness.last("error").value("message").toString(),
-                 QString("This address cannot be played."));
-        QCOMPARE(count(harness, "reconnecting"), 0);
-        for (const QVariantMap& state : harness.ofType("state"))
-            QVERIFY(!state.value("playing").toBool());
+        QVERIFY(harness.waitFor(Seen::Error));
+        QCOMPARE(harness.lastError(), QString("This address cannot be played."));
+        QCOMPARE(count(harness, Seen::Reconnecting), 0);
+        for (const kivo::PlaybackState& state : harness.states())
+            QVERIFY(!state.playing());
     }
 
     // A live item never reports a length or an end; its end is a reason to reconnect.
@@ -159,11 +168,11 @@ private slots:
         EngineHarness harness(50ms);
         harness.engine->setPropertyNow("speed", "8");
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), true)));
-        QVERIFY(harness.waitFor("reconnecting", [](const QVariantMap&) { return true; }));
-        QVERIFY(count(harness, "state") > 10);
-        for (const QVariantMap& state : harness.ofType("state")) {
-            QCOMPARE(state.value("durationMs").toLongLong(), 0);
-            QCOMPARE(state.value("ended").toBool(), false);
+        QVERIFY(harness.waitFor(Seen::Reconnecting));
+        QVERIFY(count(harness, Seen::State) > 10);
+        for (const kivo::PlaybackState& state : harness.states()) {
+            QCOMPARE(state.duration, std::nullopt);
+            QCOMPARE(state.ended(), false);
         }
         runSync(harness.engine->stop());
     }
@@ -171,49 +180,44 @@ private slots:
     // Two provider files are loaded, then mpv picks by the language list.
     void tracksWithExternalSubtitles() {
         EngineHarness harness;
-        QVariantMap args = openArgs(PlayerMedia::get().film(), false);
-        args.insert("textLang", "fa");
-        args.insert(
-            "subtitles",
-            QVariantList{
-                QVariantMap{{"path", PlayerMedia::get().persianSrt()}, {"lang", "fa"}, {"label", "Provider"}},
-                QVariantMap{{"path", "/not/this/one.srt"}, {"url", PlayerMedia::get().germanSrt()}},
-            });
+        kivo::PlaybackRequest args = openArgs(PlayerMedia::get().film(), false);
+        args.textLang = "fa";
+        args.subtitles = {
+            {.path = PlayerMedia::get().persianSrt(), .label = "Provider", .lang = "fa"},
+            {.path = PlayerMedia::get().germanSrt()},
+        };
         runSync(harness.engine->open(args));
-        QVERIFY(harness.waitFor("tracks",
-                                [](const QVariantMap& e) { return e.value("text").toList().size() == 3; }));
+        QVERIFY(harness.waitForTracks([](const kivo::TrackList& e) { return e.text.size() == 3; }));
         // Adding the German file selects it first; "auto" then settles on Persian. Wait for
         // the settled list rather than the first one that has subtitles on.
-        QVERIFY(harness.waitFor("tracks", [](const QVariantMap& e) {
-            const QVariantList text = e.value("text").toList();
-            return e.value("textOn").toBool() && text.size() == 3 &&
-                   text[1].toMap().value("selected").toBool();
-        }));
-        const QVariantMap tracks = harness.last("tracks");
+        QVERIFY(harness.waitForTracks(
+            [](const kivo::TrackList& e) { return e.textOn && e.text.size() == 3 && e.text[1].selected(); }));
+        const kivo::TrackList tracks = harness.lastTracks();
 
-        const QVariantList audio = tracks.value("audio").toList();
+        const QList<kivo::TrackInfo>& audio = tracks.audio;
         QCOMPARE(audio.size(), 2);
-        QCOMPARE(audio[0].toMap().value("language").toString(), "eng");
-        QCOMPARE(audio[0].toMap().value("label").toString(), "Main");
-        QCOMPARE(audio[0].toMap().value("selected").toBool(), true);
-        QCOMPARE(audio[1].toMap().value("language").toString(), "per");
-        QCOMPARE(audio[1].toMap().value("group").toInt(), 0);
-        QCOMPARE(audio[1].toMap().value("track").toInt(), 1);
-        QCOMPARE(audio[1].toMap().value("channels").toInt(), -1);
+        QCOMPARE(audio[0].language(), "eng");
+        QCOMPARE(audio[0].label(), "Main");
+        QCOMPARE(audio[0].selected(), true);
+        QCOMPARE(audio[0].kind(), kivo::TrackInfo::Kind::Audio);
+        QCOMPARE(audio[1].language(), "per");
+        QCOMPARE(audio[1].channelCount(), -1);
+        // mpv's own ids: what selecting a track names.
+        QCOMPARE(audio[0].id(), 1);
+        QCOMPARE(audio[1].id(), 2);
 
-        const QVariantList text = tracks.value("text").toList();
-        const auto field = [&text](int i, const char* key) { return text[i].toMap().value(key); };
-        QCOMPARE(field(0, "language").toString(), "eng");
-        QCOMPARE(field(0, "external").toBool(), false);
-        QCOMPARE(field(1, "language").toString(), "fa");
-        QCOMPARE(field(1, "label").toString(), "Provider");
-        QCOMPARE(field(1, "external").toBool(), true);
-        QCOMPARE(field(2, "language").toString(), "und");
-        QCOMPARE(field(2, "external").toBool(), true);
-        QCOMPARE(field(2, "group").toInt(), 1);
+        const QList<kivo::TrackInfo>& text = tracks.text;
+        QCOMPARE(text[0].language(), "eng");
+        QCOMPARE(text[0].external(), false);
+        QCOMPARE(text[1].language(), "fa");
+        QCOMPARE(text[1].label(), "Provider");
+        QCOMPARE(text[1].external(), true);
+        QCOMPARE(text[2].language(), "und");
+        QCOMPARE(text[2].external(), true);
+        QCOMPARE(text[2].kind(), kivo::TrackInfo::Kind::Subtitle);
         // The German file was selected when it was added; "auto" then chose Persian.
-        QCOMPARE(field(1, "selected").toBool(), true);
-        QCOMPARE(field(2, "selected").toBool(), false);
+        QCOMPARE(text[1].selected(), true);
+        QCOMPARE(text[2].selected(), false);
 
         QVERIFY(QTest::qWaitFor([&] { return harness.engine->subtitleText().startsWith("Persian line"); },
                                 10000));
@@ -226,19 +230,18 @@ private slots:
     void theNextFileIsNotEnded() {
         EngineHarness harness;
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false, 11000)));
-        QVERIFY(harness.waitFor("state", [](const QVariantMap& e) { return e.value("ended").toBool(); }));
+        QVERIFY(harness.waitForState([](const kivo::PlaybackState& e) { return e.ended(); }));
         const qsizetype before = harness.seen.size();
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
-        QTRY_VERIFY_WITH_TIMEOUT(harness.last("state").value("playing").toBool() &&
-                                     harness.last("state").value("positionMs").toLongLong() > 1000,
+        QTRY_VERIFY_WITH_TIMEOUT(harness.lastState().playing() && harness.lastState().positionMs() > 1000,
                                  15000);
         for (qsizetype i = before; i < harness.seen.size(); ++i) {
-            const QVariantMap& event = harness.seen[i].event;
-            if (event.value("type") != "state")
+            const Seen& event = harness.seen[i];
+            if (event.kind != Seen::State)
                 continue;
             // Only the old file's last states, at its end, may still say so.
-            QVERIFY2(!event.value("ended").toBool() || event.value("positionMs").toLongLong() >= 11000,
-                     qPrintable(QString::number(event.value("positionMs").toLongLong())));
+            QVERIFY2(!event.state.ended() || event.state.positionMs() >= 11000,
+                     qPrintable(QString::number(event.state.positionMs())));
         }
     }
 
@@ -250,16 +253,16 @@ private slots:
         harness.engine->setPropertyNow("audio-device", "alsa/kivo-no-such-device");
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
         QVERIFY(harness.waitForPlaying());
-        QTRY_VERIFY_WITH_TIMEOUT(harness.last("state").value("positionMs").toLongLong() > 1500, 15000);
-        const QVariantList audio = harness.last("tracks").value("audio").toList();
+        QTRY_VERIFY_WITH_TIMEOUT(harness.lastState().positionMs() > 1500, 15000);
+        const QList<kivo::TrackInfo> audio = harness.lastTracks().audio;
         QCOMPARE(audio.size(), 2);
-        QCOMPARE(audio[0].toMap().value("selected").toBool(), true);
-        QCOMPARE(audio[1].toMap().value("selected").toBool(), false);
+        QCOMPARE(audio[0].selected(), true);
+        QCOMPARE(audio[1].selected(), false);
     }
 
     void selectTrack_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("index"); // in the reported list; past its end: an id mpv does not know
         QTest::addColumn<int>("selectedAudio");
         QTest::addColumn<int>("selectedText"); // -1: subtitles off
         // Before: first audio track and the added file (selected when added).
@@ -276,42 +279,38 @@ private slots:
         QFETCH(int, selectedText);
         EngineHarness harness;
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
-        runSync(harness.engine->addSubtitle({{"path", PlayerMedia::get().persianSrt()}, {"lang", "fa"}}));
-        QVERIFY(harness.waitFor("tracks", [](const QVariantMap& e) {
-            const QVariantList text = e.value("text").toList();
-            return text.size() == 2 && text[1].toMap().value("selected").toBool();
-        }));
+        runSync(harness.engine->addSubtitle({.path = PlayerMedia::get().persianSrt(), .lang = "fa"}));
+        QVERIFY(harness.waitForTracks(
+            [](const kivo::TrackList& e) { return e.text.size() == 2 && e.text[1].selected(); }));
 
-        runSync(harness.engine->selectTrack(
-            {{"kind", kind}, {"group", kind == "audio" ? 0 : 1}, {"track", index}}));
-        const auto selectedIn = [](const QVariantMap& tracks, const char* list) {
-            const QVariantList entries = tracks.value(list).toList();
-            for (qsizetype i = 0; i < entries.size(); ++i)
-                if (entries[i].toMap().value("selected").toBool())
-                    return int(i);
-            return -1;
-        };
+        // The id of the track at `index` as reported; past the list's end, one mpv does not know.
+        const kivo::TrackList before = harness.lastTracks();
+        const QList<kivo::TrackInfo>& list = kind == "audio" ? before.audio : before.text;
+        const auto idAt = [&list](int at) { return at < list.size() ? list[at].id() : 1000 + at; };
+        if (kind == "audio")
+            runSync(harness.engine->setAudioTrack(idAt(index)));
+        else
+            runSync(harness.engine->setSubtitleTrack(index < 0 ? std::nullopt : std::optional(idAt(index))));
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const QVariantMap tracks = harness.last("tracks");
-                return selectedIn(tracks, "audio") == selectedAudio &&
-                       selectedIn(tracks, "text") == selectedText;
+                const kivo::TrackList tracks = harness.lastTracks();
+                return selectedIn(tracks.audio) == selectedAudio && selectedIn(tracks.text) == selectedText;
             },
             5000));
         QTest::qWait(300);
-        const QVariantMap tracks = harness.last("tracks");
-        QCOMPARE(selectedIn(tracks, "audio"), selectedAudio);
-        QCOMPARE(selectedIn(tracks, "text"), selectedText);
-        QCOMPARE(tracks.value("textOn").toBool(), selectedText >= 0);
+        const kivo::TrackList tracks = harness.lastTracks();
+        QCOMPARE(selectedIn(tracks.audio), selectedAudio);
+        QCOMPARE(selectedIn(tracks.text), selectedText);
+        QCOMPARE(tracks.textOn, selectedText >= 0);
     }
 
     void addSubtitleWithEmptyPathDoesNothing() {
         EngineHarness harness;
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
         QVERIFY(harness.waitForPlaying());
-        runSync(harness.engine->addSubtitle({{"path", ""}, {"lang", "fa"}}));
+        runSync(harness.engine->addSubtitle({.path = "", .lang = "fa"}));
         QTest::qWait(300);
-        QCOMPARE(harness.last("tracks").value("text").toList().size(), 1);
+        QCOMPARE(harness.lastTracks().text.size(), 1);
     }
 
     void pauseSeekAndPlay() {
@@ -319,16 +318,16 @@ private slots:
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
         QVERIFY(harness.waitForPlaying());
         runSync(harness.engine->pause());
-        QVERIFY(QTest::qWaitFor([&] { return !harness.last("state").value("playing").toBool(); }, 5000));
-        runSync(harness.engine->seekTo(6000));
+        QVERIFY(QTest::qWaitFor([&] { return !harness.lastState().playing(); }, 5000));
+        runSync(harness.engine->seekTo(6000ms));
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const QVariantMap state = harness.last("state");
-                return state.value("positionMs").toLongLong() >= 5000 && !state.value("buffering").toBool();
+                const kivo::PlaybackState state = harness.lastState();
+                return state.positionMs() >= 5000 && !state.buffering;
             },
             5000));
         runSync(harness.engine->play());
-        QVERIFY(QTest::qWaitFor([&] { return harness.last("state").value("playing").toBool(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return harness.lastState().playing(); }, 5000));
     }
 
     void subtitleScaleIsReportedAtOnce() {
@@ -336,7 +335,7 @@ private slots:
         QCOMPARE(harness.engine->subtitleScale(), 1.0);
         runSync(harness.engine->setSubtitleScale(1.25));
         QCOMPARE(harness.engine->subtitleScale(), 1.25);
-        QCOMPARE(count(harness, "state"), 1);
+        QCOMPARE(count(harness, Seen::State), 1);
     }
 
     // A film's failure is reported once, never retried, and says in plain words what went
@@ -361,11 +360,11 @@ private slots:
                                                 : server.url(where).replace("http://", "http://user:Secret1@");
         EngineHarness harness(50ms);
         runSync(harness.engine->open(openArgs(url, false)));
-        QVERIFY(harness.waitFor("error", [](const QVariantMap&) { return true; }, 20000));
-        QCOMPARE(harness.last("error").value("message").toString(), message);
+        QVERIFY(harness.waitFor(Seen::Error, 20000));
+        QCOMPARE(harness.lastError(), message);
         QTest::qWait(300);
-        QCOMPARE(count(harness, "error"), 1);
-        QCOMPARE(count(harness, "reconnecting"), 0);
+        QCOMPARE(count(harness, Seen::Error), 1);
+        QCOMPARE(count(harness, Seen::Reconnecting), 0);
     }
 
     // Six reconnections 1 to 6, each waiting attempt × step, then the final error.
@@ -375,21 +374,19 @@ private slots:
         const auto step = 100ms;
         EngineHarness harness(step);
         runSync(harness.engine->open(openArgs(server.url(), true)));
-        QVERIFY(harness.waitFor(
-            "error", [](const QVariantMap&) { return true; }, 30000));
-        const QList<EngineHarness::Seen> attempts = harness.seenOfType("reconnecting");
+        QVERIFY(harness.waitFor(Seen::Error, 30000));
+        const QList<Seen> attempts = harness.ofKind(Seen::Reconnecting);
         QCOMPARE(attempts.size(), 6);
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(attempts[i].event.value("attempt").toInt(), i + 1);
+            QCOMPARE(attempts[i].state.reconnectAttempt, i + 1);
         for (int i = 1; i < 6; ++i) {
             const qint64 waited = attempts[i].atMs - attempts[i - 1].atMs;
             QVERIFY2(waited >= i * step.count() - 20, qPrintable(QString::number(waited)));
         }
-        QCOMPARE(harness.last("error").value("message").toString(),
-                 "The channel stopped and could not reconnect.");
+        QCOMPARE(harness.lastError(), "The channel stopped and could not reconnect.");
         QTest::qWait(500);
-        QCOMPARE(count(harness, "error"), 1);
-        QCOMPARE(count(harness, "reconnecting"), 6);
+        QCOMPARE(count(harness, Seen::Error), 1);
+        QCOMPARE(count(harness, Seen::Reconnecting), 6);
     }
 
     // Once the stream plays again, the next failure counts from 1.
@@ -398,14 +395,14 @@ private slots:
         server.setDropping(true);
         EngineHarness harness(150ms);
         runSync(harness.engine->open(openArgs(server.url(), true)));
-        QVERIFY(harness.waitFor("reconnecting",
-                                [](const QVariantMap& e) { return e.value("attempt").toInt() == 2; }));
+        QVERIFY(
+            harness.waitFor(Seen::Reconnecting, [](const Seen& e) { return e.state.reconnectAttempt == 2; }));
         server.setDropping(false);
         QVERIFY(harness.waitForPlaying(20000));
-        const qsizetype before = harness.ofType("reconnecting").size();
+        const qsizetype before = harness.count(Seen::Reconnecting);
         server.setDropping(true);
-        QVERIFY(QTest::qWaitFor([&] { return harness.ofType("reconnecting").size() > before; }, 60000));
-        QCOMPARE(harness.ofType("reconnecting").at(before).value("attempt").toInt(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return harness.count(Seen::Reconnecting) > before; }, 60000));
+        QCOMPARE(harness.ofKind(Seen::Reconnecting).at(before).state.reconnectAttempt, 1);
         runSync(harness.engine->stop());
     }
 
@@ -414,14 +411,14 @@ private slots:
         server.setDropping(true);
         EngineHarness harness(5000ms);
         runSync(harness.engine->open(openArgs(server.url(), true)));
-        QVERIFY(harness.waitFor("reconnecting", [](const QVariantMap&) { return true; }));
+        QVERIFY(harness.waitFor(Seen::Reconnecting));
         const size_t requests = server.requestCount();
         // Another failure of the same stream while the reconnection waits.
         harness.engine->commandNow({"loadfile", server.url()});
         QVERIFY(QTest::qWaitFor([&] { return server.requestCount() > requests; }, 5000));
         QTest::qWait(500);
-        QCOMPARE(count(harness, "reconnecting"), 1);
-        QCOMPARE(count(harness, "error"), 0);
+        QCOMPARE(count(harness, Seen::Reconnecting), 1);
+        QCOMPARE(count(harness, Seen::Error), 0);
         runSync(harness.engine->stop());
     }
 
@@ -461,7 +458,7 @@ private slots:
         QCOMPARE(harness.engine->propertyValue("idle-active").toBool(), true);
         QCOMPARE(harness.engine->propertyValue("playlist-count").toInt(), 0);
         for (qsizetype i = stoppedAt; i < harness.seen.size(); ++i)
-            QVERIFY(!harness.seen[i].event.value("playing").toBool());
+            QVERIFY(!harness.seen[i].state.playing());
     }
 
     // Another item opened while the first one waits for mpv: both opens complete,
@@ -489,11 +486,10 @@ private slots:
         // The first item may show a frame or two before mpv replaces it; the
         // newer one starts at 5 s (the keyframe before it, at 4 s), so the
         // position jumps there instead of playing through the seconds before it.
-        const auto position = [](const QVariantMap& e) { return e.value("positionMs").toLongLong(); };
-        QVERIFY(harness.waitFor("state", [&](const QVariantMap& e) {
-            return e.value("playing").toBool() && position(e) >= 3900;
-        }));
-        for (const QVariantMap& state : harness.ofType("state")) {
+        const auto position = [](const kivo::PlaybackState& e) { return e.positionMs(); };
+        QVERIFY(harness.waitForState(
+            [&](const kivo::PlaybackState& e) { return e.playing() && position(e) >= 3900; }));
+        for (const kivo::PlaybackState& state : harness.states()) {
             if (position(state) >= 3900)
                 break;
             QVERIFY2(position(state) < 1500, "the first item played on");
@@ -508,7 +504,7 @@ private slots:
         EngineHarness harness(2000ms, timer);
         harness.engine->setPropertyNow("speed", "8");
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), true)));
-        QVERIFY(harness.waitFor("reconnecting", [](const QVariantMap&) { return true; }));
+        QVERIFY(harness.waitFor(Seen::Reconnecting));
         QCOMPARE(timer->lastDelay, 2000ms);
         QVERIFY(ManualTimer::fire(*timer)); // the stream is being opened again
         const qsizetype stoppedAt = harness.seen.size();
@@ -517,8 +513,8 @@ private slots:
         QCOMPARE(harness.engine->propertyValue("idle-active").toBool(), true);
         QCOMPARE(harness.engine->propertyValue("playlist-count").toInt(), 0);
         for (qsizetype i = stoppedAt; i < harness.seen.size(); ++i)
-            QVERIFY(!harness.seen[i].event.value("playing").toBool());
-        QCOMPARE(count(harness, "reconnecting"), 1);
+            QVERIFY(!harness.seen[i].state.playing());
+        QCOMPARE(count(harness, Seen::Reconnecting), 1);
         QVERIFY(!timer->pending);
     }
 
@@ -543,12 +539,12 @@ private slots:
         QCoro::Task<void> task;
         if (waiting == "seek") {
             runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
-            task = noteDone(harness.engine->seekTo(6000), done);
+            task = noteDone(harness.engine->seekTo(6000ms), done);
         } else {
             task = noteDone(harness.engine->open(openArgs(server.url("/film.mkv"), false)), done);
             // The start of the file is reported while open waits for it to load.
             if (waiting == "load")
-                QVERIFY(harness.waitFor("state", [](const QVariantMap&) { return true; }));
+                QVERIFY(harness.waitFor(Seen::State));
         }
         QVERIFY(!*done);
         QVERIFY(harness.engine->client().waiting() > 0);
@@ -562,7 +558,7 @@ private slots:
         server.setDropping(true);
         EngineHarness harness(300ms);
         runSync(harness.engine->open(openArgs(server.url(), true)));
-        QVERIFY(harness.waitFor("reconnecting", [](const QVariantMap&) { return true; }));
+        QVERIFY(harness.waitFor(Seen::Reconnecting));
         runSync(harness.engine->stop());
         const size_t requests = server.requestCount();
         QTest::qWait(1000);
@@ -571,8 +567,8 @@ private slots:
         harness.engine->commandNow({"loadfile", server.url()});
         QVERIFY(QTest::qWaitFor([&] { return server.requestCount() > requests; }, 5000));
         QTest::qWait(1000);
-        QCOMPARE(count(harness, "reconnecting"), 1);
-        QCOMPARE(count(harness, "error"), 0);
+        QCOMPARE(count(harness, Seen::Reconnecting), 1);
+        QCOMPARE(count(harness, Seen::Error), 0);
     }
 };
 

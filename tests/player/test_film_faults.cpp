@@ -26,8 +26,10 @@ using kivo::test::TestHttpServer;
 
 namespace {
 
-QVariantMap filmArgs(const QString& url, qint64 startMs = 0) {
-    return {{"url", url}, {"isLive", false}, {"startMs", startMs}};
+using Seen = EngineHarness::Seen;
+
+kivo::PlaybackRequest filmArgs(const QString& url, qint64 startMs = 0) {
+    return {.url = url, .start = std::chrono::milliseconds(startMs)};
 }
 
 // The film served whole, except its first request: `fault` ("stall" or "cut") after
@@ -57,8 +59,8 @@ QByteArray filmBytes() {
 const auto screenCutShort = std::make_shared<ManualTimer::Record>();
 
 bool everEnded(const EngineHarness& harness) {
-    for (const QVariantMap& state : harness.ofType("state"))
-        if (state.value("ended").toBool())
+    for (const kivo::PlaybackState& state : harness.states())
+        if (state.ended())
             return true;
     return false;
 }
@@ -72,12 +74,11 @@ private slots:
     void initTestCase() {
         QVERIFY2(PlayerMedia::get().ok(), "ffmpeg could not make the test media");
         kivo::test::setApplicationNames();
-        kivo::KivoPlayer::setEngineFactory([](kivo::PlayerEngine::EventSink sink) {
-            return std::make_unique<kivo::DesktopPlayer>(
-                std::move(sink), kivo::DesktopPlayer::Settings{
-                                     .videoOutput = false, .audioOutput = false, .cutShortTimer = [] {
-                                         return std::make_unique<ManualTimer>(screenCutShort);
-                                     }});
+        kivo::KivoPlayer::setEngineFactory([] {
+            return std::make_unique<kivo::DesktopPlayer>(kivo::DesktopPlayer::Settings{
+                .videoOutput = false, .audioOutput = false, .cutShortTimer = [] {
+                    return std::make_unique<ManualTimer>(screenCutShort);
+                }});
         });
     }
 
@@ -107,35 +108,33 @@ private slots:
         QVERIFY(harness.waitForPlaying());
         QVERIFY(QTest::qWaitFor([&] { return cutShort->pending || everEnded(harness); }, 30000));
         QVERIFY2(!everEnded(harness), "the film was reported as ended");
-        const QVariantMap stalled = harness.last("state");
-        QCOMPARE(stalled.value("buffering").toBool(), true);
-        QCOMPARE(stalled.value("playing").toBool(), false);
-        QCOMPARE(stalled.value("ended").toBool(), false);
+        const kivo::PlaybackState stalled = harness.lastState();
+        QCOMPARE(stalled.buffering, true);
+        QCOMPARE(stalled.playing(), false);
+        QCOMPARE(stalled.ended(), false);
         QVERIFY(!everEnded(harness));
-        QCOMPARE(harness.ofType("error").size(), 0);
+        QCOMPARE(harness.count(Seen::Error), 0);
         // mpv says nothing more: the engine tells the same again, for the screen's check.
-        const qsizetype reports = harness.ofType("state").size();
+        const qsizetype reports = harness.count(Seen::State);
         QVERIFY(ManualTimer::fire(*cutShort));
-        QCOMPARE(harness.ofType("state").size(), reports + 1);
-        QCOMPARE(harness.last("state"), stalled);
+        QCOMPARE(harness.count(Seen::State), reports + 1);
+        QVERIFY(harness.lastState() == stalled);
         QVERIFY(cutShort->pending);
 
         // Reopened where it stopped, as the player screen does after a stall: it plays
         // on from there and this time reaches its real end.
-        const qint64 reached = stalled.value("positionMs").toLongLong();
+        const qint64 reached = stalled.positionMs();
         const qsizetype reopenedAt = harness.seen.size();
         harness.engine->setPropertyNow("speed", "8");
         runSync(harness.engine->open(filmArgs(server.url("/film.mkv"), reached)));
         QVERIFY(!cutShort->pending);
-        QVERIFY(harness.waitFor("state", [&](const QVariantMap& e) {
-            return e.value("playing").toBool() && e.value("positionMs").toLongLong() >= reached - 1500;
-        }));
-        QVERIFY(harness.waitFor(
-            "state", [](const QVariantMap& e) { return e.value("ended").toBool(); }, 30000));
+        QVERIFY(harness.waitForState(
+            [&](const kivo::PlaybackState& e) { return e.playing() && e.positionMs() >= reached - 1500; }));
+        QVERIFY(harness.waitForState([](const kivo::PlaybackState& e) { return e.ended(); }, 30000));
         for (qsizetype i = reopenedAt; i < harness.seen.size(); ++i) {
-            const QVariantMap& event = harness.seen[i].event;
-            if (event.value("ended").toBool())
-                QVERIFY(event.value("positionMs").toLongLong() > 11000);
+            const kivo::PlaybackState& event = harness.seen[i].state;
+            if (event.ended())
+                QVERIFY(event.positionMs() > 11000);
         }
         QVERIFY(!cutShort->pending);
         runSync(harness.engine->stop());

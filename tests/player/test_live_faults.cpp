@@ -22,12 +22,14 @@ Q_DECLARE_METATYPE(LiveFaultProxy::Fault)
 
 namespace {
 
-QVariantMap liveArgs(const QString& url) {
-    return {{"url", url}, {"isLive", true}, {"startMs", 0}};
+using Seen = EngineHarness::Seen;
+
+kivo::PlaybackRequest liveArgs(const QString& url) {
+    return {.url = url, .live = true};
 }
 
-bool isReconnecting(const QVariantMap& event, int attempt) {
-    return event.value("type").toString() == "reconnecting" && event.value("attempt").toInt() == attempt;
+bool isReconnecting(const Seen& event, int attempt) {
+    return event.kind == Seen::Reconnecting && event.state.reconnectAttempt == attempt;
 }
 
 } // namespace
@@ -78,8 +80,8 @@ private slots:
             }
             ++attempt;
             const int expected = attempt;
-            QVERIFY2(harness.waitFor("reconnecting",
-                                     [&](const QVariantMap& e) { return isReconnecting(e, expected); }),
+            QVERIFY2(harness.waitFor(Seen::Reconnecting,
+                                     [&](const Seen& e) { return isReconnecting(e, expected); }),
                      qPrintable(QString("no reconnection %1").arg(expected)));
             QVERIFY(reconnect->pending);
             QCOMPARE(reconnect->lastDelay, attempt * 2000ms);
@@ -96,11 +98,10 @@ private slots:
         bool reconnecting = false;
         int announced = 0;
         for (const EngineHarness::Seen& seen : harness.seen) {
-            const QString type = seen.event.value("type").toString();
-            if (type == "reconnecting") {
+            if (seen.kind == Seen::Reconnecting) {
                 reconnecting = true;
-                announced = seen.event.value("attempt").toInt();
-            } else if (type == "state" && seen.event.value("playing").toBool()) {
+                announced = seen.state.reconnectAttempt;
+            } else if (seen.kind == Seen::State && seen.state.playing()) {
                 // The first playing after the fault is the fourth attempt's.
                 QVERIFY2(!reconnecting || announced == 4,
                          qPrintable(QString("playing during attempt %1").arg(announced)));
@@ -108,8 +109,8 @@ private slots:
                     break;
             }
         }
-        QCOMPARE(harness.ofType("reconnecting").size(), 4);
-        QCOMPARE(harness.ofType("error").size(), 0);
+        QCOMPARE(harness.count(Seen::Reconnecting), 4);
+        QCOMPARE(harness.count(Seen::Error), 0);
         // Playing again: the next failure counts from 1, and the watch is back.
         QVERIFY(stall->pending);
         runSync(harness.engine->stop());
@@ -130,12 +131,12 @@ private slots:
         QVERIFY(harness.waitForPlaying());
         proxy.fail(Fault::Stall);
         QVERIFY(ManualTimer::fire(*stall));
-        QCOMPARE(harness.ofType("reconnecting").size(), 1);
+        QCOMPARE(harness.count(Seen::Reconnecting), 1);
         const qsizetype announcedAt = harness.seen.size();
         const auto stoppedPlaying = [&] {
             for (qsizetype i = announcedAt; i < harness.seen.size(); ++i) {
-                const QVariantMap& event = harness.seen[i].event;
-                if (event.value("type").toString() == "state" && !event.value("playing").toBool())
+                const Seen& event = harness.seen[i];
+                if (event.kind == Seen::State && !event.state.playing())
                     return true;
             }
             return false;
@@ -147,12 +148,12 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] {
                 for (qsizetype i = reopenedAt; i < harness.seen.size(); ++i)
-                    if (harness.seen[i].event.value("playing").toBool())
+                    if (harness.seen[i].state.playing())
                         return true;
                 return false;
             },
             15000));
-        QCOMPARE(harness.ofType("reconnecting").size(), 1);
+        QCOMPARE(harness.count(Seen::Reconnecting), 1);
         QVERIFY(stall->pending);
         runSync(harness.engine->stop());
     }
@@ -182,14 +183,14 @@ private slots:
         // before the first reconnection.
         proxy.fail(fault, 1ms);
         QVERIFY(QTest::qWaitFor([&] { return proxy.failedOpenCount() > 0; }, 15000));
-        const auto announced = [&] { return !harness.ofType("reconnecting").isEmpty(); };
+        const auto announced = [&] { return harness.count(Seen::Reconnecting) > 0; };
         // mpv's own notice comes within a few seconds when it comes at all.
         if (!QTest::qWaitFor(announced, fault == Fault::Cut ? 15000 : 3000))
             QVERIFY(ManualTimer::fire(*stall));
         QVERIFY(announced());
         QCOMPARE(reconnect->lastDelay, 2000ms);
         qsizetype announcedAt = 0;
-        while (harness.seen[announcedAt].event.value("type").toString() != "reconnecting")
+        while (harness.seen[announcedAt].kind != Seen::Reconnecting)
             ++announcedAt;
         // The wait lets the failed attempt come to rest as it would in 2 s: stopped, or
         // held paused at its end by mpv; what it still reports comes in meanwhile.
@@ -205,19 +206,18 @@ private slots:
         const qsizetype reopenedAt = harness.seen.size();
         QVERIFY(ManualTimer::fire(*reconnect));
         for (qsizetype i = announcedAt; i < reopenedAt; ++i)
-            QVERIFY2(!harness.seen[i].event.value("playing").toBool(),
-                     "the failed attempt showed as playing");
+            QVERIFY2(!harness.seen[i].state.playing(), "the failed attempt showed as playing");
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          for (qsizetype i = reopenedAt; i < harness.seen.size(); ++i)
-                             if (harness.seen[i].event.value("playing").toBool())
+                             if (harness.seen[i].state.playing())
                                  return true;
                          return false;
                      },
                      15000),
                  "the first reconnection did not play");
-        QCOMPARE(harness.ofType("reconnecting").size(), 1);
-        QCOMPARE(harness.ofType("error").size(), 0);
+        QCOMPARE(harness.count(Seen::Reconnecting), 1);
+        QCOMPARE(harness.count(Seen::Error), 0);
         runSync(harness.engine->stop());
     }
 
@@ -230,10 +230,10 @@ private slots:
         EngineHarness harness;
         runSync(harness.engine->open(liveArgs(proxy.url())));
         QVERIFY(QTest::qWaitFor(
-            [&] { return harness.waitForPlaying(0) || !harness.ofType("reconnecting").isEmpty(); }, 60000));
-        QCOMPARE(harness.ofType("reconnecting").size(), 0);
+            [&] { return harness.waitForPlaying(0) || harness.count(Seen::Reconnecting) > 0; }, 60000));
+        QCOMPARE(harness.count(Seen::Reconnecting), 0);
         QVERIFY(harness.waitForPlaying(0));
-        QCOMPARE(harness.ofType("error").size(), 0);
+        QCOMPARE(harness.count(Seen::Error), 0);
         runSync(harness.engine->stop());
     }
 
@@ -274,7 +274,7 @@ private slots:
         // Progress puts the stall off: the watch restarts while the stream plays.
         const int starts = stall->starts;
         QVERIFY(QTest::qWaitFor([&] { return stall->starts > starts + 2; }, 10000));
-        QCOMPARE(harness.ofType("reconnecting").size(), 0);
+        QCOMPARE(harness.count(Seen::Reconnecting), 0);
         runSync(harness.engine->stop());
     }
 
@@ -282,7 +282,7 @@ private slots:
     void filmIsNotWatched() {
         const auto stall = std::make_shared<ManualTimer::Record>();
         EngineHarness harness(2000ms, std::make_shared<ManualTimer::Record>(), stall);
-        runSync(harness.engine->open({{"url", PlayerMedia::get().film()}, {"isLive", false}}));
+        runSync(harness.engine->open({.url = PlayerMedia::get().film()}));
         QVERIFY(harness.waitForPlaying());
         QCOMPARE(stall->starts, 0);
         runSync(harness.engine->stop());

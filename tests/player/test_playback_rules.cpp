@@ -170,14 +170,14 @@ private slots:
     }
 
     void controls() {
-        using C = playback::Control;
+        using C = kivo::PlayerControl;
         QCOMPARE(playback::visibleControls(false, true, 2, true),
-                 QList<int>({C::replay, C::playPause, C::forward, C::favorite, C::audio, C::subtitles,
-                             C::nextEpisode}));
+                 QList<int>({C::Replay, C::PlayPause, C::Forward, C::Favorite, C::Audio, C::Subtitles,
+                             C::NextEpisode}));
         QCOMPARE(playback::visibleControls(true, true, 1, false),
-                 QList<int>({C::playPause, C::favorite, C::subtitles}));
+                 QList<int>({C::PlayPause, C::Favorite, C::Subtitles}));
         QCOMPARE(playback::visibleControls(false, false, 0, false),
-                 QList<int>({C::replay, C::playPause, C::forward, C::subtitles}));
+                 QList<int>({C::Replay, C::PlayPause, C::Forward, C::Subtitles}));
     }
 
     void subtitleTiming() {

@@ -27,10 +27,23 @@ namespace {
 
 FakePlayerEngine* fake = nullptr;
 
-QVariantMap state(qint64 positionMs, qint64 durationMs, bool playing = true, bool buffering = false,
-                  bool ended = false) {
-    return {{"type", "state"},    {"positionMs", positionMs}, {"durationMs", durationMs}, {"bufferedMs", 0},
-            {"playing", playing}, {"buffering", buffering},   {"ended", ended},           {"live", false}};
+kivo::PlaybackState state(qint64 positionMs, qint64 durationMs, bool playing = true, bool buffering = false,
+                          bool ended = false) {
+    using Status = kivo::PlaybackState::Status;
+    return {.status = ended     ? Status::Ended
+                      : playing ? Status::Playing
+                                : Status::Paused,
+            .position = std::chrono::milliseconds(positionMs),
+            .duration = durationMs < 1 ? std::nullopt : std::optional(std::chrono::milliseconds(durationMs)),
+            .buffering = buffering};
+}
+
+kivo::TrackInfo textTrack(int id, const QString& language, const QString& codec = {}, bool selected = false) {
+    return kivo::TrackInfo({.id = id,
+                            .kind = kivo::TrackInfo::Kind::Subtitle,
+                            .language = language,
+                            .codec = codec,
+                            .selected = selected});
 }
 
 kivo::LiveChannelItem channel(const QString& id) {
@@ -48,22 +61,24 @@ PlayItem episode(const QString& id) {
         {.id = id, .season = 1, .episodeNum = id.toInt(), .streamUrl = "http://127.0.0.1/ep/" + id});
 }
 
+using Command = kivo::test::EngineCommand;
+
 QStringList openedUrls() {
     QStringList urls;
-    for (const auto& [name, arguments] : fake->commands) {
-        if (name == "open")
-            urls << arguments.value("url").toString();
-    }
+    for (const Command& open : fake->commandsOf(Command::Open))
+        urls << open.request.url;
     return urls;
 }
 
-QList<QVariantMap> commandsNamed(const QString& wanted) {
-    QList<QVariantMap> found;
-    for (const auto& [name, arguments] : fake->commands) {
-        if (name == wanted)
-            found << arguments;
-    }
-    return found;
+QList<Command> commandsOf(Command::Kind kind) {
+    return fake->commandsOf(kind);
+}
+
+QList<qint64> seeksMs() {
+    QList<qint64> seeks;
+    for (const Command& seek : fake->commandsOf(Command::SeekTo))
+        seeks << seek.ms.count();
+    return seeks;
 }
 
 } // namespace
@@ -76,12 +91,12 @@ class TestPlayerController : public QObject {
 private slots:
     void initTestCase() {
         kivo::test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](kivo::PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
-        QVERIFY(KivoPlayer::instance().desktop() == fake);
+        QVERIFY(KivoPlayer::instance().engine() == fake);
     }
 
     void init() {
@@ -111,16 +126,16 @@ private slots:
         QVERIFY(openedUrls().isEmpty());
         screen->firstFrame();
 
-        const QList<QVariantMap> opens = commandsNamed("open");
+        const QList<Command> opens = commandsOf(Command::Open);
         QCOMPARE(opens.size(), 1);
-        QCOMPARE(opens[0].value("startMs").toLongLong(), 90000);
-        QCOMPARE(opens[0].value("isLive").toBool(), false);
-        const QVariantList subtitles = opens[0].value("subtitles").toList();
+        QCOMPARE(opens[0].request.start, 90000ms);
+        QCOMPARE(opens[0].request.live, false);
+        const QList<kivo::SubtitleFile> subtitles = opens[0].request.subtitles;
         QCOMPARE(subtitles.size(), 1);
-        QCOMPARE(subtitles[0].toMap(),
-                 QVariantMap({{"path", "http://127.0.0.1/fa.srt"}, {"lang", "fa"}, {"label", "Provider"}}));
+        QVERIFY(subtitles[0] ==
+                (kivo::SubtitleFile{.path = "http://127.0.0.1/fa.srt", .label = "Provider", .lang = "fa"}));
         QVERIFY(screen->overlayVisible());
-        QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
+        QCOMPARE(screen->focusedControl(), int(kivo::PlayerControl::PlayPause));
     }
 
     // Closing saves once with the position reached, following the glance and finish rules.
@@ -138,9 +153,9 @@ private slots:
         request.item = movie();
         {
             auto screen = _screens.open(request);
-            fake->send(state(positionMs, 100000));
+            fake->report(state(positionMs, 100000));
         }
-        QCOMPARE(commandsNamed("stop").size(), 1);
+        QCOMPARE(commandsOf(Command::Stop).size(), 1);
         const bool inHistory =
             std::any_of(_screens.app->history().begin(), _screens.app->history().end(),
                         [](const kivo::WatchHistoryEntry& e) { return e.itemKey.endsWith("movie:7"); });
@@ -153,7 +168,7 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(state(30000, 600000));
+        fake->report(state(30000, 600000));
         _screens.clock.advance(14s);
         QCOMPARE(_screens.app->savedPosition("movie:7"), 0s);
         _screens.clock.advance(1s);
@@ -183,19 +198,20 @@ private slots:
         request.channels = {channel("A"), channel("B")};
         request.item = PlayItem::channel(request.channels[0]);
         auto screen = _screens.open(request);
-        QCOMPARE(screen->visibleControls(), QList<int>({kivo::playback::playPause, kivo::playback::favorite,
-                                                        kivo::playback::subtitles}));
+        QCOMPARE(screen->visibleControls(),
+                 QList<int>({kivo::PlayerControl::PlayPause, kivo::PlayerControl::Favorite,
+                             kivo::PlayerControl::Subtitles}));
         _screens.press(*screen, RemoteKey::Up);
         _screens.press(*screen, RemoteKey::Down);
         _screens.press(*screen, RemoteKey::Left);
         QCOMPARE(openedUrls().size(), 1); // no channel change, no seek
-        QVERIFY(commandsNamed("seekTo").isEmpty());
-        QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
+        QVERIFY(seeksMs().isEmpty());
+        QCOMPARE(screen->focusedControl(), int(kivo::PlayerControl::PlayPause));
         _screens.press(*screen, RemoteKey::Right);
-        QCOMPARE(screen->focusedControl(), int(kivo::playback::favorite));
+        QCOMPARE(screen->focusedControl(), int(kivo::PlayerControl::Favorite));
         _screens.press(*screen, RemoteKey::Right);
         _screens.press(*screen, RemoteKey::Right);
-        QCOMPARE(screen->focusedControl(), int(kivo::playback::subtitles)); // stops at the last
+        QCOMPARE(screen->focusedControl(), int(kivo::PlayerControl::Subtitles)); // stops at the last
     }
 
     void endOfAnEpisodeMovesOnOrCloses() {
@@ -205,7 +221,7 @@ private slots:
             auto alone = _screens.open(single);
             QSignalSpy closed(alone.get(), &PlayerController::closeRequested);
             _screens.hideBars(*alone);
-            fake->send(state(600000, 600000, false, false, true));
+            fake->report(state(600000, 600000, false, false, true));
             QCOMPARE(closed.size(), 1); // nothing shown: the end of the last item closes the screen
         }
         fake->clear();
@@ -215,18 +231,18 @@ private slots:
         auto screen = _screens.open(request);
         QSignalSpy closing(screen.get(), &PlayerController::closeRequested);
         _screens.hideBars(*screen);
-        fake->send(state(600000, 600000, false, false, true));
+        fake->report(state(600000, 600000, false, false, true));
         QCOMPARE(openedUrls(), QStringList({"http://127.0.0.1/ep/1", "http://127.0.0.1/ep/2"}));
-        QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 0);
+        QCOMPARE(commandsOf(Command::Open).last().request.start.count(), 0);
         QCOMPARE(screen->index(), 1);
         QCOMPARE(closing.size(), 0);
 
         // The last one ends with the bars up: they only go away; the item stays.
-        fake->send(state(600000, 600000, false, false, true));
+        fake->report(state(600000, 600000, false, false, true));
         QCOMPARE(closing.size(), 0);
         QVERIFY(!screen->overlayVisible());
-        fake->send(state(0, 600000, true));
-        fake->send(state(600000, 600000, false, false, true));
+        fake->report(state(0, 600000, true));
+        fake->report(state(600000, 600000, false, false, true));
         QCOMPARE(closing.size(), 0); // the end of one item is handled once
     }
 
@@ -235,8 +251,8 @@ private slots:
         request.list = {episode("1"), episode("2")};
         request.item = request.list[0];
         auto screen = _screens.open(request);
-        fake->send(state(119000, 120000));
-        fake->send(QVariantMap{{"type", "error"}, {"message", "Connection lost"}});
+        fake->report(state(119000, 120000));
+        fake->fail("Connection lost");
         QCOMPARE(openedUrls().last(), QString("http://127.0.0.1/ep/2"));
         QVERIFY(!screen->hasError());
     }
@@ -245,28 +261,28 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(state(40000, 600000));
-        fake->send(QVariantMap{{"type", "error"}, {"message", "Broken"}});
+        fake->report(state(40000, 600000));
+        fake->fail("Broken");
         QVERIFY(screen->hasError());
         QVERIFY(!screen->overlayVisible()); // the error box stands alone
         QCOMPARE(screen->errorText(), QString("Broken"));
         _screens.press(*screen, RemoteKey::Ok);
-        QCOMPARE(commandsNamed("open").size(), 2);
-        QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 40000);
+        QCOMPARE(commandsOf(Command::Open).size(), 2);
+        QCOMPARE(commandsOf(Command::Open).last().request.start.count(), 40000);
     }
 
     void aStallReopensTheItemTwiceAtMost() {
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(state(300000, 3600000, true));
+        fake->report(state(300000, 3600000, true));
         for (int restart = 1; restart <= 3; ++restart) {
-            fake->send(state(300000, 3600000, false, true));
+            fake->report(state(300000, 3600000, false, true));
             _screens.clock.advance(25s);
-            fake->send(state(300000, 3600000, false, true));
+            fake->report(state(300000, 3600000, false, true));
         }
-        QCOMPARE(commandsNamed("open").size(), 3);
-        QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 300000);
+        QCOMPARE(commandsOf(Command::Open).size(), 3);
+        QCOMPARE(commandsOf(Command::Open).last().request.start.count(), 300000);
         QCOMPARE(screen->stallRestarts(), 2);
     }
 
@@ -274,13 +290,13 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(state(60000, 600000));
+        fake->report(state(60000, 600000));
         _screens.hideBars(*screen);
         screen->remoteKey(RemoteKey::Right, KeyPhase::Press);
-        QVERIFY(commandsNamed("seekTo").isEmpty());
+        QVERIFY(seeksMs().isEmpty());
         QCOMPARE(screen->positionText(), QString("1:10"));
         screen->remoteKey(RemoteKey::Right, KeyPhase::Release);
-        QCOMPARE(commandsNamed("seekTo"), QList<QVariantMap>({{{"ms", 70000}}}));
+        QCOMPARE(seeksMs(), QList<qint64>({70000}));
         QVERIFY(screen->overlayVisible());
         QCOMPARE(screen->focusedControl(), -1);
     }
@@ -289,7 +305,7 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(state(60000, 3600000));
+        fake->report(state(60000, 3600000));
         _screens.hideBars(*screen);
         screen->remoteKey(RemoteKey::Right, KeyPhase::Press);
         for (int i = 0; i < 30; ++i) {
@@ -299,21 +315,20 @@ private slots:
         screen->remoteKey(RemoteKey::Right, KeyPhase::Release);
         // 10 s at once, then 3 s a tick from 0.4 s to 2.4 s (21 ticks), 9 s a tick from 2.5 s to 3.0 s (6
         // ticks).
-        QCOMPARE(commandsNamed("seekTo"),
-                 QList<QVariantMap>({{{"ms", 60000 + 10000 + 21 * 3000 + 6 * 9000}}}));
+        QCOMPARE(seeksMs(), QList<qint64>({60000 + 10000 + 21 * 3000 + 6 * 9000}));
     }
 
     void focusLostEndsAHold() {
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(state(60000, 3600000));
+        fake->report(state(60000, 3600000));
         _screens.hideBars(*screen);
         screen->remoteKey(RemoteKey::Left, KeyPhase::Press);
         screen->keyboardLost();
-        QCOMPARE(commandsNamed("seekTo"), QList<QVariantMap>({{{"ms", 50000}}}));
+        QCOMPARE(seeksMs(), QList<qint64>({50000}));
         _screens.clock.advance(1s);
-        QCOMPARE(commandsNamed("seekTo").size(), 1);
+        QCOMPARE(seeksMs().size(), 1);
     }
 
     void upFocusesTheProgressBarOnAFilm() {
@@ -324,21 +339,21 @@ private slots:
         _screens.press(*screen, RemoteKey::Up);
         QVERIFY(screen->barFocused());
         _screens.press(*screen, RemoteKey::Down);
-        QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
+        QCOMPARE(screen->focusedControl(), int(kivo::PlayerControl::PlayPause));
     }
 
     void backWalksPanelBarsThenCloses() {
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        screen->activateControl(kivo::playback::subtitles);
+        screen->activateControl(kivo::PlayerControl::Subtitles);
         QCOMPARE(screen->panels()->panel(), PlayerPanels::Panel::Subtitles);
         QCOMPARE(screen->panels()->focusedRow(), 0);
         _screens.clock.advance(30s);
         QVERIFY(screen->overlayVisible()); // the bars stay while a panel is open
         QVERIFY(screen->back());
         QCOMPARE(screen->panels()->panel(), PlayerPanels::Panel::None);
-        QCOMPARE(screen->focusedControl(), int(kivo::playback::playPause));
+        QCOMPARE(screen->focusedControl(), int(kivo::PlayerControl::PlayPause));
         QVERIFY(screen->back());
         QVERIFY(!screen->overlayVisible());
         QVERIFY(!screen->back());
@@ -348,18 +363,12 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(QVariantMap{
-            {"type", "tracks"},
-            {"audio", QVariantList{}},
-            {"text",
-             QVariantList{QVariantMap{
-                 {"group", 1}, {"track", 0}, {"language", "fa"}, {"codec", "subrip"}, {"selected", true}}}},
-            {"textOn", true}});
+        fake->reportTracks({.text = {textTrack(0, "fa", "subrip", true)}, .textOn = true});
         QCOMPARE(screen->subtitlesChipText(), QString("Subtitles · Persian"));
         QCOMPARE(screen->audioChipText(), QString("Audio · Auto"));
         QAbstractItemModelTester tester(screen->panels(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        screen->activateControl(kivo::playback::subtitles);
+        screen->activateControl(kivo::PlayerControl::Subtitles);
         PlayerPanels& panels = *screen->panels();
         QStringList rows = panels.rowTexts();
         QCOMPARE(rows.first(), QString("Off"));
@@ -376,9 +385,10 @@ private slots:
         }
         QCOMPARE(toasts,
                  QStringList({"Subtitle timing +0.5 s", "Subtitle timing +1.0 s", "Subtitle timing +1.5 s"}));
-        QVERIFY(commandsNamed("setSubtitleOffset").isEmpty());
+        QVERIFY(commandsOf(Command::SetSubtitleDelay).isEmpty());
         _screens.clock.advance(150ms);
-        QCOMPARE(commandsNamed("setSubtitleOffset"), QList<QVariantMap>({{{"ms", 1500}}}));
+        QCOMPARE(commandsOf(Command::SetSubtitleDelay).size(), 1);
+        QCOMPARE(commandsOf(Command::SetSubtitleDelay)[0].ms, 1500ms);
         QVERIFY(panels.rowTexts().contains("Timing +1.5 s · OK to reset"));
 
         // Size steps are stored and sent at once.
@@ -394,9 +404,8 @@ private slots:
         PlayRequest request;
         request.item = PlayItem::channel(channel("A"));
         auto screen = _screens.open(request);
-        fake->send(QVariantMap{
-            {"type", "tracks"}, {"audio", QVariantList{}}, {"text", QVariantList{}}, {"textOn", false}});
-        screen->activateControl(kivo::playback::subtitles);
+        fake->reportTracks({});
+        screen->activateControl(kivo::PlayerControl::Subtitles);
         QCOMPARE(screen->panels()->rowTexts(), QStringList({"Off", "Size · Medium"}));
     }
 
@@ -412,7 +421,7 @@ private slots:
         promise.finish();
         QTRY_VERIFY(screen->hasNext());
         QCOMPARE(screen->index(), 1);
-        QVERIFY(screen->visibleControls().contains(kivo::playback::nextEpisode));
+        QVERIFY(screen->visibleControls().contains(kivo::PlayerControl::NextEpisode));
     }
 
     void theNextEpisodePromptNearTheEnd() {
@@ -420,7 +429,7 @@ private slots:
         request.list = {episode("1"), episode("2")};
         request.item = request.list[0];
         auto screen = _screens.open(request);
-        fake->send(state(2670000, 2700000));
+        fake->report(state(2670000, 2700000));
         QVERIFY(!screen->nextPromptVisible()); // never while the bars are shown
         _screens.hideBars(*screen);
         QVERIFY(screen->nextPromptVisible());
@@ -434,16 +443,16 @@ private slots:
         request.item = movie();
         auto screen = _screens.open(request);
         QVERIFY(!screen->favorite());
-        screen->activateControl(kivo::playback::favorite);
+        screen->activateControl(kivo::PlayerControl::Favorite);
         QVERIFY(screen->favorite());
         QCOMPARE(screen->toast(), QString("Added to favorites"));
-        screen->activateControl(kivo::playback::favorite);
+        screen->activateControl(kivo::PlayerControl::Favorite);
         QCOMPARE(screen->toast(), QString("Removed from favorites"));
 
         PlayRequest episodes;
         episodes.item = episode("1");
         auto other = _screens.open(episodes);
-        QVERIFY(!other->visibleControls().contains(kivo::playback::favorite));
+        QVERIFY(!other->visibleControls().contains(kivo::PlayerControl::Favorite));
     }
 
     // With the preference Persian, a film without Persian subtitles takes the provider's
@@ -465,24 +474,20 @@ private slots:
         request.item = movie();
         request.pendingSubtitles = lookup.future();
         auto screen = _screens.open(request);
-        fake->send(QVariantMap{
-            {"type", "tracks"},
-            {"audio", QVariantList{}},
-            {"text", QVariantList{QVariantMap{{"group", 1}, {"track", 0}, {"language", embeddedLanguage}}}},
-            {"textOn", false}});
-        fake->send(state(1500, 600000));
+        fake->reportTracks({.text = {textTrack(0, embeddedLanguage)}});
+        fake->report(state(1500, 600000));
         lookup.addResult(
             QList<kivo::SubtitleSource>{{.url = "http://127.0.0.1:9/en.srt", .title = "EN", .lang = "en"},
                                         {.url = "http://127.0.0.1:9/fa.srt", .title = "", .lang = "fa"}});
         lookup.finish();
         if (added) {
-            QTRY_COMPARE(commandsNamed("addSubtitle").size(), 1);
-            QCOMPARE(
-                commandsNamed("addSubtitle")[0],
-                QVariantMap({{"path", "http://127.0.0.1:9/fa.srt"}, {"lang", "fa"}, {"label", "Provider"}}));
+            QTRY_COMPARE(commandsOf(Command::AddSubtitle).size(), 1);
+            QVERIFY(
+                commandsOf(Command::AddSubtitle)[0].subtitle ==
+                (kivo::SubtitleFile{.path = "http://127.0.0.1:9/fa.srt", .label = "Provider", .lang = "fa"}));
         } else {
             QCoreApplication::processEvents(); // the fetch stops before it awaits anything
-            QVERIFY(commandsNamed("addSubtitle").isEmpty());
+            QVERIFY(commandsOf(Command::AddSubtitle).isEmpty());
         }
     }
 
@@ -505,7 +510,7 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        screen->activateControl(kivo::playback::subtitles);
+        screen->activateControl(kivo::PlayerControl::Subtitles);
         PlayerPanels& panels = *screen->panels();
         panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));
         QCOMPARE(panels.panel(), PlayerPanels::Panel::OnlineResults);
@@ -515,13 +520,13 @@ private slots:
         QCOMPARE(panels.focusedRow(), 0);
 
         _screens.press(*screen, RemoteKey::Ok);
-        QTRY_COMPARE(commandsNamed("addSubtitle").size(), 1);
-        QCOMPARE(commandsNamed("addSubtitle")[0].value("label").toString(), QString("Online"));
-        QCOMPARE(commandsNamed("addSubtitle")[0].value("lang").toString(), QString("per"));
-        QVERIFY(QFile::exists(commandsNamed("addSubtitle")[0].value("path").toString()));
+        QTRY_COMPARE(commandsOf(Command::AddSubtitle).size(), 1);
+        QCOMPARE(commandsOf(Command::AddSubtitle)[0].subtitle.label, QString("Online"));
+        QCOMPARE(commandsOf(Command::AddSubtitle)[0].subtitle.lang, QString("per"));
+        QVERIFY(QFile::exists(commandsOf(Command::AddSubtitle)[0].subtitle.path));
         QTRY_COMPARE(screen->toast(), QString("Persian subtitles downloaded"));
         QCOMPARE(panels.panel(), PlayerPanels::Panel::None);
-        QCOMPARE(commandsNamed("setSubtitleOffset").last(), QVariantMap({{"ms", 0}}));
+        QCOMPARE(commandsOf(Command::SetSubtitleDelay).last().ms, 0ms);
     }
 
     void anEmptySearchOffersBack() {
@@ -532,7 +537,7 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        screen->activateControl(kivo::playback::subtitles);
+        screen->activateControl(kivo::PlayerControl::Subtitles);
         PlayerPanels& panels = *screen->panels();
         panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));
         QTRY_VERIFY(!panels.searching());
@@ -563,7 +568,7 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        screen->activateControl(kivo::playback::subtitles);
+        screen->activateControl(kivo::PlayerControl::Subtitles);
         PlayerPanels& panels = *screen->panels();
         panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));
         QTRY_VERIFY(!panels.searching());

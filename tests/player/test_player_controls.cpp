@@ -29,18 +29,26 @@ namespace {
 
 FakePlayerEngine* fake = nullptr;
 
-QVariantMap state(qint64 positionMs, qint64 durationMs, bool playing = true, bool ended = false) {
-    return {{"type", "state"},    {"positionMs", positionMs}, {"durationMs", durationMs}, {"bufferedMs", 0},
-            {"playing", playing}, {"buffering", false},       {"ended", ended},           {"live", false}};
+kivo::PlaybackState state(qint64 positionMs, qint64 durationMs, bool playing = true, bool ended = false) {
+    using Status = kivo::PlaybackState::Status;
+    return {.status = ended     ? Status::Ended
+                      : playing ? Status::Playing
+                                : Status::Paused,
+            .position = std::chrono::milliseconds(positionMs),
+            .duration = durationMs < 1 ? std::nullopt : std::optional(std::chrono::milliseconds(durationMs)),
+            .buffering = false};
 }
 
-QVariantMap textTrack(int track, const QString& language, bool selected) {
-    return {
-        {"group", 2}, {"track", track}, {"language", language}, {"codec", "subrip"}, {"selected", selected}};
+kivo::TrackInfo textTrack(int id, const QString& language, bool selected) {
+    return kivo::TrackInfo({.id = id,
+                            .kind = kivo::TrackInfo::Kind::Subtitle,
+                            .language = language,
+                            .codec = "subrip",
+                            .selected = selected});
 }
 
-QVariantMap tracks(const QVariantList& text, bool textOn = true) {
-    return {{"type", "tracks"}, {"audio", QVariantList{}}, {"text", text}, {"textOn", textOn}};
+kivo::TrackList tracks(const QList<kivo::TrackInfo>& text, bool textOn = true) {
+    return {.text = text, .textOn = textOn};
 }
 
 PlayItem movie() {
@@ -53,19 +61,16 @@ PlayItem episode(const QString& id) {
         {.id = id, .season = 1, .episodeNum = id.toInt(), .streamUrl = "http://127.0.0.1/ep/" + id});
 }
 
-QList<QVariantMap> commandsNamed(const QString& wanted) {
-    QList<QVariantMap> found;
-    for (const auto& [name, arguments] : fake->commands) {
-        if (name == wanted)
-            found << arguments;
-    }
-    return found;
+using Command = kivo::test::EngineCommand;
+
+QList<Command> commandsOf(Command::Kind kind) {
+    return fake->commandsOf(kind);
 }
 
 QList<qint64> seekTargets() {
     QList<qint64> targets;
-    for (const QVariantMap& seek : commandsNamed("seekTo"))
-        targets << seek.value("ms").toLongLong();
+    for (const Command& seek : commandsOf(Command::SeekTo))
+        targets << seek.ms.count();
     return targets;
 }
 
@@ -79,12 +84,12 @@ class TestPlayerControls : public QObject {
 private slots:
     void initTestCase() {
         kivo::test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](kivo::PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
-        QVERIFY(KivoPlayer::instance().desktop() == fake);
+        QVERIFY(KivoPlayer::instance().engine() == fake);
     }
 
     void init() {
@@ -109,24 +114,24 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(state(40000, 600000));
-        fake->send(QVariantMap{{"type", "error"}, {"message", "Broken"}});
+        fake->report(state(40000, 600000));
+        fake->fail("Broken");
         QVERIFY(!screen->overlayVisible());
         for (int arrow : arrows)
             _screens.press(*screen, RemoteKey(arrow));
         QVERIFY(screen->overlayVisible());
         fake->clear();
         _screens.press(*screen, RemoteKey::Ok);
-        QCOMPARE(commandsNamed("open").size(), 1);
-        QCOMPARE(commandsNamed("open").last().value("startMs").toLongLong(), 40000);
-        QVERIFY(commandsNamed("pause").isEmpty()); // Play/Pause was not pressed
-        QVERIFY(commandsNamed("play").isEmpty());
+        QCOMPARE(commandsOf(Command::Open).size(), 1);
+        QCOMPARE(commandsOf(Command::Open).last().request.start.count(), 40000);
+        QVERIFY(commandsOf(Command::Pause).isEmpty()); // Play/Pause was not pressed
+        QVERIFY(commandsOf(Command::Play).isEmpty());
         QVERIFY(!screen->hasError());
         // Without the error, OK on Play is Play/Pause again.
-        fake->send(state(40000, 600000));
-        if (screen->focusedControl() == int(playback::playPause)) {
+        fake->report(state(40000, 600000));
+        if (screen->focusedControl() == int(kivo::PlayerControl::PlayPause)) {
             _screens.press(*screen, RemoteKey::Ok);
-            QCOMPARE(commandsNamed("pause").size(), 1);
+            QCOMPARE(commandsOf(Command::Pause).size(), 1);
         }
     }
 
@@ -147,7 +152,7 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(state(300000, 3600000));
+        fake->report(state(300000, 3600000));
         if (barsShown)
             _screens.press(*screen, RemoteKey::Up); // from Play to the progress bar
         else
@@ -156,13 +161,13 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             _screens.press(*screen, RemoteKey(key));
             _screens.clock.advance(150ms);
-            fake->send(state(300000 + (i + 1) * 150, 3600000)); // still before the first seek
+            fake->report(state(300000 + (i + 1) * 150, 3600000)); // still before the first seek
         }
         QCOMPARE(seekTargets(),
                  QList<qint64>({300000 + step, 300000 + 2 * step, 300000 + 3 * step, 300000 + 4 * step}));
         // Once the seek has landed, a press starts from where playback is.
         _screens.clock.advance(3s);
-        fake->send(state(341000, 3600000));
+        fake->report(state(341000, 3600000));
         _screens.press(*screen, RemoteKey(key));
         QCOMPARE(seekTargets().last(), 341000 + step);
     }
@@ -171,12 +176,12 @@ private slots:
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);
-        fake->send(state(300000, 3600000));
-        screen->activateControl(playback::forward);
-        fake->send(state(300100, 3600000));
-        screen->activateControl(playback::forward);
-        fake->send(state(300200, 3600000));
-        screen->activateControl(playback::replay);
+        fake->report(state(300000, 3600000));
+        screen->activateControl(kivo::PlayerControl::Forward);
+        fake->report(state(300100, 3600000));
+        screen->activateControl(kivo::PlayerControl::Forward);
+        fake->report(state(300200, 3600000));
+        screen->activateControl(kivo::PlayerControl::Replay);
         QCOMPARE(seekTargets(), QList<qint64>({310000, 320000, 310000}));
     }
 
@@ -189,28 +194,28 @@ private slots:
         request.item = request.list[0];
         auto screen = _screens.open(request);
         QSignalSpy closing(screen.get(), &PlayerController::closeRequested);
-        fake->send(state(1000, 600000));
+        fake->report(state(1000, 600000));
         _screens.hideBars(*screen);
         QPromise<void> opening;
         opening.start();
         fake->openGate = opening.future();
-        fake->send(state(600000, 600000, false, true));
+        fake->report(state(600000, 600000, false, true));
         QCOMPARE(screen->index(), 1);
         // The old file's last report, before the engine has taken the new one.
-        fake->send(state(600000, 600000, false, true));
+        fake->report(state(600000, 600000, false, true));
         opening.finish();
         fake->openGate.reset();
         QCoreApplication::processEvents(); // the open completes
-        fake->send(state(0, 600000, false, false));
-        fake->send(state(500, 600000));
-        QCOMPARE(commandsNamed("open").size(), 2);
+        fake->report(state(0, 600000, false, false));
+        fake->report(state(500, 600000));
+        QCOMPARE(commandsOf(Command::Open).size(), 2);
         QCOMPARE(screen->index(), 1);
         QCOMPARE(screen->subtitleLine(), QString("S01E02"));
         QVERIFY(screen->overlayVisible());
-        QCOMPARE(screen->focusedControl(), int(playback::playPause));
+        QCOMPARE(screen->focusedControl(), int(kivo::PlayerControl::PlayPause));
         QCOMPARE(closing.size(), 0);
         // Its own end moves on once more.
-        fake->send(state(600000, 600000, false, true));
+        fake->report(state(600000, 600000, false, true));
         QCOMPARE(screen->index(), 2);
     }
 
@@ -218,39 +223,40 @@ private slots:
     // rather than the provider's file of unknown language that the engine took first.
     void theStartingTrackIsOfThePreferredLanguage_data() {
         QTest::addColumn<QString>("preferred");
-        QTest::addColumn<QVariantList>("text");
+        QTest::addColumn<QList<kivo::TrackInfo>>("text");
         QTest::addColumn<int>("chosen"); // -1: nothing is chosen for the engine
         QTest::newRow("English over und")
-            << "en" << QVariantList{textTrack(0, "eng", false), textTrack(1, "und", true)} << 0;
+            << "en" << QList<kivo::TrackInfo>{textTrack(0, "eng", false), textTrack(1, "und", true)} << 0;
         QTest::newRow("Persian over und")
             << "fa"
-            << QVariantList{textTrack(0, "eng", false), textTrack(1, "per", false), textTrack(2, "und", true)}
+            << QList<kivo::TrackInfo>{textTrack(0, "eng", false), textTrack(1, "per", false),
+                                      textTrack(2, "und", true)}
             << 1;
         QTest::newRow("Persian over English")
-            << "fa" << QVariantList{textTrack(0, "eng", true), textTrack(1, "fa", false)} << 1;
+            << "fa" << QList<kivo::TrackInfo>{textTrack(0, "eng", true), textTrack(1, "fa", false)} << 1;
         QTest::newRow("already the preferred")
-            << "en" << QVariantList{textTrack(0, "eng", true), textTrack(1, "und", false)} << -1;
+            << "en" << QList<kivo::TrackInfo>{textTrack(0, "eng", true), textTrack(1, "und", false)} << -1;
         QTest::newRow("none of the preferred")
-            << "fa" << QVariantList{textTrack(0, "eng", false), textTrack(1, "und", true)} << -1;
+            << "fa" << QList<kivo::TrackInfo>{textTrack(0, "eng", false), textTrack(1, "und", true)} << -1;
     }
     void theStartingTrackIsOfThePreferredLanguage() {
         QFETCH(QString, preferred);
-        QFETCH(QVariantList, text);
+        QFETCH(QList<kivo::TrackInfo>, text);
         QFETCH(int, chosen);
         _screens.app->setSubtitleLang(preferred);
         PlayRequest request;
         request.list = {episode("1")};
         request.item = request.list[0];
         auto screen = _screens.open(request);
-        fake->send(tracks(text));
-        const QList<QVariantMap> selections = commandsNamed("selectTrack");
+        fake->reportTracks(tracks(text));
+        const QList<Command> selections = commandsOf(Command::SetSubtitleTrack);
         if (chosen < 0) {
             QVERIFY(selections.isEmpty());
+            QVERIFY(commandsOf(Command::SetAudioTrack).isEmpty());
             return;
         }
         QCOMPARE(selections.size(), 1);
-        QCOMPARE(selections[0].value("kind").toString(), QString("text"));
-        QCOMPARE(selections[0].value("track").toInt(), chosen);
+        QCOMPARE(selections[0].trackId, std::optional<int>(chosen));
     }
 
     // The engine adds the provider's files one after the other and chooses again after
@@ -260,25 +266,26 @@ private slots:
         PlayRequest request;
         request.item = episode("1");
         auto screen = _screens.open(request);
-        fake->send(tracks({textTrack(0, "eng", true)}));
-        fake->send(tracks({textTrack(0, "eng", false), textTrack(1, "und", true)}));
-        QCOMPARE(commandsNamed("selectTrack").size(), 1);
-        fake->send(tracks({textTrack(0, "eng", true), textTrack(1, "und", false)}));
-        fake->send(tracks({textTrack(0, "eng", false), textTrack(1, "und", true)})); // "auto" after the files
-        QCOMPARE(commandsNamed("selectTrack").size(), 2);
-        fake->send(tracks({textTrack(0, "eng", true), textTrack(1, "und", false)}));
+        fake->reportTracks(tracks({textTrack(0, "eng", true)}));
+        fake->reportTracks(tracks({textTrack(0, "eng", false), textTrack(1, "und", true)}));
+        QCOMPARE(commandsOf(Command::SetSubtitleTrack).size(), 1);
+        fake->reportTracks(tracks({textTrack(0, "eng", true), textTrack(1, "und", false)}));
+        fake->reportTracks(
+            tracks({textTrack(0, "eng", false), textTrack(1, "und", true)})); // "auto" after the files
+        QCOMPARE(commandsOf(Command::SetSubtitleTrack).size(), 2);
+        fake->reportTracks(tracks({textTrack(0, "eng", true), textTrack(1, "und", false)}));
 
         // The user picks the unknown one, then turns subtitles off: both stay.
-        screen->activateControl(playback::subtitles);
+        screen->activateControl(kivo::PlayerControl::Subtitles);
         kivo::PlayerPanels& panels = *screen->panels();
         panels.activateRow(2); // Off, the English track, the unknown one
-        QCOMPARE(commandsNamed("selectTrack").size(), 3);
-        QCOMPARE(commandsNamed("selectTrack").last().value("track").toInt(), 1);
-        fake->send(tracks({textTrack(0, "eng", false), textTrack(1, "und", true)}));
+        QCOMPARE(commandsOf(Command::SetSubtitleTrack).size(), 3);
+        QCOMPARE(commandsOf(Command::SetSubtitleTrack).last().trackId, std::optional<int>(1));
+        fake->reportTracks(tracks({textTrack(0, "eng", false), textTrack(1, "und", true)}));
         panels.activateRow(0);
-        fake->send(tracks({textTrack(0, "eng", false), textTrack(1, "und", false)}, false));
-        QCOMPARE(commandsNamed("selectTrack").size(), 4);
-        QCOMPARE(commandsNamed("selectTrack").last().value("group").toInt(), -1);
+        fake->reportTracks(tracks({textTrack(0, "eng", false), textTrack(1, "und", false)}, false));
+        QCOMPARE(commandsOf(Command::SetSubtitleTrack).size(), 4);
+        QCOMPARE(commandsOf(Command::SetSubtitleTrack).last().trackId, std::nullopt);
     }
 };
 

@@ -26,9 +26,9 @@ class TestPlayerEndToEnd : public QObject {
 private slots:
     void initTestCase() {
         kivo::test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
+        KivoPlayer::setEngineFactory([] {
             return std::make_unique<DesktopPlayer>(
-                std::move(sink), DesktopPlayer::Settings{.videoOutput = false, .audioOutput = false});
+                DesktopPlayer::Settings{.videoOutput = false, .audioOutput = false});
         });
         QVERIFY(kivo::test::PlayerMedia::get().ok());
     }
@@ -57,7 +57,7 @@ private slots:
         });
 
         KivoPlayer& player = KivoPlayer::instance();
-        auto* engine = qobject_cast<DesktopPlayer*>(player.desktop());
+        auto* engine = qobject_cast<DesktopPlayer*>(player.engine());
         QVERIFY(engine);
         ManualClock clock;
         PlayRequest request;
@@ -76,13 +76,13 @@ private slots:
 
             // The second audio track, from the audio panel.
             QTRY_COMPARE(player.audioTracks().size(), 2);
-            screen.activateControl(playback::audio);
+            screen.activateControl(PlayerControl::Audio);
             QCOMPARE(screen.panels()->rowTexts().size(), 2);
             screen.panels()->activateRow(1);
             QTRY_VERIFY(player.audioTracks().at(1).selected());
 
             // A Persian subtitle found online, then shown 1.5 s later.
-            screen.activateControl(playback::subtitles);
+            screen.activateControl(PlayerControl::Subtitles);
             PlayerPanels& panels = *screen.panels();
             panels.activateRow(int(panels.rowTexts().indexOf("Search online now…")));
             QTRY_VERIFY_WITH_TIMEOUT(!panels.searching(), 15000);
@@ -92,7 +92,7 @@ private slots:
             QTRY_VERIFY(
                 std::any_of(player.textTracks().begin(), player.textTracks().end(),
                             [](const TrackInfo& t) { return t.selected() && t.language() == "per"; }));
-            screen.activateControl(playback::subtitles);
+            screen.activateControl(PlayerControl::Subtitles);
             const int later = int(panels.rowTexts().indexOf("Show later  (+0.5 s)"));
             QVERIFY(later >= 0);
             for (int i = 0; i < 3; ++i)
@@ -131,7 +131,7 @@ private slots:
         KivoPlayer& player = KivoPlayer::instance();
         // Episodes played without sound (a file with only a picture, or its audio left
         // out): mpv's pause at the end of one may come after the next was asked for.
-        auto* engine = qobject_cast<DesktopPlayer*>(player.desktop());
+        auto* engine = qobject_cast<DesktopPlayer*>(player.engine());
         QVERIFY(engine);
         engine->setPropertyNow("aid", "no");
         const auto soundAgain = qScopeGuard([engine] { engine->setPropertyNow("aid", "auto"); });
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(!screen.overlayVisible());
         QTRY_COMPARE_WITH_TIMEOUT(screen.index(), 1, 15000);
         QVERIFY(screen.overlayVisible());
-        QCOMPARE(screen.focusedControl(), int(playback::playPause));
+        QCOMPARE(screen.focusedControl(), int(PlayerControl::PlayPause));
         // The second episode starts from its beginning and keeps playing.
         QTRY_VERIFY_WITH_TIMEOUT(player.playing() && player.position() > 1500ms, 15000);
         const auto reached = player.position();

@@ -13,12 +13,20 @@
 #include <QtTest>
 
 using namespace kivo;
+using kivo::test::EngineCommand;
 using kivo::test::FakePlayerEngine;
 using kivo::test::QuickScene;
 
 namespace {
 
 FakePlayerEngine* fake = nullptr;
+
+PlaybackState playingAt(qint64 positionMs, qint64 durationMs) {
+    return {.status = PlaybackState::Status::Playing,
+            .position = std::chrono::milliseconds(positionMs),
+            .duration = std::chrono::milliseconds(durationMs),
+            .buffering = false};
+}
 
 const QByteArray scene = R"QML(
 import QtQuick
@@ -75,12 +83,12 @@ class TestPlayerScreen : public QObject {
 private slots:
     void initTestCase() {
         kivo::test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
-        QVERIFY(KivoPlayer::instance().desktop() == fake);
+        QVERIFY(KivoPlayer::instance().engine() == fake);
     }
 
     void init() {
@@ -107,7 +115,7 @@ private slots:
         PlayLauncher::playChannel(channels, 0);
         auto* nav = view.find("nav");
         QCOMPARE(nav->property("depth").toInt(), 2);
-        QTRY_COMPARE(fake->commands.isEmpty() ? QString() : fake->commands.last().first, QString("open"));
+        QTRY_VERIFY(!fake->commands.isEmpty() && fake->commands.last().kind == EngineCommand::Open);
 
         QQuickItem* screen = view.find("playerScreen");
         QVERIFY(screen);
@@ -122,12 +130,12 @@ private slots:
         QVERIFY(!visibleTexts(screen).contains("News One"));
         QCOMPARE(nav->property("depth").toInt(), 2);
         view.tapKey(Qt::Key_Down); // bars hidden: the next channel
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1/2"));
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1/2"));
         QTRY_VERIFY(visibleTexts(view.find("playerScreen")).contains("Sport Two"));
         view.tapKey(Qt::Key_Escape);
         view.tapKey(Qt::Key_Escape);
         QCOMPARE(nav->property("depth").toInt(), 1);
-        QTRY_COMPARE(fake->commands.last().first, QString("stop")); // the route goes on the next turn
+        QTRY_COMPARE(fake->commands.last().kind, EngineCommand::Stop); // the route goes on the next turn
     }
 
     // An address from the command line plays outside any account: no history, no favourite.
@@ -136,14 +144,13 @@ private slots:
         QVERIFY(view.ok);
         PlayLauncher::playAddress("/media/films/holiday.mkv", std::chrono::seconds(60));
         QTRY_VERIFY(!fake->commands.isEmpty());
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("/media/films/holiday.mkv"));
-        QCOMPARE(fake->commands.last().second.value("startMs").toLongLong(), 60000);
+        QCOMPARE(fake->commands.last().request.url, QString("/media/films/holiday.mkv"));
+        QCOMPARE(fake->commands.last().request.start.count(), 60000);
         QVERIFY(visibleTexts(view.find("playerScreen")).contains("holiday.mkv"));
-        fake->send(
-            QVariantMap{{"type", "state"}, {"positionMs", 90000}, {"durationMs", 600000}, {"playing", true}});
+        fake->report(playingAt(90000, 600000));
         view.tapKey(Qt::Key_Escape);
         view.tapKey(Qt::Key_Escape);
-        QTRY_COMPARE(fake->commands.last().first, QString("stop"));
+        QTRY_COMPARE(fake->commands.last().kind, EngineCommand::Stop);
         QVERIFY(_app->history().isEmpty());
     }
 
@@ -156,19 +163,14 @@ private slots:
                                         .rating = "7.5",
                                         .year = "2019"});
         QTRY_VERIFY(!fake->commands.isEmpty());
-        fake->send(QVariantMap{{"type", "state"},
-                               {"positionMs", 65000},
-                               {"durationMs", 600000},
-                               {"playing", true},
-                               {"buffering", false},
-                               {"ended", false}});
+        fake->report(playingAt(65000, 600000));
         QQuickItem* screen = view.find("playerScreen");
         QStringList texts = visibleTexts(screen);
         QVERIFY2(texts.contains("1:05"), qPrintable(texts.join(" | ")));
         QVERIFY(texts.contains("-8:55"));
         QVERIFY(texts.contains("2019 · ★ 7.5"));
 
-        fake->send(QVariantMap{{"type", "error"}, {"message", "Connection refused"}});
+        fake->fail("Connection refused");
         texts = visibleTexts(screen);
         QVERIFY(texts.contains("This stream could not be played"));
         QVERIFY(texts.contains("Connection refused"));
@@ -189,12 +191,7 @@ private slots:
                               {.id = "2", .season = 1, .episodeNum = 2, .streamUrl = "http://127.0.0.1/2"});
         PlayLauncher::playEpisodes({first, second}, 0, std::chrono::milliseconds(0));
         QTRY_VERIFY(!fake->commands.isEmpty());
-        fake->send(QVariantMap{{"type", "state"},
-                               {"positionMs", 2612000},
-                               {"durationMs", 2700000},
-                               {"playing", true},
-                               {"buffering", false},
-                               {"ended", false}});
+        fake->report(playingAt(2612000, 2700000));
         QQuickItem* screen = view.find("playerScreen");
         QVERIFY(screen);
         auto* video = qobject_cast<KivoVideoView*>(findVideo(screen));
@@ -218,12 +215,7 @@ private slots:
         QVERIFY2(under.lightnessF() < 0.45, qPrintable(under.name()));
 
         // The last 30 s with the bars away: the prompt shows, the subtitles rise above it.
-        fake->send(QVariantMap{{"type", "state"},
-                               {"positionMs", 2680000},
-                               {"durationMs", 2700000},
-                               {"playing", true},
-                               {"buffering", false},
-                               {"ended", false}});
+        fake->report(playingAt(2680000, 2700000));
         view.tapKey(Qt::Key_Escape);
         QVERIFY(view.find("nextPrompt")->isVisible());
         QCOMPARE(video->coveredBottom(), 100.0);

@@ -128,13 +128,13 @@ private slots:
         OpenWatch watch(_local.path());
         QVERIFY(watch.ok());
         EngineHarness harness;
-        runSync(harness.engine->open({{"url", server.url("/index.m3u8")}, {"isLive", false}}));
+        runSync(harness.engine->open({.url = server.url("/index.m3u8")}));
         if (plays) {
             QVERIFY(harness.waitForPlaying());
         } else {
-            QVERIFY(harness.waitFor("error", [](const QVariantMap&) { return true; }));
-            for (const QVariantMap& state : harness.ofType("state"))
-                QVERIFY(!state.value("playing").toBool());
+            QVERIFY(harness.waitFor(EngineHarness::Seen::Error));
+            for (const kivo::PlaybackState& state : harness.states())
+                QVERIFY(!state.playing());
             QVERIFY2(!watch.opened(), "a file of the viewer's disk was opened");
         }
         runSync(harness.engine->stop());
@@ -151,9 +151,9 @@ private slots:
     void localChoicePlays() {
         QFETCH(QString, url);
         EngineHarness harness;
-        runSync(harness.engine->open({{"url", url}, {"isLive", false}}));
+        runSync(harness.engine->open({.url = url}));
         QVERIFY(harness.waitForPlaying());
-        QCOMPARE(harness.ofType("error").size(), 0);
+        QCOMPARE(harness.count(EngineHarness::Seen::Error), 0);
         runSync(harness.engine->stop());
     }
 

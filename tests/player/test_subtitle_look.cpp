@@ -41,8 +41,8 @@ class TestSubtitleLook : public QObject {
 
 private slots:
     void initTestCase() {
-        KivoPlayer::setEngineFactory([](kivo::PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
@@ -89,7 +89,7 @@ private slots:
         runSync(KivoPlayer::instance().setSubtitleScale(1.25));
         QCOMPARE(view.subtitlePixelSize(), 42.5);
         QCOMPARE(view.surfaceBuilds(), 1);
-        fake->send(QVariantMap{{"type", "state"}, {"positionMs", 0}, {"durationMs", 0}, {"bufferedMs", 0}});
+        fake->report(kivo::PlaybackState{.buffering = false});
         QCOMPARE(view.surfaceBuilds(), 1);
         runSync(KivoPlayer::instance().setSubtitleScale(1.0));
     }

@@ -57,9 +57,9 @@ private slots:
         if (!openGlAvailable())
             QSKIP("No display with OpenGL here; run under xvfb-run.");
         QVERIFY2(PlayerMedia::get().ok(), "ffmpeg could not make the test media");
-        KivoPlayer::setEngineFactory([](kivo::PlayerEngine::EventSink sink) {
+        KivoPlayer::setEngineFactory([] {
             return std::make_unique<DesktopPlayer>(
-                std::move(sink), DesktopPlayer::Settings{.videoOutput = true, .audioOutput = false});
+                DesktopPlayer::Settings{.videoOutput = true, .audioOutput = false});
         });
     }
 
@@ -75,10 +75,12 @@ private slots:
 
         KivoPlayer& player = KivoPlayer::instance();
         runSync(player.open(
-            PlayerMedia::get().film(), false, 2s,
-            {{{"path", PlayerMedia::get().persianSrt()}, {"lang", "fa"}, {"label", "Provider"}}}, "fa"));
+            {.url = PlayerMedia::get().film(),
+             .start = 2s,
+             .subtitles = {{.path = PlayerMedia::get().persianSrt(), .label = "Provider", .lang = "fa"}},
+             .textLang = "fa"}));
         QVERIFY(QTest::qWaitFor([&] { return player.playing() && player.position() > 3s; }, 20000));
-        QVERIFY(QTest::qWaitFor([&] { return player.desktop()->subtitleText().startsWith("Persian line"); },
+        QVERIFY(QTest::qWaitFor([&] { return player.engine()->subtitleText().startsWith("Persian line"); },
                                 10000));
         QVERIFY(view->keepsDisplayAwake() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
         runSync(player.pause());

@@ -147,12 +147,12 @@ class TestDetailsScreens : public QObject {
 private slots:
     void initTestCase() {
         test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
-        QVERIFY(KivoPlayer::instance().desktop() == fake);
+        QVERIFY(KivoPlayer::instance().engine() == fake);
     }
 
     void init() {
@@ -505,10 +505,9 @@ private slots:
         view.tapKey(Qt::Key_Return);
         QCOMPARE(view.find("nav")->property("depth").toInt(), 3);
         QTRY_VERIFY(!fake->commands.isEmpty());
-        QCOMPARE(fake->commands.last().first, QString("open"));
-        QCOMPARE(fake->commands.last().second.value("url").toString(),
-                 QString("http://127.0.0.1:9/movie/m1.mp4"));
-        QCOMPARE(fake->commands.last().second.value("startMs").toLongLong(), startMs);
+        QCOMPARE(fake->commands.last().kind, kivo::test::EngineCommand::Open);
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/movie/m1.mp4"));
+        QCOMPARE(fake->commands.last().request.start.count(), startMs);
     }
 
     // Back from the player: the focus is on the button that plays, Resume when there is
@@ -619,9 +618,9 @@ private slots:
         view.tapKey(Qt::Key_Return);
         QCOMPARE(view.find("nav")->property("depth").toInt(), 3);
         QTRY_VERIFY(!fake->commands.isEmpty());
-        QCOMPARE(fake->commands.last().first, QString("open"));
-        QCOMPARE(fake->commands.last().second.value("url").toString(), episodeUrl("203"));
-        QCOMPARE(fake->commands.last().second.value("startMs").toLongLong(), qint64(95000));
+        QCOMPARE(fake->commands.last().kind, kivo::test::EngineCommand::Open);
+        QCOMPARE(fake->commands.last().request.url, episodeUrl("203"));
+        QCOMPARE(fake->commands.last().request.start.count(), qint64(95000));
     }
 };
 

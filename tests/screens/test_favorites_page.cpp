@@ -54,12 +54,12 @@ class TestFavoritesPage : public QObject {
 private slots:
     void initTestCase() {
         test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
-        QVERIFY(KivoPlayer::instance().desktop() == fake);
+        QVERIFY(KivoPlayer::instance().engine() == fake);
     }
 
     void init() {
@@ -204,10 +204,10 @@ private slots:
         QCOMPARE(_app->favorites().size(), 4);
         QCOMPARE(nav->property("depth").toInt(), 2);
         QTRY_VERIFY(!fake->commands.isEmpty());
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/1"));
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/live/1"));
         view.tapKey(Qt::Key_Escape); // hides the bars
         view.tapKey(Qt::Key_Up);
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/3"));
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/live/3"));
         view.tapKey(Qt::Key_Escape);
         view.tapKey(Qt::Key_Escape);
         QCOMPARE(nav->property("depth").toInt(), 1);

@@ -51,12 +51,12 @@ class TestHomePage : public QObject {
 private slots:
     void initTestCase() {
         test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
-        QVERIFY(KivoPlayer::instance().desktop() == fake);
+        QVERIFY(KivoPlayer::instance().engine() == fake);
     }
 
     void init() {
@@ -313,10 +313,10 @@ private slots:
         view.tapKey(Qt::Key_Return);
         QCOMPARE(nav->property("depth").toInt(), 2);
         QTRY_VERIFY(!fake->commands.isEmpty());
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/2"));
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/live/2"));
         view.tapKey(Qt::Key_Escape); // hides the bars
         view.tapKey(Qt::Key_Up);
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/3"));
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/live/3"));
         view.tapKey(Qt::Key_Escape);
         view.tapKey(Qt::Key_Escape);
         QCOMPARE(nav->property("depth").toInt(), 1);
@@ -379,9 +379,9 @@ private slots:
         QCOMPARE(view.focusedName(), QString("resume"));
         view.tapKey(Qt::Key_Return);
         QTRY_VERIFY(!fake->commands.isEmpty());
-        QCOMPARE(fake->commands.last().first, QString("open"));
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/movie/1.mp4"));
-        QCOMPARE(fake->commands.last().second.value("startMs").toLongLong(), 100000);
+        QCOMPARE(fake->commands.last().kind, kivo::test::EngineCommand::Open);
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/movie/1.mp4"));
+        QCOMPARE(fake->commands.last().request.start.count(), 100000);
     }
 };
 

@@ -72,12 +72,12 @@ class TestLivePage : public QObject {
 private slots:
     void initTestCase() {
         test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
-        QVERIFY(KivoPlayer::instance().desktop() == fake);
+        QVERIFY(KivoPlayer::instance().engine() == fake);
     }
 
     void init() {
@@ -423,12 +423,12 @@ private slots:
         view.tapKey(Qt::Key_Return);
         QCOMPARE(view.find("nav")->property("depth").toInt(), 2);
         QTRY_VERIFY(!fake->commands.isEmpty());
-        QCOMPARE(fake->commands.last().first, QString("open"));
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/3"));
+        QCOMPARE(fake->commands.last().kind, kivo::test::EngineCommand::Open);
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/live/3"));
         // Zapping goes through the same category: up from News Three is News One.
         view.tapKey(Qt::Key_Escape); // hides the bars
         view.tapKey(Qt::Key_Up);
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/1"));
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/live/1"));
     }
 };
 

@@ -56,12 +56,12 @@ class TestSearchPage : public QObject {
 private slots:
     void initTestCase() {
         test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
-        QVERIFY(KivoPlayer::instance().desktop() == fake);
+        QVERIFY(KivoPlayer::instance().engine() == fake);
     }
 
     void init() {
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(view.focusedName(), QString("channel-1"));
         view.tapKey(Qt::Key_Return);
         QTRY_VERIFY(!fake->commands.isEmpty());
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/3"));
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/live/3"));
     }
 };
 

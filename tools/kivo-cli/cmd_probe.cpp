@@ -1,5 +1,5 @@
 // kivo-cli probe: opens an address through the player facade without video or
-// audio output and prints every event the facade receives, one JSON line each.
+// audio output and prints every report the facade receives, one JSON line each.
 #include "cli.h"
 #include "player/desktop_player.h"
 #include "player/kivo_player.h"
@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <memory>
 #include <qcoro/qcorotimer.h>
 
 using namespace std::chrono_literals;
@@ -21,8 +22,8 @@ QJsonArray tracksJson(const QList<TrackInfo>& tracks) {
     QJsonArray array;
     for (const TrackInfo& track : tracks)
         array.append(QJsonObject{
-            {"group", track.group()},
-            {"track", track.track()},
+            {"id", track.id()},
+            {"kind", track.kind() == TrackInfo::Kind::Audio ? "audio" : "text"},
             {"label", track.label()},
             {"language", track.language()},
             {"codec", track.codec()},
@@ -48,10 +49,35 @@ QJsonObject playerJson(const KivoPlayer& player) {
     };
 }
 
-void printEvent(const QVariantMap& event) {
-    const QJsonObject line{{"event", QJsonObject::fromVariantMap(event)},
-                           {"player", playerJson(KivoPlayer::instance())}};
+void printEvent(const QJsonObject& event) {
+    const QJsonObject line{{"event", event}, {"player", playerJson(KivoPlayer::instance())}};
     printLine(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
+}
+
+// A state report as one line: "error" when it brings an error, "reconnecting" when it
+// brings a new attempt, else "state" with its fields.
+QJsonObject stateEvent(const PlaybackState& state, const PlaybackState& before) {
+    if (state.error && state.error != before.error)
+        return {{"type", "error"}, {"message", *state.error}};
+    if (state.reconnectAttempt > 0 && state.reconnectAttempt != before.reconnectAttempt)
+        return {{"type", "reconnecting"}, {"attempt", state.reconnectAttempt}};
+    return {
+        {"type", "state"},
+        {"positionMs", qint64(state.position.count())},
+        {"durationMs", state.duration ? qint64(state.duration->count()) : qint64(0)},
+        {"bufferedMs", qint64(state.buffered.count())},
+        {"playing", state.playing()},
+        {"buffering", state.buffering},
+        {"ended", state.ended()},
+        {"live", state.live},
+    };
+}
+
+QJsonObject tracksEvent(const TrackList& tracks) {
+    return {{"type", "tracks"},
+            {"audio", tracksJson(tracks.audio)},
+            {"text", tracksJson(tracks.text)},
+            {"textOn", tracks.textOn}};
 }
 
 int wholeNumber(const Arguments& args, const QString& name, int fallback) {
@@ -70,29 +96,37 @@ QCoro::Task<int> probe(Arguments args) {
         throw CliFailure(QStringLiteral("Give exactly one address or file to probe."));
     const int startMs = wholeNumber(args, QStringLiteral("start-ms"), 0);
     const int seconds = wholeNumber(args, QStringLiteral("seconds"), 10);
-    QList<QVariantMap> subtitles;
+    PlaybackRequest request{.url = args.positionals.first(),
+                            .live = args.has(QStringLiteral("live")),
+                            .start = std::chrono::milliseconds(startMs)};
     for (const QString& sub : args.values(QStringLiteral("sub")))
-        subtitles.append(QVariantMap{{QStringLiteral("path"), sub}});
+        request.subtitles.append(SubtitleFile{.path = sub});
+    request.textLang = args.value(QStringLiteral("text-lang")).value_or(QStringLiteral("en"));
 
     // No window, no speakers: the same engine with null outputs.
-    KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
+    KivoPlayer::setEngineFactory([] {
         return std::make_unique<DesktopPlayer>(
-            std::move(sink), DesktopPlayer::Settings{.videoOutput = false, .audioOutput = false});
+            DesktopPlayer::Settings{.videoOutput = false, .audioOutput = false});
     });
     KivoPlayer& player = KivoPlayer::instance();
-    const QMetaObject::Connection printing =
-        QObject::connect(&player, &KivoPlayer::eventApplied, &printEvent);
+    auto before = std::make_shared<PlaybackState>();
+    const QMetaObject::Connection printingStates =
+        QObject::connect(&player, &KivoPlayer::stateReported, [before](const PlaybackState& state) {
+            printEvent(stateEvent(state, *before));
+            *before = state;
+        });
+    const QMetaObject::Connection printingTracks =
+        QObject::connect(&player, &KivoPlayer::tracksReported,
+                         [](const TrackList& tracks) { printEvent(tracksEvent(tracks)); });
 
     // Arguments are named before co_await: g++ 12 mishandles temporaries inside it.
-    const QString url = args.positionals.first();
-    const bool live = args.has(QStringLiteral("live"));
-    const QString textLang = args.value(QStringLiteral("text-lang")).value_or(QStringLiteral("en"));
-    co_await player.open(url, live, std::chrono::milliseconds(startMs), subtitles, textLang);
+    co_await player.open(std::move(request));
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(std::chrono::seconds(seconds));
     co_await timer;
-    QObject::disconnect(printing);
+    QObject::disconnect(printingStates);
+    QObject::disconnect(printingTracks);
     co_await player.stop();
     co_return player.error() ? 1 : 0;
 }

@@ -2,8 +2,8 @@ import QtQuick
 import Kivo
 
 // The progress row (films and episodes) and the row of controls: round buttons on the
-// left, chips on the right. Focus is the controller's: a control is focused when its
-// node number is the controller's focusedControl.
+// left, chips on the right. Focus is the controller's: a control is focused when it is
+// the controller's focusedControl.
 Item {
     id: bar
     property PlayerController controller
@@ -12,8 +12,8 @@ Item {
     readonly property int focusNode: controller.panels.open ? -1 : controller.focusedControl
     readonly property color textBacking: Qt.rgba(0, 0, 0, 0.62)
 
-    function shown(node) {
-        return controller.visibleControls.indexOf(node) >= 0;
+    function shown(control) {
+        return controller.visibleControls.indexOf(control) >= 0;
     }
 
     height: 210
@@ -117,35 +117,35 @@ Item {
             spacing: 18
             PlayerRoundButton {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: bar.shown(0)
+                visible: bar.shown(PlayerControl.Replay)
                 icon: "replay10"
                 label: "Back 10 seconds"
-                focused: bar.focusNode === 0
-                onActivated: bar.controller.activateControl(0)
+                focused: bar.focusNode === PlayerControl.Replay
+                onActivated: bar.controller.activateControl(PlayerControl.Replay)
             }
             PlayerRoundButton {
                 anchors.verticalCenter: parent.verticalCenter
                 big: true
                 icon: KivoPlayer.playing ? "pause" : "play"
                 label: KivoPlayer.playing ? "Pause" : "Play"
-                focused: bar.focusNode === 1
-                onActivated: bar.controller.activateControl(1)
+                focused: bar.focusNode === PlayerControl.PlayPause
+                onActivated: bar.controller.activateControl(PlayerControl.PlayPause)
             }
             PlayerRoundButton {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: bar.shown(2)
+                visible: bar.shown(PlayerControl.Forward)
                 icon: "forward10"
                 label: "Forward 10 seconds"
-                focused: bar.focusNode === 2
-                onActivated: bar.controller.activateControl(2)
+                focused: bar.focusNode === PlayerControl.Forward
+                onActivated: bar.controller.activateControl(PlayerControl.Forward)
             }
             PlayerRoundButton {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: bar.shown(6)
+                visible: bar.shown(PlayerControl.Favorite)
                 icon: bar.controller.favorite ? "heartFilled" : "heart"
                 label: bar.controller.favorite ? "Remove from favorites" : "Add to favorites"
-                focused: bar.focusNode === 6
-                onActivated: bar.controller.activateControl(6)
+                focused: bar.focusNode === PlayerControl.Favorite
+                onActivated: bar.controller.activateControl(PlayerControl.Favorite)
             }
         }
 
@@ -154,21 +154,21 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 14
             PlayerChip {
-                visible: bar.shown(3)
+                visible: bar.shown(PlayerControl.Audio)
                 text: bar.controller.audioChipText
-                focused: bar.focusNode === 3
-                onActivated: bar.controller.activateControl(3)
+                focused: bar.focusNode === PlayerControl.Audio
+                onActivated: bar.controller.activateControl(PlayerControl.Audio)
             }
             PlayerChip {
                 text: bar.controller.subtitlesChipText
-                focused: bar.focusNode === 4
-                onActivated: bar.controller.activateControl(4)
+                focused: bar.focusNode === PlayerControl.Subtitles
+                onActivated: bar.controller.activateControl(PlayerControl.Subtitles)
             }
             PlayerChip {
-                visible: bar.shown(5)
+                visible: bar.shown(PlayerControl.NextEpisode)
                 text: "Next episode"
-                focused: bar.focusNode === 5
-                onActivated: bar.controller.activateControl(5)
+                focused: bar.focusNode === PlayerControl.NextEpisode
+                onActivated: bar.controller.activateControl(PlayerControl.NextEpisode)
             }
         }
     }

@@ -60,17 +60,17 @@ qsizetype wrapIndex(qsizetype index, int delta, qsizetype count) {
 QList<int> visibleControls(bool live, bool canFavorite, qsizetype audioTrackCount, bool hasNext) {
     QList<int> shown;
     if (!live)
-        shown << replay;
-    shown << playPause;
+        shown << PlayerControl::Replay;
+    shown << PlayerControl::PlayPause;
     if (!live)
-        shown << forward;
+        shown << PlayerControl::Forward;
     if (canFavorite)
-        shown << favorite;
+        shown << PlayerControl::Favorite;
     if (audioTrackCount >= 2)
-        shown << audio;
-    shown << subtitles;
+        shown << PlayerControl::Audio;
+    shown << PlayerControl::Subtitles;
     if (hasNext)
-        shown << nextEpisode;
+        shown << PlayerControl::NextEpisode;
     return shown;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/screen/player_control.h"
 #include "player/track_info.h"
 
 #include <QList>
@@ -28,16 +29,7 @@ bool showNextPrompt(bool hasNext, std::optional<milliseconds> duration, bool err
 // index moved by delta among count entries, wrapping both ways.
 qsizetype wrapIndex(qsizetype index, int delta, qsizetype count);
 
-// The controls of the bottom bar, by their fixed node numbers, left to right.
-enum Control {
-    replay = 0,
-    playPause = 1,
-    forward = 2,
-    audio = 3,
-    subtitles = 4,
-    nextEpisode = 5,
-    favorite = 6
-};
+// The controls of the bottom bar that are shown, left to right (PlayerControl::Control values).
 QList<int> visibleControls(bool live, bool canFavorite, qsizetype audioTrackCount, bool hasNext);
 
 // Whether a track's language is the preferred one (a two-letter code): its code begins with

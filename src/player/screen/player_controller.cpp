@@ -1,5 +1,6 @@
 #include "player/screen/player_controller.h"
 
+#include "base/property_update_group.h"
 #include "player/kivo_player.h"
 #include "state/app_state.h"
 #include "ui/format.h"
@@ -16,6 +17,10 @@ PlayerController::PlayerController(QObject* parent)
 
 PlayerController::PlayerController(KivoPlayer& player, Clock& clock, QObject* parent)
     : ScreenController(parent), _player(&player), _clock(&clock) {
+    // Each group's signal once its values are all in (see _notifyMoved).
+    _shownNotifiers.push_back(_shownProgress.addNotifier([this] { emit progressChanged(); }));
+    _shownNotifiers.push_back(_shownStatus.addNotifier([this] { emit statusChanged(); }));
+    _shownNotifiers.push_back(_shownControls.addNotifier([this] { emit controlsChanged(); }));
     _panels = std::make_unique<PlayerPanels>(*this);
     _hideTimer = clock.makeTimer([this] {
         if (!_panels->isOpen())
@@ -36,10 +41,8 @@ PlayerController::PlayerController(KivoPlayer& player, Clock& clock, QObject* pa
                 _panels->rebuild();
         });
     // Once per track report (both of its signals may come from one).
-    _trackConnections << connect(_player, &KivoPlayer::eventApplied, this, [this](const QVariantMap& event) {
-        if (event.value(QStringLiteral("type")).toString() == QLatin1String("tracks"))
-            _preferSubtitleLanguage();
-    });
+    _trackConnections << connect(_player, &KivoPlayer::tracksReported, this,
+                                 [this] { _preferSubtitleLanguage(); });
 }
 
 PlayerController::~PlayerController() {
@@ -126,18 +129,19 @@ QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
     }
     _refreshSubtitleLine();
 
-    QList<QVariantMap> subtitles;
+    PlaybackRequest request{.url = _item.streamUrl, .live = _item.isLive(), .start = start};
     for (const SubtitleSource& source : _item.subtitleSources) {
         if (source.url.isEmpty())
             continue;
-        subtitles << QVariantMap{
-            {QStringLiteral("path"), source.url},
-            {QStringLiteral("lang"), source.lang.isEmpty() ? QStringLiteral("und") : source.lang},
-            {QStringLiteral("label"), source.title.isEmpty() ? QStringLiteral("Provider") : source.title}};
+        request.subtitles << SubtitleFile{
+            .path = source.url,
+            .label = source.title.isEmpty() ? QStringLiteral("Provider") : source.title,
+            .lang = source.lang.isEmpty() ? QStringLiteral("und") : source.lang};
     }
-    const QString textLang = _state ? _state->subtitleLang() : QStringLiteral("en");
+    if (_state)
+        request.textLang = _state->subtitleLang();
     QPointer<PlayerController> self(this);
-    co_await _player->open(_item.streamUrl, _item.isLive(), start, subtitles, textLang);
+    co_await _player->open(std::move(request));
     if (self && generation == _startGeneration)
         _endHandled = false;
 }
@@ -198,20 +202,11 @@ void PlayerController::_onPlayer() {
 }
 
 void PlayerController::_notifyMoved() {
-    const auto update = [](QVariantList& shown, QVariantList now) {
-        if (shown == now)
-            return false;
-        shown = std::move(now);
-        return true;
-    };
-    if (update(_shownProgress, {positionText(), remainingText(), progress(), scrubbing()}))
-        emit progressChanged();
-    if (update(_shownStatus,
-               {hasError(), errorText(), busy(), reconnectText(), nextPromptVisible(), nextPromptText()}))
-        emit statusChanged();
-    if (update(_shownControls,
-               {QVariant::fromValue(visibleControls()), audioChipText(), subtitlesChipText()}))
-        emit controlsChanged();
+    const PropertyUpdateGroup group;
+    _shownProgress = ShownProgress{positionText(), remainingText(), progress(), scrubbing()};
+    _shownStatus =
+        ShownStatus{hasError(), errorText(), busy(), reconnectText(), nextPromptVisible(), nextPromptText()};
+    _shownControls = ShownControls{visibleControls(), audioChipText(), subtitlesChipText()};
 }
 
 void PlayerController::_checkStall() {

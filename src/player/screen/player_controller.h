@@ -4,6 +4,7 @@
 #include "player/screen/play_item.h"
 #include "player/screen/play_request.h"
 #include "player/screen/playback_rules.h"
+#include "player/screen/player_control.h"
 #include "player/screen/player_panels.h"
 #include "state/app_state.h"
 #include "ui/clock.h"
@@ -12,10 +13,11 @@
 #include "ui/screen_controller.h"
 
 #include <QPointer>
-#include <QVariantList>
+#include <QProperty>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kivo {
 
@@ -93,7 +95,7 @@ public:
     Q_INVOKABLE void tapVideo();
     Q_INVOKABLE void doubleTapVideo(double xFraction);
     Q_INVOKABLE void tapProgress(double fraction);
-    Q_INVOKABLE void activateControl(int node);
+    Q_INVOKABLE void activateControl(kivo::PlayerControl::Control control);
     // The top bar's back arrow.
     Q_INVOKABLE void close();
     // A tap on the next-episode prompt.
@@ -214,10 +216,37 @@ private:
     QString _subtitleLine;
     HoldToSeek _scrub;
     std::optional<RemoteKey> _scrubKey;
-    // What the view was last told, so that a position tick notifies only what moved.
-    QVariantList _shownProgress;
-    QVariantList _shownStatus;
-    QVariantList _shownControls;
+    // What the view was last told of each group of properties, so that a position tick
+    // notifies only the groups that moved. Qt 6.4 sends a bindable property's own signal
+    // at once, even inside an update group: the signals hang on notifiers, which the
+    // group holds back until its end.
+    struct ShownProgress {
+        QString position;
+        QString remaining;
+        double progress = 0;
+        bool scrubbing = false;
+        friend bool operator==(const ShownProgress&, const ShownProgress&) = default;
+    };
+    struct ShownStatus {
+        bool hasError = false;
+        QString errorText;
+        bool busy = false;
+        QString reconnectText;
+        bool nextPromptVisible = false;
+        QString nextPromptText;
+        friend bool operator==(const ShownStatus&, const ShownStatus&) = default;
+    };
+    struct ShownControls {
+        QList<int> visible;
+        QString audioChip;
+        QString subtitlesChip;
+        friend bool operator==(const ShownControls&, const ShownControls&) = default;
+    };
+    // None until the view was first told.
+    Q_OBJECT_BINDABLE_PROPERTY(PlayerController, std::optional<ShownProgress>, _shownProgress)
+    Q_OBJECT_BINDABLE_PROPERTY(PlayerController, std::optional<ShownStatus>, _shownStatus)
+    Q_OBJECT_BINDABLE_PROPERTY(PlayerController, std::optional<ShownControls>, _shownControls)
+    std::vector<QPropertyNotifier> _shownNotifiers;
 
     std::unique_ptr<ClockTimer> _hideTimer;
     std::unique_ptr<ClockTimer> _saveTimer;

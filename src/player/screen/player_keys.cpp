@@ -97,7 +97,7 @@ bool PlayerController::_onRootKey(RemoteKey key, KeyPhase phase) {
         if (phase == KeyPhase::Repeat)
             return false;
         if (key == RemoteKey::Ok || key == RemoteKey::Up || key == RemoteKey::Down) {
-            _setFocusedControl(playback::playPause);
+            _setFocusedControl(PlayerControl::PlayPause);
             return true;
         }
         return false;
@@ -163,29 +163,29 @@ void PlayerController::close() {
 
 void PlayerController::_runControl(int node) {
     switch (node) {
-    case playback::replay:
+    case PlayerControl::Replay:
         _seekBy(-10s);
         armHide();
         break;
-    case playback::playPause:
+    case PlayerControl::PlayPause:
         _player->togglePlay();
         armHide();
         break;
-    case playback::forward:
+    case PlayerControl::Forward:
         _seekBy(10s);
         armHide();
         break;
-    case playback::favorite:
+    case PlayerControl::Favorite:
         _toggleFavorite();
         armHide();
         break;
-    case playback::audio:
+    case PlayerControl::Audio:
         _panels->openPanel(PlayerPanels::Panel::Audio);
         break;
-    case playback::subtitles:
+    case PlayerControl::Subtitles:
         _panels->openPanel(PlayerPanels::Panel::Subtitles);
         break;
-    case playback::nextEpisode:
+    case PlayerControl::NextEpisode:
         _playNext();
         break;
     default:
@@ -193,9 +193,9 @@ void PlayerController::_runControl(int node) {
     }
 }
 
-void PlayerController::activateControl(int node) {
-    if (visibleControls().contains(node))
-        _runControl(node);
+void PlayerController::activateControl(PlayerControl::Control control) {
+    if (visibleControls().contains(control))
+        _runControl(control);
 }
 
 void PlayerController::_setFocusedControl(int node) {
@@ -260,7 +260,7 @@ void PlayerController::showOverlay(bool focusButtons) {
     }
     armHide();
     if (focusButtons && !_panels->isOpen())
-        _setFocusedControl(playback::playPause);
+        _setFocusedControl(PlayerControl::PlayPause);
 }
 
 void PlayerController::armHide() {

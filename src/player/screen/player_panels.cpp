@@ -15,7 +15,7 @@ namespace kivo {
 namespace {
 
 QString languageName(const QString& code) {
-    return TrackInfo(0, 0, {}, code, {}, -1, false).languageName();
+    return TrackInfo::languageName(code);
 }
 
 // The search languages: the preference, then English (once when the preference is English).
@@ -281,7 +281,7 @@ void PlayerPanels::moveSubtitles(int deltaMs) {
 }
 
 void PlayerPanels::_sendOffset() {
-    _screen.player().setSubtitleOffset(_offsetMs);
+    _screen.player().setSubtitleOffset(std::chrono::milliseconds(_offsetMs));
 }
 
 QString PlayerPanels::_query() const {
@@ -341,12 +341,13 @@ QCoro::Task<bool> PlayerPanels::useOnline(OnlineSubtitleResult result, bool clos
     }
     if (!self || !_screen.open())
         co_return false;
-    co_await _screen.player().addSubtitle(path, QStringLiteral("Online"), result.lang);
+    const SubtitleFile file{.path = path, .label = QStringLiteral("Online"), .lang = result.lang};
+    co_await _screen.player().addSubtitle(file);
     if (!self || !_screen.open())
         co_return true;
     _offsetMs = 0;
     _offsetTimer->stop();
-    _screen.player().setSubtitleOffset(0);
+    _screen.player().setSubtitleOffset(std::chrono::milliseconds(0));
     _screen.say(languageName(result.lang) + QStringLiteral(" subtitles downloaded"));
     if (closeAfter && _panel != Panel::None)
         closePanel();
@@ -383,12 +384,14 @@ QCoro::Task<void> PlayerPanels::autoFetch(std::optional<QFuture<QList<SubtitleSo
     for (const SubtitleSource& source : offered) {
         if (source.url.isEmpty() || !source.lang.toLower().startsWith(lang))
             continue;
-        co_await _screen.player().addSubtitle(
-            source.url, source.title.isEmpty() ? QStringLiteral("Provider") : source.title, lang);
+        const SubtitleFile file{.path = source.url,
+                                .label = source.title.isEmpty() ? QStringLiteral("Provider") : source.title,
+                                .lang = lang};
+        co_await _screen.player().addSubtitle(file);
         if (self && _screen.open()) {
             _offsetMs = 0;
             _offsetTimer->stop();
-            _screen.player().setSubtitleOffset(0);
+            _screen.player().setSubtitleOffset(std::chrono::milliseconds(0));
         }
         co_return;
     }
