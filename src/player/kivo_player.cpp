@@ -26,17 +26,13 @@ void destroyInstance() {
 
 } // namespace
 
-template <typename Property> void KivoPlayer::_notify(Property& property, void (KivoPlayer::*signal)()) {
-    _notifiers.push_back(property.addNotifier([this, signal] { (this->*signal)(); }));
-}
-
 KivoPlayer::KivoPlayer() {
     _notifiers.reserve(10);
-    _notify(_position, &KivoPlayer::positionMsChanged);
-    _notify(_duration, &KivoPlayer::durationMsChanged);
-    _notify(_playing, &KivoPlayer::playingChanged);
-    _notify(_buffering, &KivoPlayer::bufferingChanged);
-    _notify(_ended, &KivoPlayer::endedChanged);
+    _notifiers.push_back(notifyAtGroupEnd(_position, this, &KivoPlayer::positionMsChanged));
+    _notifiers.push_back(notifyAtGroupEnd(_duration, this, &KivoPlayer::durationMsChanged));
+    _notifiers.push_back(notifyAtGroupEnd(_playing, this, &KivoPlayer::playingChanged));
+    _notifiers.push_back(notifyAtGroupEnd(_buffering, this, &KivoPlayer::bufferingChanged));
+    _notifiers.push_back(notifyAtGroupEnd(_ended, this, &KivoPlayer::endedChanged));
     _notifiers.push_back(_audioTracks.addNotifier([this] {
         _audioModel.setTracks(_audioTracks.value());
         emit audioTracksChanged();
@@ -45,9 +41,9 @@ KivoPlayer::KivoPlayer() {
         _textModel.setTracks(_textTracks.value());
         emit textTracksChanged();
     }));
-    _notify(_textOn, &KivoPlayer::textOnChanged);
-    _notify(_error, &KivoPlayer::errorChanged);
-    _notify(_reconnectAttempt, &KivoPlayer::reconnectAttemptChanged);
+    _notifiers.push_back(notifyAtGroupEnd(_textOn, this, &KivoPlayer::textOnChanged));
+    _notifiers.push_back(notifyAtGroupEnd(_error, this, &KivoPlayer::errorChanged));
+    _notifiers.push_back(notifyAtGroupEnd(_reconnectAttempt, this, &KivoPlayer::reconnectAttemptChanged));
 }
 
 KivoPlayer& KivoPlayer::instance() {

@@ -109,8 +109,6 @@ private:
 
     void _onState(const PlaybackState& state);
     void _onTracks(const TrackList& tracks);
-    // Sends `signal` whenever `property` took a new value, at the end of an update group.
-    template <typename Property> void _notify(Property& property, void (KivoPlayer::*signal)());
 
     QVariant durationMsValue() const;
     QVariant errorValue() const;
@@ -118,8 +116,7 @@ private:
     std::unique_ptr<PlayerEngine> _engine;
     TracksModel _audioModel;
     TracksModel _textModel;
-    // Qt 6.4 sends the signal of a bindable property at once, even inside an update group:
-    // the signals hang on notifiers instead, which the group holds back until its end.
+    // Their signals go out through notifyAtGroupEnd, once a whole report is in.
     Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, Duration, _position)
     Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, std::optional<Duration>, _duration)
     Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, bool, _playing)

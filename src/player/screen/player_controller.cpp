@@ -18,9 +18,9 @@ PlayerController::PlayerController(QObject* parent)
 PlayerController::PlayerController(KivoPlayer& player, Clock& clock, QObject* parent)
     : ScreenController(parent), _player(&player), _clock(&clock) {
     // Each group's signal once its values are all in (see _notifyMoved).
-    _shownNotifiers.push_back(_shownProgress.addNotifier([this] { emit progressChanged(); }));
-    _shownNotifiers.push_back(_shownStatus.addNotifier([this] { emit statusChanged(); }));
-    _shownNotifiers.push_back(_shownControls.addNotifier([this] { emit controlsChanged(); }));
+    _shownNotifiers.push_back(notifyAtGroupEnd(_shownProgress, this, &PlayerController::progressChanged));
+    _shownNotifiers.push_back(notifyAtGroupEnd(_shownStatus, this, &PlayerController::statusChanged));
+    _shownNotifiers.push_back(notifyAtGroupEnd(_shownControls, this, &PlayerController::controlsChanged));
     _panels = std::make_unique<PlayerPanels>(*this);
     _hideTimer = clock.makeTimer([this] {
         if (!_panels->isOpen())

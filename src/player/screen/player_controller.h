@@ -217,9 +217,8 @@ private:
     HoldToSeek _scrub;
     std::optional<RemoteKey> _scrubKey;
     // What the view was last told of each group of properties, so that a position tick
-    // notifies only the groups that moved. Qt 6.4 sends a bindable property's own signal
-    // at once, even inside an update group: the signals hang on notifiers, which the
-    // group holds back until its end.
+    // notifies only the groups that moved; each group's signal goes out through
+    // notifyAtGroupEnd.
     struct ShownProgress {
         QString position;
         QString remaining;
