@@ -32,6 +32,15 @@ struct EngineCommand {
     double scale = 0;                // SetSubtitleScale
 };
 
+// A state as an engine reports it; a length under 1 ms is none, as for a live stream.
+inline PlaybackState stateAt(qint64 positionMs, qint64 durationMs, PlaybackState::Status status,
+                             bool buffering = false) {
+    return {.status = status,
+            .position = std::chrono::milliseconds(positionMs),
+            .duration = durationMs < 1 ? std::nullopt : std::optional(std::chrono::milliseconds(durationMs)),
+            .buffering = buffering};
+}
+
 // An engine that records every command and sends the reports a test gives it. Install it
 // with KivoPlayer::setEngineFactory before the facade's engine is first used.
 class FakePlayerEngine : public PlayerEngine {

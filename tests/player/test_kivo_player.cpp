@@ -29,10 +29,7 @@ KivoPlayer& player() {
 }
 
 PlaybackState state(qint64 positionMs, qint64 durationMs, bool playing = true) {
-    return {.status = playing ? Status::Playing : Status::Paused,
-            .position = std::chrono::milliseconds(positionMs),
-            .duration = durationMs < 1 ? std::nullopt : std::optional(std::chrono::milliseconds(durationMs)),
-            .buffering = false};
+    return kivo::test::stateAt(positionMs, durationMs, playing ? Status::Playing : Status::Paused);
 }
 
 TrackInfo track(TrackInfo::Kind kind, int id, const QString& label, const QString& language,

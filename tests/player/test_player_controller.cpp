@@ -30,12 +30,11 @@ FakePlayerEngine* fake = nullptr;
 kivo::PlaybackState state(qint64 positionMs, qint64 durationMs, bool playing = true, bool buffering = false,
                           bool ended = false) {
     using Status = kivo::PlaybackState::Status;
-    return {.status = ended     ? Status::Ended
-                      : playing ? Status::Playing
-                                : Status::Paused,
-            .position = std::chrono::milliseconds(positionMs),
-            .duration = durationMs < 1 ? std::nullopt : std::optional(std::chrono::milliseconds(durationMs)),
-            .buffering = buffering};
+    return kivo::test::stateAt(positionMs, durationMs,
+                               ended     ? Status::Ended
+                               : playing ? Status::Playing
+                                         : Status::Paused,
+                               buffering);
 }
 
 kivo::TrackInfo textTrack(int id, const QString& language, const QString& codec = {}, bool selected = false) {

@@ -22,10 +22,7 @@ namespace {
 FakePlayerEngine* fake = nullptr;
 
 PlaybackState playingAt(qint64 positionMs, qint64 durationMs) {
-    return {.status = PlaybackState::Status::Playing,
-            .position = std::chrono::milliseconds(positionMs),
-            .duration = std::chrono::milliseconds(durationMs),
-            .buffering = false};
+    return kivo::test::stateAt(positionMs, durationMs, PlaybackState::Status::Playing);
 }
 
 const QByteArray scene = R"QML(
