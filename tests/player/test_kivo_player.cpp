@@ -426,7 +426,7 @@ private slots:
         QSignalSpy changed(&player(), &KivoPlayer::changed);
         runSync(player().setSubtitleScale(1.25));
         QCOMPARE(player().engine()->subtitleScale(), 1.25);
-        QCOMPARE(changed.size(), 1); // the engine's "state" event
+        QCOMPARE(changed.size(), 1); // the engine's state report
     }
 };
 
