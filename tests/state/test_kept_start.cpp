@@ -146,12 +146,14 @@ public:
     }
     // The kept catalogue comes in on its own thread, in the shell's first frames.
     bool waitKeptShown() {
-        return waitReady() && QTest::qWaitFor([this] { return !catalog().liveChannels.isEmpty(); }, 10000);
+        return waitReady() &&
+               QTest::qWaitFor([this] { return !catalogState()->catalog().liveChannels.isEmpty(); }, 10000);
     }
 };
 
 QString nowTitle(const AppState& state) {
-    const auto [current, next] = state.nowNext(state.catalog().liveChannels.value(0));
+    const auto [current, next] =
+        state.catalogState()->nowNext(state.catalogState()->catalog().liveChannels.value(0));
     return current ? current->title : QString();
 }
 
@@ -174,16 +176,16 @@ private slots:
         QVERIFY(state.waitKeptShown());
         // The kept rows, while the provider still holds its answer.
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
-        QCOMPARE(state.catalog().liveChannels, keptCatalogue(provider).liveChannels);
+        QCOMPARE(state.catalogState()->catalog().liveChannels, keptCatalogue(provider).liveChannels);
         QCOMPARE(state.catalogState()->channels()->rowCount(), 2);
         QVERIFY(state.catalogState()->hasChannelsOrMovies());
-        QVERIFY(QTest::qWaitFor([&] { return state.loading(); }));
+        QVERIFY(QTest::qWaitFor([&] { return state.catalogState()->loading(); }));
 
         ModelSpy spy(state.catalogState()->channels());
         provider.gate->open();
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels, provider.channels());
-        QVERIFY(!state.error());
+        QCOMPARE(state.catalogState()->catalog().liveChannels, provider.channels());
+        QVERIFY(!state.catalogState()->error());
         QCOMPARE(state.catalogState()->keptNotice(), QString());
         // Row 0 did not change and was left alone; row 1 changed in place; row 2 is new.
         QCOMPARE(spy.resets.size(), 0);
@@ -234,8 +236,8 @@ private slots:
         QSignalSpy noticeChanged(state.catalogState(), &CatalogState::keptNoticeChanged);
         QVERIFY(state.waitReady());
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels, keptCatalogue(provider).liveChannels);
-        QVERIFY(!state.error()); // no error frame over a list that works
+        QCOMPARE(state.catalogState()->catalog().liveChannels, keptCatalogue(provider).liveChannels);
+        QVERIFY(!state.catalogState()->error()); // no error frame over a list that works
         QCOMPARE(state.catalogState()->keptNotice(), notice);
         QCOMPARE(noticeChanged.size(), 1);
         QVERIFY(files.loadCatalog("A"));
@@ -243,9 +245,9 @@ private slots:
         // The provider is back: the next load replaces the list and the line goes.
         provider.status = 200;
         provider.refuse = false;
-        state.reloadCatalog();
+        state.catalogState()->reload();
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels, provider.channels());
+        QCOMPARE(state.catalogState()->catalog().liveChannels, provider.channels());
         QCOMPARE(state.catalogState()->keptNotice(), QString());
     }
 
@@ -256,10 +258,10 @@ private slots:
         test::StateFixture::storeProfiles({provider.profile("A")});
         Started state;
         QVERIFY(state.waitReady());
-        QVERIFY(state.catalog().liveChannels.isEmpty());
+        QVERIFY(state.catalogState()->catalog().liveChannels.isEmpty());
         QVERIFY(test::settle(state));
-        QVERIFY(state.error());
-        QVERIFY(state.error()->startsWith("Could not reach the server."));
+        QVERIFY(state.catalogState()->error());
+        QVERIFY(state.catalogState()->error()->startsWith("Could not reach the server."));
         QCOMPARE(state.catalogState()->keptNotice(), QString());
         QVERIFY(!kept::KeptStore().loadCatalog("A"));
     }
@@ -337,12 +339,13 @@ private slots:
         provider.hold = true;
         QVERIFY(state.switchProfileById("B"));
         // Loading from the moment of the switch, while the kept list is still being read.
-        QVERIFY(state.loading());
-        QVERIFY(QTest::qWaitFor([&] { return state.catalog().liveChannels == other.liveChannels; }));
-        QVERIFY(state.loading());
+        QVERIFY(state.catalogState()->loading());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return state.catalogState()->catalog().liveChannels == other.liveChannels; }));
+        QVERIFY(state.catalogState()->loading());
         provider.gate->open();
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels, provider.channels());
+        QCOMPARE(state.catalogState()->catalog().liveChannels, provider.channels());
     }
 
     void deletingAProfileDeletesItsKeptFiles() {
@@ -356,7 +359,7 @@ private slots:
         }
         test::TestState state;
         test::runSync(state.initStorage());
-        state.deleteProfile(*state.profileById("B"));
+        state.deleteProfile(*state.profileState()->profileById("B"));
         test::runSync(state.keeper().flushed());
         QVERIFY(!QFile::exists(files.pathOf("B", kept::Kind::catalog)));
         QVERIFY(!QFile::exists(files.pathOf("B", kept::Kind::guide)));
