@@ -229,8 +229,9 @@ QCoro::Task<void> AppState::switchProfile(IptvProfile profile) {
     {
         const PropertyUpdateGroup announceTogether;
         _profileState->choose(profile);
-        loader->clear();
-        loader->showKept(profile.id, std::move(kept));
+        // The kept list replaces the shown one in one go (the models never empty).
+        if (!loader->showKept(profile.id, std::move(kept)))
+            loader->clear();
     }
     notify(); // the switch's one notification before loading
     co_await loader->loadAfterKept();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/property_signal.h"
 #include "data/iptv_client_service.h"
 #include "data/iptv_models.h"
 #include "state/catalog_loader.h"
@@ -138,9 +139,10 @@ private:
     UserLibrary* _library;
     PreferenceState* _preferences;
     RemoteState* _remoteState;
-    Q_OBJECT_BINDABLE_PROPERTY(AppState, bool, _ready, &AppState::readyChanged)
-    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(AppState, RootScreen, _rootScreen, RootScreen::Splash,
-                                         &AppState::rootScreenChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(AppState, bool, _ready)
+    QPropertyNotifier _readySignal = signalOnChange(_ready, this, &AppState::readyChanged);
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(AppState, RootScreen, _rootScreen, RootScreen::Splash)
+    QPropertyNotifier _rootScreenSignal = signalOnChange(_rootScreen, this, &AppState::rootScreenChanged);
     std::optional<QCoro::Task<bool>> _keptRead; // started by the start-up, awaited by init
     std::optional<IptvProfile> _runOnly;
 };

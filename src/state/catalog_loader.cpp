@@ -160,6 +160,7 @@ bool CatalogLoader::showKept(const QString& profileId, CatalogKeeper::Kept kept)
     _catalog->setCatalog(std::move(snapshot));
     _catalog->setCatalogKeptAt(kept.catalog->savedAt);
     _catalog->setGuideFetchedAt(kept.guide ? kept.guide->savedAt : QDateTime());
+    _catalog->setKeptNotice({});
     return true;
 }
 

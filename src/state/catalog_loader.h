@@ -53,8 +53,9 @@ public:
 
     // Opening a profile: its kept catalogue and guide are read first (a load counts as
     // running from then on), then loadAfterKept takes over the running load (or
-    // endKeptRead gives it up). showKept puts what was read in place while the profile
-    // is still the active one; true when it showed something.
+    // endKeptRead gives it up). showKept puts what was read in place of the catalogue
+    // shown (and its notice) while the profile is still the active one; true when it
+    // showed something.
     void beginKeptRead();
     void endKeptRead();
     QCoro::Task<CatalogKeeper::Kept> readKept(QString profileId);

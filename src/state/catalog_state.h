@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/property_signal.h"
 #include "data/iptv_models.h"
 #include "state/models/catalog_models.h"
 
@@ -115,11 +116,17 @@ signals:
 private:
     CatalogSnapshot _catalog;
     // Moves on with every new snapshot: catalogChanged stands for all of its lists.
-    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, quint64, _catalogRevision, &CatalogState::catalogChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, bool, _loading, &CatalogState::loadingChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, std::optional<QString>, _error, &CatalogState::errorChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, bool, _epgLoading, &CatalogState::epgLoadingChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, QString, _keptNotice, &CatalogState::keptNoticeChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, quint64, _catalogRevision)
+    QPropertyNotifier _catalogRevisionSignal =
+        signalOnChange(_catalogRevision, this, &CatalogState::catalogChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, bool, _loading)
+    QPropertyNotifier _loadingSignal = signalOnChange(_loading, this, &CatalogState::loadingChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, std::optional<QString>, _error)
+    QPropertyNotifier _errorSignal = signalOnChange(_error, this, &CatalogState::errorChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, bool, _epgLoading)
+    QPropertyNotifier _epgLoadingSignal = signalOnChange(_epgLoading, this, &CatalogState::epgLoadingChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, QString, _keptNotice)
+    QPropertyNotifier _keptNoticeSignal = signalOnChange(_keptNotice, this, &CatalogState::keptNoticeChanged);
     QDateTime _catalogKeptAt;
     QDateTime _guideFetchedAt;
     Clock _clock;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/property_signal.h"
 #include "state/preferences.h"
 
 #include <QObject>
@@ -51,12 +52,15 @@ signals:
 
 private:
     std::unique_ptr<Preferences> _store;
-    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PreferenceState, bool, _autoSubtitles, true,
-                                         &PreferenceState::autoSubtitlesChanged)
-    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PreferenceState, QString, _subtitleLang, QStringLiteral("en"),
-                                         &PreferenceState::subtitleLangChanged)
-    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PreferenceState, double, _subtitleScale, 1.0,
-                                         &PreferenceState::subtitleScaleChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PreferenceState, bool, _autoSubtitles, true)
+    QPropertyNotifier _autoSubtitlesSignal =
+        signalOnChange(_autoSubtitles, this, &PreferenceState::autoSubtitlesChanged);
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PreferenceState, QString, _subtitleLang, QStringLiteral("en"))
+    QPropertyNotifier _subtitleLangSignal =
+        signalOnChange(_subtitleLang, this, &PreferenceState::subtitleLangChanged);
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PreferenceState, double, _subtitleScale, 1.0)
+    QPropertyNotifier _subtitleScaleSignal =
+        signalOnChange(_subtitleScale, this, &PreferenceState::subtitleScaleChanged);
 };
 
 } // namespace kivo

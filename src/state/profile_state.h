@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/property_signal.h"
 #include "data/iptv_models.h"
 
 #include <QObject>
@@ -63,9 +64,10 @@ signals:
     void activeChanged();
 
 private:
-    Q_OBJECT_BINDABLE_PROPERTY(ProfileState, QList<IptvProfile>, _profiles, &ProfileState::profilesChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(ProfileState, std::optional<IptvProfile>, _active,
-                               &ProfileState::activeChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(ProfileState, QList<IptvProfile>, _profiles)
+    QPropertyNotifier _profilesSignal = signalOnChange(_profiles, this, &ProfileState::profilesChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(ProfileState, std::optional<IptvProfile>, _active)
+    QPropertyNotifier _activeSignal = signalOnChange(_active, this, &ProfileState::activeChanged);
     Preferences* _store = nullptr;
     std::optional<QString> _runOnlyId;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/property_signal.h"
 #include "state/remote_config.h"
 
 #include <QObject>
@@ -56,8 +57,8 @@ signals:
 
 private:
     QPointer<const PreferenceState> _preferences;
-    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(RemoteState, RemoteConfig, _remote, RemoteConfig::defaults(),
-                                         &RemoteState::remoteChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(RemoteState, RemoteConfig, _remote, RemoteConfig::defaults())
+    QPropertyNotifier _remoteSignal = signalOnChange(_remote, this, &RemoteState::remoteChanged);
     int _refreshesRunning = 0;
 };
 

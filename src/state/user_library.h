@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/property_signal.h"
 #include "data/iptv_models.h"
 #include "data/item_keys.h"
 #include "state/models/watch_entry_list_model.h"
@@ -120,8 +121,12 @@ private:
     QHash<QString, qint64> _positions;
     QList<WatchHistoryEntry> _recorded; // saved since the last announcement, oldest first
     // Move on whenever the list (or the profile it belongs to) changes.
-    Q_OBJECT_BINDABLE_PROPERTY(UserLibrary, quint64, _favoritesRevision, &UserLibrary::favoritesChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(UserLibrary, quint64, _historyRevision, &UserLibrary::historyChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(UserLibrary, quint64, _favoritesRevision)
+    QPropertyNotifier _favoritesRevisionSignal =
+        signalOnChange(_favoritesRevision, this, &UserLibrary::favoritesChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(UserLibrary, quint64, _historyRevision)
+    QPropertyNotifier _historyRevisionSignal =
+        signalOnChange(_historyRevision, this, &UserLibrary::historyChanged);
     WatchEntryListModel* _favoritesModel; // children
     WatchEntryListModel* _historyModel;
 };

@@ -248,6 +248,36 @@ private slots:
         QVERIFY(!state.catalogState()->error());
         QCOMPARE(server.guideRequests(), 0);
     }
+
+    // A load's result comes in one step: when the catalogue's signal fires, the
+    // favourites read again with it (here one that kivo-cli stored meanwhile) are in
+    // place too, and the state's changed() comes after both.
+    void aLoadShowsTheCatalogueAndTheFavouritesTogether() {
+        test::StateFixture fixture;
+        XtreamServer server;
+        test::StateFixture::storeProfiles({server.profile("A")});
+        test::TestState state;
+        test::runSync(state.init());
+        QVERIFY(test::settle(state));
+        {
+            LocalCacheDb db;
+            db.init();
+            db.setFavorite("A::live:10", true, StreamContentKind::live, "", "", "One");
+        }
+        QStringList seen;
+        connect(state.catalogState(), &CatalogState::catalogChanged, this, [&] {
+            seen << QStringLiteral("catalogue, favourite %1").arg(state.library()->isFavorite("live:10"));
+        });
+        connect(state.library(), &UserLibrary::favoritesChanged, this, [&] { seen << "favourites"; });
+        connect(&state, &AppState::changed, this, [&] { seen << "changed"; });
+        test::runSync(state.catalogState()->loader()->load());
+        seen.removeAll("favourites"); // its place among the property signals is Qt's
+        QCOMPARE(seen, QStringList({"changed", "catalogue, favourite 1", "changed"}));
+        QVERIFY(state.catalogState()
+                    ->channels()
+                    ->data(state.catalogState()->channels()->index(0), ChannelListModel::IsFavoriteRole)
+                    .toBool());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppStateLoads)

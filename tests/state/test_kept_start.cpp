@@ -348,6 +348,46 @@ private slots:
         QCOMPARE(state.catalogState()->catalog().liveChannels, provider.channels());
     }
 
+    // The switch shows the other profile with its kept list in one step: no moment
+    // with the new profile and the old list, or with no list at all.
+    void aSwitchShowsNoEmptyListInBetween() {
+        test::StateFixture fixture;
+        Provider provider;
+        test::StateFixture::storeProfiles({provider.profile("A"), provider.profile("B")});
+        test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
+        const kept::KeptStore files;
+        CatalogSnapshot other = keptCatalogue(provider);
+        other.liveChannels = {provider.channel("90", "B's channel")};
+        QVERIFY(files.saveCatalog("B", other, savedAt()));
+        Started state;
+        QVERIFY(state.waitReady());
+        QVERIFY(test::settle(state));
+
+        provider.hold = true;
+        QStringList seen;
+        const auto look = [&](const char* what) {
+            const CatalogState* catalog = state.catalogState();
+            seen << QStringLiteral("%1: %2 with %3 rows")
+                        .arg(what, state.profileState()->activeIdText())
+                        .arg(catalog->channels()->rowCount());
+        };
+        connect(state.profileState(), &ProfileState::activeChanged, this, [&] { look("active"); });
+        connect(state.catalogState(), &CatalogState::catalogChanged, this, [&] { look("catalogue"); });
+        connect(state.catalogState()->channels(), &QAbstractItemModel::modelReset, this,
+                [&] { look("reset"); });
+        connect(state.catalogState()->channels(), &QAbstractItemModel::rowsRemoved, this,
+                [&] { look("removed"); });
+        QVERIFY(state.switchProfileById("B"));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return state.catalogState()->catalog().liveChannels == other.liveChannels; }));
+        for (const QString& step : std::as_const(seen))
+            QVERIFY2(step.contains(": B with 1 rows") || step.startsWith("removed"),
+                     qPrintable(seen.join(", ")));
+        QVERIFY2(!seen.join(",").contains(" 0 rows"), qPrintable(seen.join(", ")));
+        provider.gate->open();
+        QVERIFY(test::settle(state));
+    }
+
     void deletingAProfileDeletesItsKeptFiles() {
         test::StateFixture fixture;
         test::StateFixture::storeProfiles({test::demoProfile("A"), test::demoProfile("B")});
