@@ -1,7 +1,7 @@
 #include "state/app_state.h"
 
-#include "base/property_update_group.h"
 #include "base/detached_task.h"
+#include "base/property_update_group.h"
 #include "state/queued_write.h"
 
 #include <QPointer>

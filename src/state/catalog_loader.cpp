@@ -1,12 +1,12 @@
 #include "state/catalog_loader.h"
 
+#include "base/detached_task.h"
 #include "base/property_update_group.h"
 #include "data/iptv_client_service.h"
 #include "data/item_keys.h"
 #include "net/http_client.h"
 #include "net/secrets.h"
 #include "state/catalog_state.h"
-#include "base/detached_task.h"
 #include "state/local_cache_db.h"
 #include "state/profile_state.h"
 #include "state/user_library.h"

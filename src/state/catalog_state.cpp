@@ -1,7 +1,7 @@
 #include "state/catalog_state.h"
 
-#include "state/catalog_loader.h"
 #include "base/detached_task.h"
+#include "state/catalog_loader.h"
 
 #include <QThreadPool>
 

@@ -2,9 +2,9 @@
 
 #include "base/property_update_group.h"
 #include "state/database_writer.h"
-#include "state/queued_write.h"
 #include "state/local_cache_db.h"
 #include "state/profile_state.h"
+#include "state/queued_write.h"
 
 #include <QPointer>
 

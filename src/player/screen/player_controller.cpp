@@ -148,7 +148,8 @@ void PlayerController::_preferSubtitleLanguage() {
     if (_closing || !_started || _subtitlesChosen || !_state)
         return;
     const QList<TrackInfo>& tracks = _player->textTracks();
-    if (const auto index = playback::preferredTextTrack(tracks, _player->textOn(), _state->preferences()->subtitleLang()))
+    if (const auto index =
+            playback::preferredTextTrack(tracks, _player->textOn(), _state->preferences()->subtitleLang()))
         _player->selectText(tracks.at(*index));
 }
 
@@ -268,15 +269,15 @@ void PlayerController::_saveProgress(bool notify) {
     if (!position)
         return;
     _state->library()->saveProgress(LibraryItem{*key, _item.storedTitle(), _item.imageUrl, _item.streamUrl},
-                                    *position, notify ? UserLibrary::Announce::now : UserLibrary::Announce::later);
+                                    *position,
+                                    notify ? UserLibrary::Announce::now : UserLibrary::Announce::later);
 }
 
 void PlayerController::_toggleFavorite() {
     if (!_state || !_canFavorite())
         return;
-    const bool now =
-        _state->library()->toggleFavorite(
-            LibraryItem{*ItemKey::parse(_item.key), _item.title, _item.imageUrl, _item.streamUrl});
+    const bool now = _state->library()->toggleFavorite(
+        LibraryItem{*ItemKey::parse(_item.key), _item.title, _item.imageUrl, _item.streamUrl});
     say(now ? QStringLiteral("Added to favorites") : QStringLiteral("Removed from favorites"));
     emit favoriteChanged();
 }

@@ -46,7 +46,8 @@ void MovieController::_findMovie() {
 }
 
 void MovieController::_readUserData() {
-    const std::chrono::seconds position = _state ? _state->library()->savedPosition(itemKey()) : std::chrono::seconds{0};
+    const std::chrono::seconds position =
+        _state ? _state->library()->savedPosition(itemKey()) : std::chrono::seconds{0};
     if (position != _position) {
         _position = position;
         emit positionChanged();
@@ -110,7 +111,8 @@ void MovieController::toggleFavorite() {
     if (!_state || !_movie)
         return;
     // The label follows from the state's notification.
-    _state->library()->toggleFavorite(LibraryItem{itemKey(), _movie->name, _movie->posterUrl, _movie->streamUrl});
+    _state->library()->toggleFavorite(
+        LibraryItem{itemKey(), _movie->name, _movie->posterUrl, _movie->streamUrl});
 }
 
 } // namespace kivo

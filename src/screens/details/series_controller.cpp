@@ -73,7 +73,8 @@ QCoro::Task<void> SeriesController::_load() {
         co_return;
     }
     try {
-        QCoro::Task<SeriesItem> fetch = _state->client().fetchXtreamSeriesDetails(*_state->profileState()->active(), _series);
+        QCoro::Task<SeriesItem> fetch =
+            _state->client().fetchXtreamSeriesDetails(*_state->profileState()->active(), _series);
         SeriesItem fetched = co_await std::move(fetch);
         if (!self)
             co_return; // the screen closed meanwhile

@@ -41,9 +41,11 @@ void HomeController::followState() {
     if (_state) {
         connect(_state->library(), &UserLibrary::historyChanged, this, &HomeController::_historyChanged);
         connect(_state->library(), &UserLibrary::favoritesChanged, this, &HomeController::_favoritesChanged);
-        connect(_state->catalogState(), &CatalogState::catalogChanged, this, &HomeController::_catalogChanged);
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this,
+                &HomeController::_catalogChanged);
         connect(_state->profileState(), &ProfileState::activeChanged, this, &HomeController::_refreshHero);
-        connect(_state->remoteState(), &RemoteState::remoteChanged, this, &HomeController::updateNoticeChanged);
+        connect(_state->remoteState(), &RemoteState::remoteChanged, this,
+                &HomeController::updateNoticeChanged);
         connect(_state->catalogState(), &CatalogState::keptNoticeChanged, this,
                 &HomeController::keptNoticeChanged);
         connect(_state->catalogState(), &CatalogState::guideChanged, this, [this] {
@@ -79,7 +81,8 @@ QList<WatchHistoryEntry> HomeController::continueList(const QList<WatchHistoryEn
 }
 
 void HomeController::_historyChanged() {
-    QList<WatchHistoryEntry> list = _state ? continueList(_state->library()->history()) : QList<WatchHistoryEntry>();
+    QList<WatchHistoryEntry> list =
+        _state ? continueList(_state->library()->history()) : QList<WatchHistoryEntry>();
     _hero = list.isEmpty() ? std::nullopt : std::optional(list.takeFirst());
     _continueRow->setEntries(list, _state ? _state->library()->prefix() : QString());
     _refreshHero();
@@ -156,7 +159,8 @@ void HomeController::_refreshHero() {
         const CatalogSnapshot empty;
         const CatalogSnapshot& catalog = _state ? _state->catalogState()->catalog() : empty;
         texts.kicker = QStringLiteral("Welcome");
-        texts.title = _state && _state->profileState()->active() ? _state->profileState()->active()->name : QStringLiteral("Kivo Player");
+        texts.title = _state && _state->profileState()->active() ? _state->profileState()->active()->name
+                                                                 : QStringLiteral("Kivo Player");
         texts.line = QStringLiteral("%1 channels · %2 movies · %3 series")
                          .arg(catalog.liveChannels.size())
                          .arg(catalog.movies.size())

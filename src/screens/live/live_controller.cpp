@@ -50,7 +50,8 @@ void LiveController::followState() {
     if (_state) {
         connect(_state->catalogState(), &CatalogState::catalogChanged, this,
                 &LiveController::_catalogChanged);
-        connect(_state->catalogState(), &CatalogState::epgLoadingChanged, this, &LiveController::guideEmptyTextChanged);
+        connect(_state->catalogState(), &CatalogState::epgLoadingChanged, this,
+                &LiveController::guideEmptyTextChanged);
     }
     _catalogChanged();
 }
@@ -65,10 +66,10 @@ int LiveController::categoryIndex() const {
 
 void LiveController::_catalogChanged() {
     const QList<StreamCategory> none;
-    _categories->setEntries({QStringLiteral("★ Favorites"), QStringLiteral("All channels")},
-                            _state ? _state->catalogState()->catalog().liveCategories : none, [](const QString& name) {
-                                return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · "));
-                            });
+    _categories->setEntries(
+        {QStringLiteral("★ Favorites"), QStringLiteral("All channels")},
+        _state ? _state->catalogState()->catalog().liveCategories : none,
+        [](const QString& name) { return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · ")); });
     _applyFilter();
 }
 
@@ -156,7 +157,7 @@ QString LiveController::guideEmptyText() const {
     if (!_info || _guide->rowCount() > 0)
         return {};
     return _state && _state->catalogState()->epgLoading() ? QStringLiteral("Loading the TV guide…")
-                                          : QStringLiteral("No guide data for this channel");
+                                                          : QStringLiteral("No guide data for this channel");
 }
 
 bool LiveController::play(int row) {

@@ -15,12 +15,18 @@ SettingsController::~SettingsController() = default;
 
 void SettingsController::followState() {
     if (_state) {
-        connect(_state->profileState(), &ProfileState::profilesChanged, this, &SettingsController::accountsChanged);
-        connect(_state->profileState(), &ProfileState::activeChanged, this, &SettingsController::accountsChanged);
-        connect(_state->catalogState(), &CatalogState::loadingChanged, this, &SettingsController::reloadTextChanged);
-        connect(_state->preferences(), &PreferenceState::autoSubtitlesChanged, this, &SettingsController::subtitlesChanged);
-        connect(_state->preferences(), &PreferenceState::subtitleLangChanged, this, &SettingsController::subtitlesChanged);
-        connect(_state->preferences(), &PreferenceState::subtitleScaleChanged, this, &SettingsController::subtitlesChanged);
+        connect(_state->profileState(), &ProfileState::profilesChanged, this,
+                &SettingsController::accountsChanged);
+        connect(_state->profileState(), &ProfileState::activeChanged, this,
+                &SettingsController::accountsChanged);
+        connect(_state->catalogState(), &CatalogState::loadingChanged, this,
+                &SettingsController::reloadTextChanged);
+        connect(_state->preferences(), &PreferenceState::autoSubtitlesChanged, this,
+                &SettingsController::subtitlesChanged);
+        connect(_state->preferences(), &PreferenceState::subtitleLangChanged, this,
+                &SettingsController::subtitlesChanged);
+        connect(_state->preferences(), &PreferenceState::subtitleScaleChanged, this,
+                &SettingsController::subtitlesChanged);
     }
     emit accountsChanged();
     emit reloadTextChanged();
@@ -31,7 +37,8 @@ QVariantList SettingsController::accounts() const {
     QVariantList rows;
     if (!_state)
         return rows;
-    const QString activeId = _state->profileState()->active() ? _state->profileState()->active()->id : QString();
+    const QString activeId =
+        _state->profileState()->active() ? _state->profileState()->active()->id : QString();
     for (const IptvProfile& profile : _state->profileState()->profiles()) {
         const bool active = profile.id == activeId;
         rows.append(QVariantMap{
@@ -45,8 +52,9 @@ QVariantList SettingsController::accounts() const {
 }
 
 QString SettingsController::reloadText() const {
-    return _state && _state->catalogState()->loading() ? QStringLiteral("Loading…")
-                                       : QStringLiteral("Use this after your provider adds channels");
+    return _state && _state->catalogState()->loading()
+               ? QStringLiteral("Loading…")
+               : QStringLiteral("Use this after your provider adds channels");
 }
 
 bool SettingsController::autoSubtitles() const {
@@ -59,8 +67,9 @@ QString SettingsController::autoSubtitlesText() const {
 }
 
 QString SettingsController::languageText() const {
-    return _state && _state->preferences()->subtitleLang() == QLatin1String("fa") ? QStringLiteral("Persian (English if none)")
-                                                                   : QStringLiteral("English");
+    return _state && _state->preferences()->subtitleLang() == QLatin1String("fa")
+               ? QStringLiteral("Persian (English if none)")
+               : QStringLiteral("English");
 }
 
 QString SettingsController::sizeText() const {
@@ -85,7 +94,8 @@ bool SettingsController::switchTo(const QString& id) {
 }
 
 void SettingsController::askDelete(const QString& id) {
-    const std::optional<IptvProfile> profile = _state ? _state->profileState()->profileById(id) : std::nullopt;
+    const std::optional<IptvProfile> profile =
+        _state ? _state->profileState()->profileById(id) : std::nullopt;
     if (!profile)
         return;
     _confirmId = id;
@@ -128,13 +138,15 @@ void SettingsController::toggleAutoSubtitles() {
 
 void SettingsController::toggleLanguage() {
     if (_state)
-        _state->preferences()->setSubtitleLang(_state->preferences()->subtitleLang() == QLatin1String("en") ? QStringLiteral("fa")
-                                                                               : QStringLiteral("en"));
+        _state->preferences()->setSubtitleLang(_state->preferences()->subtitleLang() == QLatin1String("en")
+                                                   ? QStringLiteral("fa")
+                                                   : QStringLiteral("en"));
 }
 
 void SettingsController::nextSize() {
     if (_state)
-        _state->preferences()->setSubtitleScale(playback::nextSubtitleScale(_state->preferences()->subtitleScale()));
+        _state->preferences()->setSubtitleScale(
+            playback::nextSubtitleScale(_state->preferences()->subtitleScale()));
 }
 
 } // namespace kivo
