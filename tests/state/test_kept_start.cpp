@@ -121,6 +121,16 @@ QDateTime savedAt(int daysAgo = 0) {
     return QDateTime(now.date().addDays(-daysAgo), QTime(18, 40));
 }
 
+// Profiles A (the active one) and B, with a kept list of B's own (`other`); false when
+// the list could not be saved.
+bool storeAWithBKept(const Provider& provider, CatalogSnapshot& other) {
+    test::StateFixture::storeProfiles({provider.profile("A"), provider.profile("B")});
+    test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
+    other = keptCatalogue(provider);
+    other.liveChannels = {provider.channel("90", "B's channel")};
+    return kept::KeptStore().saveCatalog("B", other, savedAt());
+}
+
 struct ModelSpy {
     explicit ModelSpy(QAbstractItemModel* model)
         : resets(model, &QAbstractItemModel::modelReset), changes(model, &QAbstractItemModel::dataChanged),
@@ -323,42 +333,13 @@ private slots:
         QCOMPARE(provider.requests("/xmltv.php"), 1);
     }
 
+    // The switch shows the other profile with its kept list in one step: no moment with
+    // the new profile and the old list, or with no list at all.
     void aSwitchShowsTheOtherProfilesKeptListAtOnce() {
         test::StateFixture fixture;
         Provider provider;
-        test::StateFixture::storeProfiles({provider.profile("A"), provider.profile("B")});
-        test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
-        const kept::KeptStore files;
-        CatalogSnapshot other = keptCatalogue(provider);
-        other.liveChannels = {provider.channel("90", "B's channel")};
-        QVERIFY(files.saveCatalog("B", other, savedAt()));
-        Started state;
-        QVERIFY(state.waitReady());
-        QVERIFY(test::settle(state));
-
-        provider.hold = true;
-        QVERIFY(state.switchProfileById("B"));
-        // Loading from the moment of the switch, while the kept list is still being read.
-        QVERIFY(state.catalogState()->loading());
-        QVERIFY(QTest::qWaitFor(
-            [&] { return state.catalogState()->catalog().liveChannels == other.liveChannels; }));
-        QVERIFY(state.catalogState()->loading());
-        provider.gate->open();
-        QVERIFY(test::settle(state));
-        QCOMPARE(state.catalogState()->catalog().liveChannels, provider.channels());
-    }
-
-    // The switch shows the other profile with its kept list in one step: no moment
-    // with the new profile and the old list, or with no list at all.
-    void aSwitchShowsNoEmptyListInBetween() {
-        test::StateFixture fixture;
-        Provider provider;
-        test::StateFixture::storeProfiles({provider.profile("A"), provider.profile("B")});
-        test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
-        const kept::KeptStore files;
-        CatalogSnapshot other = keptCatalogue(provider);
-        other.liveChannels = {provider.channel("90", "B's channel")};
-        QVERIFY(files.saveCatalog("B", other, savedAt()));
+        CatalogSnapshot other;
+        QVERIFY(storeAWithBKept(provider, other));
         Started state;
         QVERIFY(state.waitReady());
         QVERIFY(test::settle(state));
@@ -366,26 +347,30 @@ private slots:
         provider.hold = true;
         QStringList seen;
         const auto look = [&](const char* what) {
-            const CatalogState* catalog = state.catalogState();
             seen << QStringLiteral("%1: %2 with %3 rows")
                         .arg(what, state.profileState()->activeIdText())
-                        .arg(catalog->channels()->rowCount());
+                        .arg(state.catalogState()->channels()->rowCount());
         };
         connect(state.profileState(), &ProfileState::activeChanged, this, [&] { look("active"); });
         connect(state.catalogState(), &CatalogState::catalogChanged, this, [&] { look("catalogue"); });
-        connect(state.catalogState()->channels(), &QAbstractItemModel::modelReset, this,
-                [&] { look("reset"); });
+        connect(state.catalogState()->channels(), &QAbstractItemModel::modelReset, this, [&] { look("reset"); });
         connect(state.catalogState()->channels(), &QAbstractItemModel::rowsRemoved, this,
                 [&] { look("removed"); });
         QVERIFY(state.switchProfileById("B"));
+        // Loading from the moment of the switch, while the kept list is still being read.
+        QVERIFY(state.catalogState()->loading());
         QVERIFY(QTest::qWaitFor(
             [&] { return state.catalogState()->catalog().liveChannels == other.liveChannels; }));
+        QVERIFY(state.catalogState()->loading());
         for (const QString& step : std::as_const(seen))
-            QVERIFY2(step.contains(": B with 1 rows") || step.startsWith("removed"),
-                     qPrintable(seen.join(", ")));
+            QVERIFY2(step.contains(": B with 1 rows") || step.startsWith("removed"), qPrintable(seen.join(", ")));
         QVERIFY2(!seen.join(",").contains(" 0 rows"), qPrintable(seen.join(", ")));
+        disconnect(state.profileState(), nullptr, this, nullptr);
+        disconnect(state.catalogState(), nullptr, this, nullptr);
+        disconnect(state.catalogState()->channels(), nullptr, this, nullptr);
         provider.gate->open();
         QVERIFY(test::settle(state));
+        QCOMPARE(state.catalogState()->catalog().liveChannels, provider.channels());
     }
 
     void deletingAProfileDeletesItsKeptFiles() {
