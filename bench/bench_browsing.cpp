@@ -113,7 +113,6 @@ QCoro::Task<void> loadInto(AppState* state, int port, bool* ok) {
         profile.password = QStringLiteral("S3cretPass");
         CatalogSnapshot snapshot = co_await service.loadProfileCatalog(profile);
         state->catalogState()->setCatalog(std::move(snapshot));
-        state->catalogState()->flush();
         *ok = true;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "load failed: %s\n", failure.what());

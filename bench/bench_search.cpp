@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     }
     AppState state;
     state.catalogState()->setCatalog(namesOnly(QString::fromLocal8Bit(argv[1])));
-    state.catalogState()->flush();
-    const CatalogSnapshot& catalog = state.catalog();
+    const CatalogSnapshot& catalog = state.catalogState()->catalog();
 
     SearchController search;
     QElapsedTimer clock;

@@ -72,8 +72,10 @@ int runApplication(int argc, char** argv) {
         const QString key = arguments.at(playAt + 1);
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = QObject::connect(&state, &AppState::changed, &state, [&state, key, connection] {
-            const bool loaded = state.hasChannelsOrMovies() || state.hasError();
-            if (state.rootScreen() != AppState::RootScreen::Shell || state.loading() || !loaded)
+            const bool loaded =
+                state.catalogState()->hasChannelsOrMovies() || state.catalogState()->hasError();
+            if (state.rootScreen() != AppState::RootScreen::Shell || state.catalogState()->loading() ||
+                !loaded)
                 return;
             QObject::disconnect(*connection);
             // After the shell has been built from this change.

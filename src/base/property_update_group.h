@@ -4,14 +4,10 @@
 
 namespace kivo {
 
-// Holds back what hangs on bindable properties (Q_OBJECT_BINDABLE_PROPERTY) set while it
-// lives, and sends each once when it ends: a screen bound to several of them then never
-// sees half of a change. Groups nest.
-//
-// Qt 6.4 holds back bindings and notifiers only: the change signal named in
-// Q_OBJECT_BINDABLE_PROPERTY goes out the moment the value is set, group or not. A
-// property whose signal must wait is declared without one and sends it through
-// notifyAtGroupEnd.
+// Holds back the change signals of bindable properties (Q_OBJECT_BINDABLE_PROPERTY) set
+// while it lives, and sends each once when it ends: a screen bound to several of them
+// then never sees half of a change. Groups nest. On Qt 6.4 only observers wait (bindings,
+// notifiers): a property's signal goes through signalOnChange (property_signal.h).
 class PropertyUpdateGroup {
 public:
     PropertyUpdateGroup() { Qt::beginPropertyUpdateGroup(); }
@@ -19,13 +15,5 @@ public:
     PropertyUpdateGroup(const PropertyUpdateGroup&) = delete;
     PropertyUpdateGroup& operator=(const PropertyUpdateGroup&) = delete;
 };
-
-// Sends `signal` of `object` each time `property` took a new value; inside a
-// PropertyUpdateGroup, once at its end. Keep the notifier as long as the object.
-template <typename Property, typename Object>
-[[nodiscard]] QPropertyNotifier notifyAtGroupEnd(Property& property, Object* object,
-                                                 void (Object::*signal)()) {
-    return property.addNotifier([object, signal] { (object->*signal)(); });
-}
 
 } // namespace kivo

@@ -1,6 +1,5 @@
 #include "data/iptv_models.h"
 
-#include "data/item_keys.h"
 #include "data/json_reader.h"
 
 #include <QJsonArray>
@@ -172,20 +171,5 @@ CatalogSnapshot CatalogSnapshot::withGuide(EpgGuide newGuide) const {
     copy.guide = std::move(newGuide);
     return copy;
 }
-
-namespace itemkeys {
-
-std::optional<EpisodeKeyParts> splitEpisode(const QString& rawKey) {
-    static const QString prefix = QStringLiteral("episode:");
-    if (!rawKey.startsWith(prefix))
-        return std::nullopt;
-    const QString rest = rawKey.mid(prefix.size());
-    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return std::nullopt;
-    return EpisodeKeyParts{rest.left(colon), rest.mid(colon + 1)};
-}
-
-} // namespace itemkeys
 
 } // namespace kivo

@@ -1,5 +1,6 @@
 #include "player/kivo_player.h"
 
+#include "base/property_signal.h"
 #include "base/property_update_group.h"
 #include "player/desktop_player.h"
 
@@ -28,11 +29,11 @@ void destroyInstance() {
 
 KivoPlayer::KivoPlayer() {
     _notifiers.reserve(10);
-    _notifiers.push_back(notifyAtGroupEnd(_position, this, &KivoPlayer::positionMsChanged));
-    _notifiers.push_back(notifyAtGroupEnd(_duration, this, &KivoPlayer::durationMsChanged));
-    _notifiers.push_back(notifyAtGroupEnd(_playing, this, &KivoPlayer::playingChanged));
-    _notifiers.push_back(notifyAtGroupEnd(_buffering, this, &KivoPlayer::bufferingChanged));
-    _notifiers.push_back(notifyAtGroupEnd(_ended, this, &KivoPlayer::endedChanged));
+    _notifiers.push_back(signalOnChange(_position, this, &KivoPlayer::positionMsChanged));
+    _notifiers.push_back(signalOnChange(_duration, this, &KivoPlayer::durationMsChanged));
+    _notifiers.push_back(signalOnChange(_playing, this, &KivoPlayer::playingChanged));
+    _notifiers.push_back(signalOnChange(_buffering, this, &KivoPlayer::bufferingChanged));
+    _notifiers.push_back(signalOnChange(_ended, this, &KivoPlayer::endedChanged));
     _notifiers.push_back(_audioTracks.addNotifier([this] {
         _audioModel.setTracks(_audioTracks.value());
         emit audioTracksChanged();
@@ -41,9 +42,9 @@ KivoPlayer::KivoPlayer() {
         _textModel.setTracks(_textTracks.value());
         emit textTracksChanged();
     }));
-    _notifiers.push_back(notifyAtGroupEnd(_textOn, this, &KivoPlayer::textOnChanged));
-    _notifiers.push_back(notifyAtGroupEnd(_error, this, &KivoPlayer::errorChanged));
-    _notifiers.push_back(notifyAtGroupEnd(_reconnectAttempt, this, &KivoPlayer::reconnectAttemptChanged));
+    _notifiers.push_back(signalOnChange(_textOn, this, &KivoPlayer::textOnChanged));
+    _notifiers.push_back(signalOnChange(_error, this, &KivoPlayer::errorChanged));
+    _notifiers.push_back(signalOnChange(_reconnectAttempt, this, &KivoPlayer::reconnectAttemptChanged));
 }
 
 KivoPlayer& KivoPlayer::instance() {

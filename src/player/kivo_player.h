@@ -116,7 +116,7 @@ private:
     std::unique_ptr<PlayerEngine> _engine;
     TracksModel _audioModel;
     TracksModel _textModel;
-    // Their signals go out through notifyAtGroupEnd, once a whole report is in.
+    // Their signals go out through signalOnChange, once a whole report is in.
     Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, Duration, _position)
     Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, std::optional<Duration>, _duration)
     Q_OBJECT_BINDABLE_PROPERTY(KivoPlayer, bool, _playing)

@@ -1,5 +1,8 @@
 #include "state/catalog_state.h"
 
+#include "base/detached_task.h"
+#include "state/catalog_loader.h"
+
 #include <QThreadPool>
 
 namespace kivo {
@@ -25,11 +28,15 @@ QVariantList categoryMaps(const QList<StreamCategory>& categories) {
 CatalogState::CatalogState(QObject* parent)
     : QObject(parent), _clock([] { return QDateTime::currentDateTime(); }),
       _channels(new ChannelListModel(this)), _movies(new MovieListModel(this)),
-      _series(new SeriesListModel(this)) {
+      _series(new SeriesListModel(this)), _loader(new CatalogLoader(this)) {
     _channels->setGuideLookup([this](const LiveChannelItem& channel) { return nowNext(channel); });
 }
 
 CatalogState::~CatalogState() = default;
+
+void CatalogState::reload() {
+    startDetached(_loader->load(true));
+}
 
 void CatalogState::setCatalog(CatalogSnapshot catalog) {
     const bool sameChannels = sameList(catalog.liveChannels, _catalog.liveChannels);
@@ -66,45 +73,23 @@ void CatalogState::setCatalog(CatalogSnapshot catalog) {
         _channels->guideChanged();
         emit guideChanged();
     }
-    _pending |= CatalogChange;
+    _catalogRevision = _catalogRevision + 1;
 }
 
 void CatalogState::setLoading(bool loading) {
-    if (std::exchange(_loading, loading) != loading)
-        _pending |= LoadingChange;
+    _loading = loading;
 }
 
 void CatalogState::setError(std::optional<QString> error) {
-    if (error == _error)
-        return;
     _error = std::move(error);
-    _pending |= ErrorChange;
 }
 
 void CatalogState::setEpgLoading(bool loading) {
-    if (std::exchange(_epgLoading, loading) != loading)
-        _pending |= EpgLoadingChange;
+    _epgLoading = loading;
 }
 
 void CatalogState::setKeptNotice(QString notice) {
-    if (notice == _keptNotice)
-        return;
     _keptNotice = std::move(notice);
-    _pending |= KeptNoticeChange;
-}
-
-void CatalogState::flush() {
-    const quint32 pending = std::exchange(_pending, 0);
-    if (pending & LoadingChange)
-        emit loadingChanged();
-    if (pending & ErrorChange)
-        emit errorChanged();
-    if (pending & EpgLoadingChange)
-        emit epgLoadingChanged();
-    if (pending & KeptNoticeChange)
-        emit keptNoticeChanged();
-    if (pending & CatalogChange)
-        emit catalogChanged();
 }
 
 void CatalogState::setClock(Clock clock) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "base/property_signal.h"
 #include "data/iptv_models.h"
 #include "state/models/catalog_models.h"
 
 #include <QObject>
+#include <QProperty>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -12,10 +14,14 @@
 
 namespace kivo {
 
+class CatalogLoader;
+
 // The active profile's catalogue and guide, the state of their loading, and the
-// shared list models of its channels, movies and series. Changed only by AppState's
-// operations; its property signals fire when AppState notifies, the models change
-// at once (a new catalogue changes the rows that differ, a new guide the now/next roles).
+// shared list models of its channels, movies and series. Its loader (CatalogLoader)
+// fills it from the provider and the kept files. The models change at once (a new
+// catalogue changes the rows that differ, a new guide the now/next roles), the
+// properties' signals when the value changes or at the end of the update group
+// it changed in.
 class CatalogState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -47,9 +53,13 @@ public:
     explicit CatalogState(QObject* parent = nullptr);
     ~CatalogState() override;
 
+    CatalogLoader* loader() const { return _loader; }
+    // Both loads without waiting ("Try again", "Reload channels and guide").
+    Q_INVOKABLE void reload();
+
     const CatalogSnapshot& catalog() const { return _catalog; }
     bool loading() const { return _loading; }
-    const std::optional<QString>& error() const { return _error; }
+    const std::optional<QString>& error() const { return _error.value(); }
     bool epgLoading() const { return _epgLoading; }
 
     // A snapshot whose lists are those shown (a guide added with withGuide) only
@@ -65,8 +75,6 @@ public:
     void setCatalogKeptAt(QDateTime at) { _catalogKeptAt = std::move(at); }
     const QDateTime& guideFetchedAt() const { return _guideFetchedAt; }
     void setGuideFetchedAt(QDateTime at) { _guideFetchedAt = std::move(at); }
-    // Emits the signals of the changes made since the last call.
-    void flush();
 
     // The present moment of guideFor and nowNext (tests set their own).
     void setClock(Clock clock);
@@ -81,8 +89,8 @@ public:
     static NowNext nowNext(const EpgGuide& guide, const LiveChannelItem& channel, const QDateTime& now);
 
     QString keptNotice() const { return _keptNotice; }
-    QString errorText() const { return _error.value_or(QString()); }
-    bool hasError() const { return _error.has_value(); }
+    QString errorText() const { return error().value_or(QString()); }
+    bool hasError() const { return error().has_value(); }
     bool hasChannelsOrMovies() const {
         return !_catalog.liveChannels.isEmpty() || !_catalog.movies.isEmpty();
     }
@@ -106,26 +114,26 @@ signals:
     void guideChanged();
 
 private:
-    enum Change : quint32 {
-        LoadingChange = 1,
-        ErrorChange = 2,
-        EpgLoadingChange = 4,
-        CatalogChange = 8,
-        KeptNoticeChange = 16
-    };
-
     CatalogSnapshot _catalog;
-    bool _loading = false;
-    std::optional<QString> _error;
-    bool _epgLoading = false;
-    QString _keptNotice;
+    // Moves on with every new snapshot: catalogChanged stands for all of its lists.
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, quint64, _catalogRevision)
+    QPropertyNotifier _catalogRevisionSignal =
+        signalOnChange(_catalogRevision, this, &CatalogState::catalogChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, bool, _loading)
+    QPropertyNotifier _loadingSignal = signalOnChange(_loading, this, &CatalogState::loadingChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, std::optional<QString>, _error)
+    QPropertyNotifier _errorSignal = signalOnChange(_error, this, &CatalogState::errorChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, bool, _epgLoading)
+    QPropertyNotifier _epgLoadingSignal = signalOnChange(_epgLoading, this, &CatalogState::epgLoadingChanged);
+    Q_OBJECT_BINDABLE_PROPERTY(CatalogState, QString, _keptNotice)
+    QPropertyNotifier _keptNoticeSignal = signalOnChange(_keptNotice, this, &CatalogState::keptNoticeChanged);
     QDateTime _catalogKeptAt;
     QDateTime _guideFetchedAt;
-    quint32 _pending = 0;
     Clock _clock;
     ChannelListModel* _channels; // children
     MovieListModel* _movies;
     SeriesListModel* _series;
+    CatalogLoader* _loader;
 };
 
 } // namespace kivo

@@ -1,5 +1,7 @@
 #include "state/preference_state.h"
 
+#include "base/property_update_group.h"
+
 namespace kivo {
 
 PreferenceState::PreferenceState(QObject* parent) : QObject(parent) {}
@@ -8,40 +10,31 @@ PreferenceState::~PreferenceState() = default;
 
 void PreferenceState::open() {
     _store = std::make_unique<Preferences>();
-    assign(_autoSubtitles, _store->boolValue(Preferences::autoSubtitlesKey).value_or(true),
-           AutoSubtitlesChange);
-    assign(_subtitleLang, _store->textValue(Preferences::subtitleLangKey).value_or(QStringLiteral("en")),
-           SubtitleLangChange);
-    assign(_subtitleScale, _store->doubleValue(Preferences::subtitleScaleKey).value_or(1.0),
-           SubtitleScaleChange);
+    const PropertyUpdateGroup announceTogether;
+    _autoSubtitles = _store->boolValue(Preferences::autoSubtitlesKey).value_or(true);
+    _subtitleLang = _store->textValue(Preferences::subtitleLangKey).value_or(QStringLiteral("en"));
+    _subtitleScale = _store->doubleValue(Preferences::subtitleScaleKey).value_or(1.0);
 }
 
 void PreferenceState::setAutoSubtitles(bool value) {
-    assign(_autoSubtitles, value, AutoSubtitlesChange);
+    _autoSubtitles = value;
     if (_store)
         _store->setBool(Preferences::autoSubtitlesKey, value);
+    emit changed();
 }
 
 void PreferenceState::setSubtitleLang(const QString& value) {
-    assign(_subtitleLang, value, SubtitleLangChange);
+    _subtitleLang = value;
     if (_store)
         _store->setText(Preferences::subtitleLangKey, value);
+    emit changed();
 }
 
 void PreferenceState::setSubtitleScale(double value) {
-    assign(_subtitleScale, value, SubtitleScaleChange);
+    _subtitleScale = value;
     if (_store)
         _store->setDouble(Preferences::subtitleScaleKey, value);
-}
-
-void PreferenceState::flush() {
-    const quint32 pending = std::exchange(_pending, 0);
-    if (pending & AutoSubtitlesChange)
-        emit autoSubtitlesChanged();
-    if (pending & SubtitleLangChange)
-        emit subtitleLangChanged();
-    if (pending & SubtitleScaleChange)
-        emit subtitleScaleChanged();
+    emit changed();
 }
 
 } // namespace kivo

@@ -1,24 +1,29 @@
 #pragma once
 
+#include "base/property_signal.h"
 #include "state/preferences.h"
 
 #include <QObject>
+#include <QProperty>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
 namespace kivo {
 
-// The subtitle preferences and the store they live in. The setters write the store
-// (a failed write is ignored); their signals fire when AppState notifies. QML
-// changes them through AppState's properties of the same names.
+// The subtitle preferences and the store they live in. Each setter is an operation:
+// it writes the store (a failed write is ignored), then its property signal fires,
+// then changed().
 class PreferenceState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Part of AppState.")
-    Q_PROPERTY(bool autoSubtitles READ autoSubtitles NOTIFY autoSubtitlesChanged)
-    Q_PROPERTY(QString subtitleLang READ subtitleLang NOTIFY subtitleLangChanged)
-    Q_PROPERTY(double subtitleScale READ subtitleScale NOTIFY subtitleScaleChanged)
+    Q_PROPERTY(bool autoSubtitles READ autoSubtitles WRITE setAutoSubtitles NOTIFY autoSubtitlesChanged
+                   BINDABLE bindableAutoSubtitles)
+    Q_PROPERTY(QString subtitleLang READ subtitleLang WRITE setSubtitleLang NOTIFY subtitleLangChanged
+                   BINDABLE bindableSubtitleLang)
+    Q_PROPERTY(double subtitleScale READ subtitleScale WRITE setSubtitleScale NOTIFY subtitleScaleChanged
+                   BINDABLE bindableSubtitleScale)
 public:
     explicit PreferenceState(QObject* parent = nullptr);
     ~PreferenceState() override;
@@ -34,28 +39,28 @@ public:
     void setAutoSubtitles(bool value);
     void setSubtitleLang(const QString& value);
     void setSubtitleScale(double value);
-    // Emits the signals of the changes made since the last call.
-    void flush();
+    QBindable<bool> bindableAutoSubtitles() { return &_autoSubtitles; }
+    QBindable<QString> bindableSubtitleLang() { return &_subtitleLang; }
+    QBindable<double> bindableSubtitleScale() { return &_subtitleScale; }
 
 signals:
+    // At the end of each setter, after the property signal.
+    void changed();
     void autoSubtitlesChanged();
     void subtitleLangChanged();
     void subtitleScaleChanged();
 
 private:
-    enum Change : quint32 { AutoSubtitlesChange = 1, SubtitleLangChange = 2, SubtitleScaleChange = 4 };
-    template <typename T> void assign(T& field, T value, Change change) {
-        if (field == value)
-            return;
-        field = std::move(value);
-        _pending |= change;
-    }
-
     std::unique_ptr<Preferences> _store;
-    bool _autoSubtitles = true;
-    QString _subtitleLang = QStringLiteral("en");
-    double _subtitleScale = 1.0;
-    quint32 _pending = 0;
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PreferenceState, bool, _autoSubtitles, true)
+    QPropertyNotifier _autoSubtitlesSignal =
+        signalOnChange(_autoSubtitles, this, &PreferenceState::autoSubtitlesChanged);
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PreferenceState, QString, _subtitleLang, QStringLiteral("en"))
+    QPropertyNotifier _subtitleLangSignal =
+        signalOnChange(_subtitleLang, this, &PreferenceState::subtitleLangChanged);
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PreferenceState, double, _subtitleScale, 1.0)
+    QPropertyNotifier _subtitleScaleSignal =
+        signalOnChange(_subtitleScale, this, &PreferenceState::subtitleScaleChanged);
 };
 
 } // namespace kivo

@@ -1,49 +1,39 @@
 #include "state/profile_state.h"
 
+#include "state/preferences.h"
+
 namespace kivo {
 
 std::optional<QString> ProfileState::activeId() const {
-    return _active ? std::optional<QString>(_active->id) : std::nullopt;
+    const std::optional<IptvProfile>& active = _active.value();
+    return active ? std::optional<QString>(active->id) : std::nullopt;
 }
 
 std::optional<IptvProfile> ProfileState::profileById(const QString& id) const {
-    for (const IptvProfile& profile : _profiles) {
+    for (const IptvProfile& profile : _profiles.value()) {
         if (profile.id == id)
             return profile;
     }
     return std::nullopt;
 }
 
-void ProfileState::setProfiles(QList<IptvProfile> profiles) {
-    if (profiles == _profiles)
-        return;
-    _profiles = std::move(profiles);
-    _profilesPending = true;
-}
-
-void ProfileState::setActive(std::optional<IptvProfile> profile) {
-    if (profile == _active)
-        return;
-    _active = std::move(profile);
-    _activePending = true;
-}
-
-void ProfileState::flush() {
-    if (std::exchange(_profilesPending, false))
-        emit profilesChanged();
-    if (std::exchange(_activePending, false))
-        emit activeChanged();
+bool ProfileState::choose(const IptvProfile& profile) {
+    setActive(profile);
+    if (isForThisRunOnly(profile.id))
+        return true; // the next start opens the account chosen before
+    return !_store || _store->setText(Preferences::activeProfileKey, profile.id);
 }
 
 QVariantList ProfileState::list() const {
     QVariantList list;
-    for (const IptvProfile& profile : _profiles)
+    for (const IptvProfile& profile : _profiles.value())
         list.append(publicMapOf(profile));
     return list;
 }
 
 QVariantMap ProfileState::activeMap() const {
-    return _active ? publicMapOf(*_active) : QVariantMap();
+    const std::optional<IptvProfile>& active = _active.value();
+    return active ? publicMapOf(*active) : QVariantMap();
 }
 
 QVariantMap ProfileState::publicMapOf(const IptvProfile& profile) {

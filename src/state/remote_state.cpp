@@ -8,14 +8,15 @@ namespace kivo {
 
 using namespace std::chrono_literals;
 
-RemoteState::RemoteState(QObject* parent) : QObject(parent) {}
+RemoteState::RemoteState(const PreferenceState* preferences, QObject* parent)
+    : QObject(parent), _preferences(preferences) {}
 
 void RemoteState::applyCached(const std::optional<QString>& text) {
     if (text)
-        setRemote(RemoteConfig::parse(*text));
+        _remote = RemoteConfig::parse(*text);
 }
 
-QCoro::Task<bool> RemoteState::refresh(QPointer<PreferenceState> preferences) {
+QCoro::Task<bool> RemoteState::refresh() {
     const QPointer<RemoteState> self(this);
     ++_refreshesRunning;
     // Its own client: the remote configuration has shorter time-outs and no headers.
@@ -38,38 +39,27 @@ QCoro::Task<bool> RemoteState::refresh(QPointer<PreferenceState> preferences) {
     --_refreshesRunning;
     if (http)
         http->deleteLater();
-    if (!body || body->isEmpty() || !preferences || !preferences->store())
+    if (!body || body->isEmpty() || !_preferences || !_preferences->store())
         co_return false;
     // Stored first: a document that did not reach the cache would not apply at the
     // next start, so it does not apply now either.
-    if (!preferences->store()->setText(Preferences::remoteConfigKey, *body))
+    if (!_preferences->store()->setText(Preferences::remoteConfigKey, *body))
         co_return false;
-    setRemote(RemoteConfig::parse(*body));
+    _remote = RemoteConfig::parse(*body);
+    emit changed();
     co_return true;
 }
 
-void RemoteState::flush() {
-    if (std::exchange(_pending, false))
-        emit remoteChanged();
-}
-
-void RemoteState::setRemote(RemoteConfig remote) {
-    if (remote == _remote)
-        return;
-    _remote = std::move(remote);
-    _pending = true;
-}
-
 bool RemoteState::updateRequired() const {
-    return _remote.retires(settings::appBuildNumber);
+    return remote().retires(settings::appBuildNumber);
 }
 
 bool RemoteState::hasUpdateNotice() const {
-    return _remote.hasNotice(settings::appBuildNumber);
+    return remote().hasNotice(settings::appBuildNumber);
 }
 
 QString RemoteState::updateNotice() const {
-    return hasUpdateNotice() ? _remote.noticeText() : QString();
+    return hasUpdateNotice() ? remote().noticeText() : QString();
 }
 
 } // namespace kivo

@@ -22,8 +22,7 @@ void ScreenController::_stateSet() {
 }
 
 void ScreenController::_leave(AppState& old) {
-    disconnect(&old, nullptr, this, nullptr);
-    disconnect(old.catalogState(), nullptr, this, nullptr);
+    old.disconnectFrom(this);
 }
 
 } // namespace kivo

@@ -34,8 +34,8 @@ signals:
 
 protected:
     // Ties the controller to `_state` (none is a state too: the controller shows nothing)
-    // and refreshes what it shows. The connections from the state and from its catalogue
-    // to the controller are dropped before this when the state changes.
+    // and refreshes what it shows. The connections from the state and from its parts to
+    // the controller are dropped before this when the state changes.
     virtual void followState() {}
 
     // The state followed; none once it is gone.

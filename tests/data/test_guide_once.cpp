@@ -90,9 +90,10 @@ private slots:
         if (added)
             test::runSync(state.addProfile(provider.profile(kind)));
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels.size(), 1);
+        QCOMPARE(state.catalogState()->catalog().liveChannels.size(), 1);
         QCOMPARE(provider.guideRequests(), 1);
-        const auto [now, next] = state.nowNext(state.catalog().liveChannels.first());
+        const auto [now, next] =
+            state.catalogState()->nowNext(state.catalogState()->catalog().liveChannels.first());
         QCOMPARE(now ? now->title : QString(), QStringLiteral("Now"));
     }
 };

@@ -83,13 +83,67 @@ private slots:
     }
 
     void itemKeys() {
-        QCOMPARE(itemkeys::scoped(QStringLiteral("P"), itemkeys::movie("42")), QStringLiteral("P::movie:42"));
-        QCOMPARE(itemkeys::scoped(std::nullopt, itemkeys::live("1")), QStringLiteral("none::live:1"));
-        QCOMPARE(itemkeys::episode("7", "1001"), QStringLiteral("episode:7:1001"));
-        const auto parts = itemkeys::splitEpisode(QStringLiteral("episode:7:1001:x"));
+        QCOMPARE(itemkeys::scoped(QStringLiteral("P"), ItemKey::movie("42").text()),
+                 QStringLiteral("P::movie:42"));
+        QCOMPARE(itemkeys::scoped(std::nullopt, ItemKey::live("1").text()), QStringLiteral("none::live:1"));
+        QCOMPARE(ItemKey::episode("7", "1001").text(), QStringLiteral("episode:7:1001"));
+        const auto parts = ItemKey::parse(QStringLiteral("episode:7:1001:x"));
         QVERIFY(parts);
-        QCOMPARE(parts->seriesId, QStringLiteral("7"));
-        QCOMPARE(parts->episodeId, QStringLiteral("1001:x"));
+        QCOMPARE(parts->id(), QStringLiteral("7"));
+        QCOMPARE(parts->episodeId(), QStringLiteral("1001:x"));
+    }
+
+    // The texts stored in the database and the kept files read back as the key that
+    // wrote them, and write back unchanged; other texts are no item key.
+    void itemKeyTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("episodeId");
+        QTest::addColumn<int>("contentKind");
+        using K = ItemKey::Kind;
+        using C = StreamContentKind;
+        QTest::newRow("channel") << "live:7" << true << int(K::live) << "7"
+                                 << "" << int(C::live);
+        QTest::newRow("film") << "movie:12" << true << int(K::movie) << "12"
+                              << "" << int(C::movie);
+        QTest::newRow("series") << "series:3" << true << int(K::series) << "3"
+                                << "" << int(C::series);
+        QTest::newRow("episode") << "episode:3:1001" << true << int(K::episode) << "3"
+                                 << "1001" << int(C::series);
+        QTest::newRow("episode without id") << "episode:3:" << true << int(K::episode) << "3"
+                                            << "" << int(C::series);
+        QTest::newRow("id with a colon") << "movie:a:b" << true << int(K::movie) << "a:b"
+                                         << "" << int(C::movie);
+        QTest::newRow("empty id") << "live:" << true << int(K::live) << ""
+                                  << "" << int(C::live);
+        QTest::newRow("episode without its own id") << "episode:3" << false << 0 << ""
+                                                    << "" << 0;
+        QTest::newRow("an address") << "file:///tmp/a.mkv" << false << 0 << ""
+                                    << "" << 0;
+        QTest::newRow("scoped") << "P::movie:1" << false << 0 << ""
+                                << "" << 0;
+        QTest::newRow("word only") << "movie" << false << 0 << ""
+                                   << "" << 0;
+        QTest::newRow("other case") << "Movie:1" << false << 0 << ""
+                                    << "" << 0;
+        QTest::newRow("empty") << "" << false << 0 << ""
+                               << "" << 0;
+    }
+    void itemKeyTexts() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const std::optional<ItemKey> key = ItemKey::parse(text);
+        QCOMPARE(key.has_value(), valid);
+        if (!key)
+            return;
+        QTEST(int(key->kind()), "kind");
+        QTEST(key->id(), "id");
+        QTEST(key->episodeId(), "episodeId");
+        QTEST(int(key->contentKind()), "contentKind");
+        QCOMPARE(key->text(), text);
+        QCOMPARE(itemkeys::unscoped(itemkeys::scoped(QString("P"), key->text()), "P::"), text);
     }
 
     void seasonMapReplacesInPlace() {

@@ -339,7 +339,7 @@ private slots:
         } catch (const TransferError& failure) {
             QCOMPARE(failure.description(), description);
             QFETCH(QString, shown);
-            QCOMPARE(AppState::catalogFailureMessage(std::current_exception(), profile), shown);
+            QCOMPARE(CatalogLoader::failureMessage(std::current_exception(), profile), shown);
         }
         if (address != QLatin1String("/404"))
             QCOMPARE(server.requests().size(), size_t(0));

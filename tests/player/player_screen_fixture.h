@@ -24,7 +24,7 @@ struct PlayerScreens {
         fixture = std::make_unique<StateFixture>();
         app = std::make_unique<TestState>();
         runSync(app->initStorage());
-        app->setAutoSubtitles(false);
+        app->preferences()->setAutoSubtitles(false);
     }
 
     void stop() {

@@ -147,7 +147,7 @@ private slots:
         kivo::test::StateFixture fixture;
         kivo::test::TestState app;
         runSync(app.initStorage());
-        app.setAutoSubtitles(false);
+        app.preferences()->setAutoSubtitles(false);
         const QByteArray film = filmBytes();
         TestHttpServer server;
         serveFilm(server, film, film.size() / 3, "cut");

@@ -156,11 +156,12 @@ private slots:
         }
         QCOMPARE(commandsOf(Command::Stop).size(), 1);
         const bool inHistory =
-            std::any_of(_screens.app->history().begin(), _screens.app->history().end(),
+            std::any_of(_screens.app->library()->history().begin(), _screens.app->library()->history().end(),
                         [](const kivo::WatchHistoryEntry& e) { return e.itemKey.endsWith("movie:7"); });
         QCOMPARE(inHistory, saved >= 0);
         if (saved >= 0)
-            QCOMPARE(_screens.app->savedPosition("movie:7"), std::chrono::seconds(saved));
+            QCOMPARE(_screens.app->library()->savedPosition(kivo::ItemKey::movie("7")),
+                     std::chrono::seconds(saved));
     }
 
     void savesEveryFifteenSeconds() {
@@ -169,9 +170,9 @@ private slots:
         auto screen = _screens.open(request);
         fake->report(state(30000, 600000));
         _screens.clock.advance(14s);
-        QCOMPARE(_screens.app->savedPosition("movie:7"), 0s);
+        QCOMPARE(_screens.app->library()->savedPosition(kivo::ItemKey::movie("7")), 0s);
         _screens.clock.advance(1s);
-        QCOMPARE(_screens.app->savedPosition("movie:7"), 30s);
+        QCOMPARE(_screens.app->library()->savedPosition(kivo::ItemKey::movie("7")), 30s);
     }
 
     void channelsWrapBothWays() {
@@ -392,7 +393,7 @@ private slots:
 
         // Size steps are stored and sent at once.
         panels.activateRow(int(panels.rowTexts().indexOf("Size · Medium")));
-        QCOMPARE(_screens.app->subtitleScale(), 1.25);
+        QCOMPARE(_screens.app->preferences()->subtitleScale(), 1.25);
         QVERIFY(panels.rowTexts().contains("Size · Large"));
         // The toast goes after 4 s.
         _screens.clock.advance(4s);
@@ -465,8 +466,8 @@ private slots:
     void theAutomaticFetchPrefersTheProvidersFile() {
         QFETCH(QString, embeddedLanguage);
         QFETCH(bool, added);
-        _screens.app->setSubtitleLang("fa");
-        _screens.app->setAutoSubtitles(true);
+        _screens.app->preferences()->setSubtitleLang("fa");
+        _screens.app->preferences()->setAutoSubtitles(true);
         QPromise<QList<kivo::SubtitleSource>> lookup;
         lookup.start();
         PlayRequest request;
@@ -505,7 +506,7 @@ private slots:
             return kivo::test::Reply{.body = "1\n00:00:01,000 --> 00:00:02,000\nHello\n",
                                      .contentType = "text/plain"};
         });
-        _screens.app->setSubtitleLang("fa");
+        _screens.app->preferences()->setSubtitleLang("fa");
         PlayRequest request;
         request.item = movie();
         auto screen = _screens.open(request);

@@ -241,7 +241,7 @@ private slots:
         QFETCH(QString, preferred);
         QFETCH(QList<kivo::TrackInfo>, text);
         QFETCH(int, chosen);
-        _screens.app->setSubtitleLang(preferred);
+        _screens.app->preferences()->setSubtitleLang(preferred);
         PlayRequest request;
         request.list = {episode("1")};
         request.item = request.list[0];
@@ -260,7 +260,7 @@ private slots:
     // The engine adds the provider's files one after the other and chooses again after
     // them; the user's own choice in the panel is never undone.
     void thePreferredTrackHoldsUntilTheUserChooses() {
-        _screens.app->setSubtitleLang("en");
+        _screens.app->preferences()->setSubtitleLang("en");
         PlayRequest request;
         request.item = episode("1");
         auto screen = _screens.open(request);

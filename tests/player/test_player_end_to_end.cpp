@@ -37,8 +37,8 @@ private slots:
         kivo::test::StateFixture fixture;
         kivo::test::TestState app;
         kivo::test::runSync(app.initStorage());
-        app.setSubtitleLang("fa");
-        app.setAutoSubtitles(false);
+        app.preferences()->setSubtitleLang("fa");
+        app.preferences()->setAutoSubtitles(false);
 
         kivo::test::TestHttpServer addons;
         qputenv("KIVO_CATALOGUE_ADDON_BASE", addons.url("/catalogue").toUtf8());
@@ -113,9 +113,9 @@ private slots:
         kivo::test::runSync(app.flushed());
         LocalCacheDb db;
         db.init();
-        const QHash<QString, qint64> positions = db.loadSavedPositions(app._prefix());
-        QVERIFY2(positions.value(app._key("movie:1")) >= 9,
-                 qPrintable(QString::number(positions.value(app._key("movie:1")))));
+        const QHash<QString, qint64> positions = db.loadSavedPositions(app.library()->scopePrefix());
+        QVERIFY2(positions.value((app.library()->scopePrefix() + "movie:1")) >= 9,
+                 qPrintable(QString::number(positions.value((app.library()->scopePrefix() + "movie:1")))));
         qunsetenv("KIVO_CATALOGUE_ADDON_BASE");
         qunsetenv("KIVO_SUBTITLES_ADDON_BASE");
     }
@@ -127,7 +127,7 @@ private slots:
         kivo::test::StateFixture fixture;
         kivo::test::TestState app;
         kivo::test::runSync(app.initStorage());
-        app.setAutoSubtitles(false);
+        app.preferences()->setAutoSubtitles(false);
         KivoPlayer& player = KivoPlayer::instance();
         // Episodes played without sound (a file with only a picture, or its audio left
         // out): mpv's pause at the end of one may come after the next was asked for.
@@ -173,8 +173,8 @@ private slots:
         kivo::test::StateFixture fixture;
         kivo::test::TestState app;
         kivo::test::runSync(app.initStorage());
-        app.setSubtitleLang("en");
-        app.setAutoSubtitles(false);
+        app.preferences()->setSubtitleLang("en");
+        app.preferences()->setAutoSubtitles(false);
         KivoPlayer& player = KivoPlayer::instance();
         ManualClock clock;
         PlayRequest request;

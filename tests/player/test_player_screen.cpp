@@ -92,7 +92,7 @@ private slots:
         _fixture = std::make_unique<kivo::test::StateFixture>();
         _app = std::make_unique<kivo::test::TestState>();
         kivo::test::runSync(_app->initStorage());
-        _app->setAutoSubtitles(false); // no online search from these screens
+        _app->preferences()->setAutoSubtitles(false); // no online search from these screens
         AppScope::install(_app.get());
         fake->clear();
     }
@@ -148,7 +148,7 @@ private slots:
         view.tapKey(Qt::Key_Escape);
         view.tapKey(Qt::Key_Escape);
         QTRY_COMPARE(fake->commands.last().kind, EngineCommand::Stop);
-        QVERIFY(_app->history().isEmpty());
+        QVERIFY(_app->library()->history().isEmpty());
     }
 
     void aFilmShowsItsProgressAndTheErrorBox() {

@@ -135,7 +135,8 @@ class TestDetailsScreens : public QObject {
     QString episodeKey(const QString& id) const { return "episode:70:" + id; }
     QString episodeUrl(const QString& id) const { return _xtream->server.url("/series/u/p/" + id + ".mp4"); }
     void savePosition(const QString& key, std::chrono::seconds position) {
-        _app->saveProgress(true, position, "", key, "s", "t");
+        _app->library()->saveProgress(LibraryItem{*ItemKey::parse(key), "t", "", "s"}, position,
+                                      UserLibrary::Announce::now);
     }
     void loadSeries(SeriesController& controller) {
         controller.setState(_app.get());
@@ -166,9 +167,8 @@ private slots:
                                                        .password = "p"}});
         _app = std::make_unique<test::TestState>();
         test::runSync(_app->initStorage());
-        QVERIFY(_app->active());
+        QVERIFY(_app->profileState()->active());
         _app->catalogState()->setCatalog(catalogue());
-        _app->catalogState()->flush();
         fake->clear();
     }
 
@@ -273,7 +273,6 @@ private slots:
         CatalogSnapshot snapshot = catalogue();
         snapshot.movies = {movie(name, year, rating, category)};
         _app->catalogState()->setCatalog(snapshot);
-        _app->catalogState()->flush();
         MovieController controller;
         controller.setStreamId("m1");
         controller.setState(_app.get());
@@ -430,10 +429,10 @@ private slots:
         QSignalSpy spy(controller, SIGNAL(favoriteChanged()));
         QMetaObject::invokeMethod(controller, "toggleFavorite");
         QCOMPARE(spy.size(), 1);
-        QVERIFY(_app->isFavorite(key));
+        QVERIFY(_app->library()->isFavorite(key));
         QCOMPARE(controller->property("favoriteText").toString(), QString("In favorites"));
         QCOMPARE(controller->property("isFavorite").toBool(), true);
-        const WatchHistoryEntry stored = _app->favorites().first();
+        const WatchHistoryEntry stored = _app->library()->favorites().first();
         QCOMPARE(stored.title, isMovie ? QString("EN - The Movie") : QString("4K|Long Show"));
         QCOMPARE(stored.streamUrl, isMovie ? QString("http://127.0.0.1:9/movie/m1.mp4") : QString());
         QCOMPARE(stored.posterUrl, isMovie ? QString() : QString("http://127.0.0.1:9/cover.jpg"));
@@ -443,7 +442,7 @@ private slots:
                      .toBool(),
                  false);
         QMetaObject::invokeMethod(controller, "toggleFavorite");
-        QVERIFY(!_app->isFavorite(key));
+        QVERIFY(!_app->library()->isFavorite(key));
         QCOMPARE(controller->property("favoriteText").toString(), QString("Add to favorites"));
     }
 
@@ -483,7 +482,7 @@ private slots:
         QuickScene view(scene);
         QVERIFY(view.ok);
         QSignalSpy frames(&view.window, &QQuickWindow::frameSwapped);
-        QQuickItem* screen = DetailsLauncher::openMovie(_app->catalog().movies.first());
+        QQuickItem* screen = DetailsLauncher::openMovie(_app->catalogState()->catalog().movies.first());
         QVERIFY(screen);
         QTRY_COMPARE(view.focusedName(), buttons.first());
         // The buttons' row is laid out for the first frame; keys come after it.
@@ -529,7 +528,7 @@ private slots:
         QuickScene view(scene);
         QVERIFY(view.ok);
         QQuickItem* nav = view.find("nav");
-        QVERIFY(DetailsLauncher::openMovie(_app->catalog().movies.first()));
+        QVERIFY(DetailsLauncher::openMovie(_app->catalogState()->catalog().movies.first()));
         QTRY_COMPARE(view.focusedName(), QString(before > 10 ? "resumeButton" : "playButton"));
         QVERIFY(view.nextFrame());
         view.tapKey(Qt::Key_Return);
@@ -551,12 +550,12 @@ private slots:
         QuickScene view(scene);
         QVERIFY(view.ok);
         QQuickItem* nav = view.find("nav");
-        QVERIFY(DetailsLauncher::openMovie(_app->catalog().movies.first()));
+        QVERIFY(DetailsLauncher::openMovie(_app->catalogState()->catalog().movies.first()));
         QTRY_COMPARE(view.focusedName(), QString("playButton"));
         view.tapKey(Qt::Key_Escape);
         QCOMPARE(nav->property("depth").toInt(), 1);
 
-        QQuickItem* screen = DetailsLauncher::openSeries(_app->catalog().series.first());
+        QQuickItem* screen = DetailsLauncher::openSeries(_app->catalogState()->catalog().series.first());
         QVERIFY(screen);
         QCOMPARE(nav->property("depth").toInt(), 2);
         QTest::mouseClick(&view.window, Qt::LeftButton, {}, QPoint(12 + 22, 12 + 22));
@@ -568,7 +567,7 @@ private slots:
         AppScope::install(_app.get());
         QuickScene view(scene);
         QVERIFY(view.ok);
-        QQuickItem* screen = DetailsLauncher::openSeries(_app->catalog().series.first());
+        QQuickItem* screen = DetailsLauncher::openSeries(_app->catalogState()->catalog().series.first());
         QVERIFY(screen);
         auto* controller = screen->property("controller").value<SeriesController*>();
         QVERIFY(controller);

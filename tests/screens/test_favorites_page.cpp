@@ -25,14 +25,6 @@ FakePlayerEngine* fake = nullptr;
 using Tester = QAbstractItemModelTester;
 constexpr auto qtTest = QAbstractItemModelTester::FailureReportingMode::QtTest;
 
-StreamContentKind kindOf(const QString& rawKey) {
-    if (rawKey.startsWith("movie:"))
-        return StreamContentKind::movie;
-    if (rawKey.startsWith("series:"))
-        return StreamContentKind::series;
-    return StreamContentKind::live;
-}
-
 } // namespace
 
 class TestFavoritesPage : public QObject {
@@ -41,14 +33,28 @@ class TestFavoritesPage : public QObject {
     std::unique_ptr<test::StateFixture> _fixture;
     std::unique_ptr<test::TestState> _app;
 
-    void setCatalogue(const CatalogSnapshot& snapshot) {
-        _app->catalogState()->setCatalog(snapshot);
-        _app->catalogState()->flush();
-    }
-    // Oldest first: the last key is the newest favourite.
+    void setCatalogue(const CatalogSnapshot& snapshot) { _app->catalogState()->setCatalog(snapshot); }
+    // Oldest first: the last key is the newest favourite. A text that names no item
+    // (a row another program wrote) goes to the database, and the rows are read back.
     void addFavorites(const QStringList& rawKeys) {
-        for (const QString& key : rawKeys)
-            QVERIFY(_app->toggleFavorite(kindOf(key), "", key, "", "stored " + key));
+        bool readBack = false;
+        for (const QString& key : rawKeys) {
+            if (const std::optional<ItemKey> item = ItemKey::parse(key)) {
+                QVERIFY(_app->library()->toggleFavorite(LibraryItem{*item, "stored " + key, "", ""}));
+                continue;
+            }
+            const QString scoped = _app->library()->scopePrefix() + key;
+            (void)_app->database().run([scoped](LocalCacheDb& db) {
+                db.setFavorite(scoped, true, StreamContentKind::live, "", "", "stored");
+            });
+            readBack = true;
+        }
+        if (readBack) {
+            const QString prefix = _app->library()->scopePrefix();
+            std::optional<UserData> rows = test::runSync(_app->library()->read(prefix));
+            QVERIFY(rows);
+            _app->library()->install(prefix, std::move(*rows));
+        }
     }
 
 private slots:
@@ -148,12 +154,12 @@ private slots:
 
         ModelActivity movies(page.movies());
         QSignalSpy emptied(&page, &FavoritesController::isEmptyChanged);
-        _app->toggleFavorite(StreamContentKind::movie, "", "movie:7", "", "Movie 7");
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::movie("7"), "Movie 7", "", ""});
         QCOMPARE(page.movies()->count(), 0);
         QCOMPARE(movies.removals.size(), 1);
         QVERIFY(movies.resets.isEmpty());
         QVERIFY(emptied.isEmpty());
-        _app->toggleFavorite(StreamContentKind::live, "", "live:2", "", "Channel 2");
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("2"), "Channel 2", "", ""});
         QVERIFY(page.isEmpty());
         QCOMPARE(emptied.size(), 1);
     }
@@ -201,7 +207,7 @@ private slots:
         view.repeat(Qt::Key_Return);
         QCOMPARE(nav->property("depth").toInt(), 1);
         view.release(Qt::Key_Return);
-        QCOMPARE(_app->favorites().size(), 4);
+        QCOMPARE(_app->library()->favorites().size(), 4);
         QCOMPARE(nav->property("depth").toInt(), 2);
         QTRY_VERIFY(!fake->commands.isEmpty());
         QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/live/1"));
@@ -229,8 +235,8 @@ private slots:
         // Removed while its details were open: back on a page without a movie row.
         view.tapKey(Qt::Key_Return);
         QCOMPARE(nav->property("depth").toInt(), 2);
-        _app->toggleFavorite(StreamContentKind::movie, "", "movie:4", "", "");
-        _app->toggleFavorite(StreamContentKind::movie, "", "movie:2", "", "");
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::movie("4"), "", "", ""});
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::movie("2"), "", "", ""});
         view.tapKey(Qt::Key_Escape);
         QCOMPARE(nav->property("depth").toInt(), 1);
         QQuickItem* moviesRow = view.find("moviesRow");

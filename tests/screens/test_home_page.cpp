@@ -43,10 +43,7 @@ class TestHomePage : public QObject {
         _app = std::make_unique<test::TestState>();
         test::runSync(_app->initStorage());
     }
-    void setCatalogue(const CatalogSnapshot& snapshot) {
-        _app->catalogState()->setCatalog(snapshot);
-        _app->catalogState()->flush();
-    }
+    void setCatalogue(const CatalogSnapshot& snapshot) { _app->catalogState()->setCatalog(snapshot); }
 
 private slots:
     void initTestCase() {
@@ -199,7 +196,6 @@ private slots:
 
         const QString notice = "Showing the list saved at 18:40. The provider could not be reached.";
         _app->catalogState()->setKeptNotice(notice);
-        _app->catalogState()->flush();
         QVERIFY(line->isVisible());
         QCOMPARE(line->property("text").toString(), notice);
         QCOMPARE(view.find("homePage")->property("controller").value<HomeController*>()->keptNotice(), notice);
@@ -208,7 +204,6 @@ private slots:
         QVERIFY(!line->property("truncated").toBool());
 
         _app->catalogState()->setKeptNotice({});
-        _app->catalogState()->flush();
         QVERIFY(!line->isVisible());
     }
 
@@ -216,10 +211,10 @@ private slots:
     void favouriteChannelsFollowTheCatalogue() {
         start();
         setCatalogue(test::catalogueOf(3, 1, 0));
-        _app->toggleFavorite(StreamContentKind::live, "", "live:2", "", "Channel 2");
-        _app->toggleFavorite(StreamContentKind::movie, "", "movie:1", "", "Movie 1");
-        _app->toggleFavorite(StreamContentKind::live, "", "live:7", "", "Channel 7");
-        _app->toggleFavorite(StreamContentKind::live, "", "live:3", "", "Channel 3");
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("2"), "Channel 2", "", ""});
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::movie("1"), "Movie 1", "", ""});
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("7"), "Channel 7", "", ""});
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("3"), "Channel 3", "", ""});
         HomeController home;
         Tester tester(home.favoriteChannels(), qtTest);
         home.setState(_app.get());
@@ -235,7 +230,7 @@ private slots:
     void rowsChangeOneByOne() {
         start({{"movie:1", "Movie 1", 100}, {"movie:2", "Movie 2", 200}, {"movie:3", "Movie 3", 300}});
         setCatalogue(test::catalogueOf(3, 30, 30));
-        _app->toggleFavorite(StreamContentKind::live, "", "live:1", "", "Channel 1");
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("1"), "Channel 1", "", ""});
         HomeController home;
         home.setState(_app.get());
         Tester t1(home.continueRow(), qtTest), t2(home.favoriteChannels(), qtTest),
@@ -245,7 +240,7 @@ private slots:
             ModelActivity cont(home.continueRow()), favs(home.favoriteChannels()),
                 movies(home.movieSample()), series(home.seriesSample());
             QSignalSpy hero(&home, &HomeController::heroChanged);
-            _app->toggleFavorite(StreamContentKind::live, "", "live:2", "", "Channel 2");
+            _app->library()->toggleFavorite(LibraryItem{ItemKey::live("2"), "Channel 2", "", ""});
             QVERIFY(cont.quiet() && movies.quiet() && series.quiet() && hero.isEmpty());
             QCOMPARE(favs.inserts.size(), 1);
             QVERIFY(favs.resets.isEmpty() && favs.removals.isEmpty());
@@ -257,8 +252,7 @@ private slots:
             EpgGuide guide;
             const QDateTime now = QDateTime::currentDateTime();
             guide.programmesFor("1.tv") = {{"The News", now.addSecs(-60), now.addSecs(3600)}};
-            _app->catalogState()->setCatalog(_app->catalog().withGuide(guide));
-            _app->catalogState()->flush();
+            _app->catalogState()->setCatalog(_app->catalogState()->catalog().withGuide(guide));
             QVERIFY(movies.quiet());
             QVERIFY(favs.resets.isEmpty() && favs.inserts.isEmpty() && favs.removals.isEmpty());
             QVERIFY(!favs.changes.isEmpty());
@@ -268,13 +262,15 @@ private slots:
             // Resuming the oldest entry makes it the hero; the former hero joins the row.
             ModelActivity cont(home.continueRow()), favs(home.favoriteChannels());
             QCOMPARE(home.heroTitle(), QString("Movie 3"));
-            _app->saveProgress(true, std::chrono::seconds(150), "", "movie:1", "", "Movie 1");
+            _app->library()->saveProgress(LibraryItem{ItemKey::movie("1"), "Movie 1", "", ""},
+                                          std::chrono::seconds(150), UserLibrary::Announce::now);
             QCOMPARE(home.heroTitle(), QString("Movie 1"));
             QCOMPARE(rowValues(*home.continueRow()), QStringList({"Movie 3", "Movie 2"}));
             QVERIFY(cont.resets.isEmpty() && favs.quiet());
             // A position saved without announcing it changes nothing shown.
             ModelActivity later(home.continueRow());
-            _app->saveProgress(false, std::chrono::seconds(400), "", "movie:2", "", "Movie 2");
+            _app->library()->saveProgress(LibraryItem{ItemKey::movie("2"), "Movie 2", "", ""},
+                                          std::chrono::seconds(400), UserLibrary::Announce::later);
             QVERIFY(later.quiet());
         }
     }
@@ -283,8 +279,8 @@ private slots:
     void aWalkFromTheRail() {
         start({{"movie:1", "Movie 1", 100}, {"movie:2", "Movie 2", 200}, {"movie:3", "Movie 3", 300}});
         setCatalogue(test::catalogueOf(3, 5, 2));
-        _app->toggleFavorite(StreamContentKind::live, "", "live:2", "", "Channel 2");
-        _app->toggleFavorite(StreamContentKind::live, "", "live:3", "", "Channel 3");
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("2"), "Channel 2", "", ""});
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("3"), "Channel 3", "", ""});
         AppScope::install(_app.get());
         QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
@@ -359,7 +355,9 @@ private slots:
         view.tapKey(Qt::Key_Return);
         QCOMPARE(nav->property("depth").toInt(), 2);
         // Where the player leaves it, then Back.
-        _app->saveProgress(true, std::chrono::seconds(150), "", "movie:1", "http://127.0.0.1:9/movie/1.mp4", "Movie 1");
+        _app->library()->saveProgress(
+            LibraryItem{ItemKey::movie("1"), "Movie 1", "", "http://127.0.0.1:9/movie/1.mp4"},
+            std::chrono::seconds(150), UserLibrary::Announce::now);
         QVERIFY(QMetaObject::invokeMethod(nav, "pop"));
         QTRY_COMPARE(view.focusedName(), QString("resume"));
         QCOMPARE(view.focused()->property("itemKey").toString(), QString("movie:1"));

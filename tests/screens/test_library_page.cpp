@@ -94,10 +94,7 @@ class TestLibraryPage : public QObject {
     std::unique_ptr<test::TestState> _app;
 
     CatalogState* catalog() const { return _app->catalogState(); }
-    void setCatalogue(const CatalogSnapshot& snapshot) {
-        catalog()->setCatalog(snapshot);
-        catalog()->flush();
-    }
+    void setCatalogue(const CatalogSnapshot& snapshot) { catalog()->setCatalog(snapshot); }
 
 private slots:
     void initTestCase() {
@@ -285,7 +282,7 @@ private slots:
         const QStringList titles = test::rowValues(*library.items());
 
         library.toggleFavorite(row);
-        QVERIFY(_app->isFavorite(key));
+        QVERIFY(_app->library()->isFavorite(key));
         QCOMPARE(snack.text(), QString("Added to favorites"));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).toModelIndex().row(), row);
@@ -302,7 +299,7 @@ private slots:
         clock.advance(Snack::duration);
         QCOMPARE(snack.text(), QString());
         library.toggleFavorite(row);
-        QVERIFY(!_app->isFavorite(key));
+        QVERIFY(!_app->library()->isFavorite(key));
         QCOMPARE(snack.text(), QString("Removed from favorites"));
         QCOMPARE(changed.size(), 2);
         QCOMPARE(reset.size(), 0);
@@ -315,7 +312,7 @@ private slots:
         QVERIFY(!library.open(-1));
         QVERIFY(!library.open(3));
         library.toggleFavorite(3);
-        QVERIFY(!_app->isFavorite("movie:m3"));
+        QVERIFY(!_app->library()->isFavorite("movie:m3"));
         // Without a window there is no screen to push, but the row is a real one.
         QVERIFY(library.open(2));
     }
@@ -363,7 +360,7 @@ private slots:
         _keyClock.advance(okHoldTime);
         view.repeat(Qt::Key_Return);
         view.release(Qt::Key_Return);
-        QVERIFY(_app->isFavorite("movie:m3"));
+        QVERIFY(_app->library()->isFavorite("movie:m3"));
         QCOMPARE(Snack::instance()->text(), QString("Added to favorites"));
         QQuickItem* poster = view.focused();
         QVERIFY(QuickScene::findItem(poster, "favoriteMark")->isVisible());

@@ -88,8 +88,7 @@ private slots:
         _now = at(10);
         catalog()->setClock([this] { return _now; });
         catalog()->setCatalog(catalogue());
-        catalog()->flush();
-        _app->toggleFavorite(StreamContentKind::live, "", "live:3", "s", "News Three");
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("3"), "News Three", "", "s"});
         fake->clear();
     }
 
@@ -179,14 +178,13 @@ private slots:
         smaller.liveCategories.removeLast();
         smaller.liveCategories.removeLast();
         catalog()->setCatalog(smaller);
-        catalog()->flush();
         QCOMPARE(live.categoryIndex(), 1);
         QCOMPARE(live.categoryLabels().size(), 3);
         QCOMPARE(live.channels()->count(), 3);
     }
 
     void nowAndNextFollowTheClock() {
-        catalog()->setCatalog(_app->catalog().withGuide(guide()));
+        catalog()->setCatalog(_app->catalogState()->catalog().withGuide(guide()));
         LiveController live;
         test::ManualClock clock;
         live.setClock(clock);
@@ -213,7 +211,7 @@ private slots:
     // On pages other than Live TV (Home, Search, Favourites), the cards' "Now:" line
     // follows the clock too: the shell moves now and next on while it lives.
     void theShellMovesNowAndNextOn() {
-        catalog()->setCatalog(_app->catalog().withGuide(guide()));
+        catalog()->setCatalog(_app->catalogState()->catalog().withGuide(guide()));
         test::ManualClock clock;
         ShellController shell;
         shell.setClock(clock);
@@ -233,7 +231,6 @@ private slots:
         for (int i = 4; i < 124; ++i)
             many.liveChannels.append(channel(QString::number(i), "Channel " + QString::number(i), "news"));
         catalog()->setCatalog(many);
-        catalog()->flush();
         AppScope::install(_app.get());
         QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
@@ -265,7 +262,7 @@ private slots:
     // goes to the channel that takes its place, and to "★ Favorites" itself when it was
     // the last one, never nowhere.
     void removingAFavouriteKeepsTheFocusNearby() {
-        _app->toggleFavorite(StreamContentKind::live, "", "live:1", "s", "News One");
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("1"), "News One", "", "s"});
         test::ManualClock keyClock;
         FocusTileBase::setClock(keyClock);
         AppScope::install(_app.get());
@@ -324,7 +321,6 @@ private slots:
         marked.logoUrl = server.url("/logo.png");
         snapshot.liveChannels = {marked};
         catalog()->setCatalog(snapshot);
-        catalog()->flush();
 
         AppScope::install(_app.get());
         QuickScene view(test::shellScene, {1280, 720});

@@ -130,7 +130,7 @@ class TestLoginScreen : public QObject {
         test::runSync(_app->flushed());
         LocalCacheDb db;
         db.init();
-        return _app->profiles().isEmpty() && db.loadProfiles().isEmpty();
+        return _app->profileState()->profiles().isEmpty() && db.loadProfiles().isEmpty();
     }
 
     // Types into the open box and presses Next or Done.
@@ -256,15 +256,15 @@ private slots:
             return;
         }
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(_app->profiles().size(), 1);
-        const IptvProfile stored = *_app->active();
+        QCOMPARE(_app->profileState()->profiles().size(), 1);
+        const IptvProfile stored = *_app->profileState()->active();
         QCOMPARE(stored.name, storedName);
         QCOMPARE(stored.type, mode == 1 ? PlaylistProfileType::m3u : PlaylistProfileType::xtream);
         QCOMPARE(stored.serverUrl, expand(texts.at(1), base, closed, file).trimmed());
         QCOMPARE(stored.password, expand(texts.at(3), base, closed, file).trimmed());
         QCOMPARE(stored.m3uUrl, expand(texts.at(4), base, closed, file).trimmed());
         QVERIFY(qAbs(stored.id.toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60000);
-        QCOMPARE(_app->catalog().liveChannels.size(), 1);
+        QCOMPARE(_app->catalogState()->catalog().liveChannels.size(), 1);
         QVERIFY(test::settle(*_app));
     }
 
@@ -299,7 +299,7 @@ private slots:
             QVERIFY(nothingStored());
             return;
         }
-        const IptvProfile stored = *_app->active();
+        const IptvProfile stored = *_app->profileState()->active();
         QTEST(stored.name, "name");
         QCOMPARE(stored.type, PlaylistProfileType::m3u);
         QVERIFY(stored.m3uUrl.startsWith(_provider->server.url()));
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(login.error(), full);
         QVERIFY(!login.busy());
         QCOMPARE(finished.count(), 0);
-        QVERIFY(_app->profiles().isEmpty());
+        QVERIFY(_app->profileState()->profiles().isEmpty());
     }
 
     // The site's own addresses when nothing points the lists elsewhere.
@@ -426,8 +426,8 @@ private slots:
             QCOMPARE(finished.count(), 0);
             return;
         }
-        QTEST(_app->active()->name, "storedName");
-        QVERIFY(_app->active()->serverUrl != "typed on the TV");
+        QTEST(_app->profileState()->active()->name, "storedName");
+        QVERIFY(_app->profileState()->active()->serverUrl != "typed on the TV");
         // The phone reads its answer first; the screen leaves a moment later.
         clock.advance(LoginController::phoneCloseDelay - std::chrono::milliseconds(1));
         QCOMPARE(finished.count(), 0);
@@ -451,13 +451,13 @@ private slots:
         login.submit();
         _provider->hold->open();
         QVERIFY(waitIdle(login));
-        QCOMPARE(_app->profiles().size(), 1);
+        QCOMPARE(_app->profileState()->profiles().size(), 1);
         QVERIFY(test::settle(*_app));
 
         login.close();
         QCOMPARE(test::runSync(login._fromPhone(details)),
                  std::optional<QString>("The TV screen was closed. Open it again on the TV."));
-        QCOMPARE(_app->profiles().size(), 1);
+        QCOMPARE(_app->profileState()->profiles().size(), 1);
     }
 
     // The tab runs the phone server while it is open: a phone that posts the form to the
@@ -490,7 +490,7 @@ private slots:
         std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(form).toJson()));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
         QCOMPARE(reply->readAll(), QByteArray(R"({"ok":true,"error":null})"));
-        QCOMPARE(_app->active()->name, QString("From the phone"));
+        QCOMPARE(_app->profileState()->active()->name, QString("From the phone"));
         QVERIFY(test::settle(*_app));
 
         login.setMode(LoginController::XtreamMode);
@@ -567,7 +567,7 @@ private slots:
         typeAndNext(view, "S3cretPass");
         QTRY_VERIFY(view.find("shell"));
         QVERIFY(!view.find("addAccount"));
-        QCOMPARE(_app->active()->name, QString("Living room"));
+        QCOMPARE(_app->profileState()->active()->name, QString("Living room"));
         QCOMPARE(view.find("nav")->property("depth").toInt(), 1);
         QVERIFY(test::settle(*_app));
     }
@@ -674,8 +674,8 @@ private slots:
         typeAndNext(view, _provider->server.url() + "/list.m3u");
         typeAndNext(view, "");
         QTRY_COMPARE(view.find("nav")->property("depth").toInt(), 1);
-        QCOMPARE(_app->active()->name, QString("My playlist"));
-        QCOMPARE(_app->profiles().size(), 2);
+        QCOMPARE(_app->profileState()->active()->name, QString("My playlist"));
+        QCOMPARE(_app->profileState()->profiles().size(), 2);
         QVERIFY(test::settle(*_app));
     }
 
@@ -709,7 +709,7 @@ private slots:
         QCOMPARE(view.focusedName(), QString("free-0"));
         view.tapKey(Qt::Key_Return);
         QTRY_COMPARE(view.find("nav")->property("depth").toInt(), 1);
-        QCOMPARE(_app->active()->name, QString("Free · All countries"));
+        QCOMPARE(_app->profileState()->active()->name, QString("Free · All countries"));
         QVERIFY(test::settle(*_app));
     }
 };

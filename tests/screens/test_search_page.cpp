@@ -70,7 +70,6 @@ private slots:
         _app = std::make_unique<test::TestState>();
         test::runSync(_app->initStorage());
         catalog()->setCatalog(catalogue());
-        catalog()->flush();
         fake->clear();
     }
 
@@ -148,7 +147,7 @@ private slots:
         QCOMPARE(resets.count(), 0);
 
         QSignalSpy changes(search.channels(), &QAbstractItemModel::dataChanged);
-        _app->toggleFavorite(StreamContentKind::live, "", "live:3", "s", "BBC NEWS HD");
+        _app->library()->toggleFavorite(LibraryItem{ItemKey::live("3"), "BBC NEWS HD", "", "s"});
         QCOMPARE(test::rowValues(*search.channels(), "isFavorite"), QStringList({"false", "true"}));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 1);
@@ -156,15 +155,13 @@ private slots:
         EpgGuide guide;
         guide.programmesFor("1.tv") = {{"Headlines", QDateTime::currentDateTime().addSecs(-60),
                                         QDateTime::currentDateTime().addSecs(3600)}};
-        catalog()->setCatalog(_app->catalog().withGuide(guide));
-        catalog()->flush();
+        catalog()->setCatalog(_app->catalogState()->catalog().withGuide(guide));
         QCOMPARE(test::rowValues(*search.channels(), "nowTitle"), QStringList({"Headlines", ""}));
         QCOMPARE(resets.count(), 0);
 
         CatalogSnapshot next = catalogue();
         next.liveChannels.append(channel("4", "Newsmax"));
         catalog()->setCatalog(next);
-        catalog()->flush();
         QCOMPARE(test::rowValues(*search.channels()), QStringList({"News One", "BBC NEWS HD", "Newsmax"}));
     }
 

@@ -142,12 +142,12 @@ private slots:
     }
     void sizeSteps() {
         QFETCH(double, stored);
-        _app->setSubtitleScale(stored);
+        _app->preferences()->setSubtitleScale(stored);
         SettingsController settings;
         settings.setState(_app.get());
         QTEST(settings.sizeText(), "shown");
         settings.nextSize();
-        QTEST(_app->subtitleScale(), "next");
+        QTEST(_app->preferences()->subtitleScale(), "next");
     }
 
     void languageSteps_data() {
@@ -160,34 +160,34 @@ private slots:
     }
     void languageSteps() {
         QFETCH(QString, stored);
-        _app->setSubtitleLang(stored);
+        _app->preferences()->setSubtitleLang(stored);
         SettingsController settings;
         settings.setState(_app.get());
         QTEST(settings.languageText(), "shown");
         settings.toggleLanguage();
-        QTEST(_app->subtitleLang(), "next");
+        QTEST(_app->preferences()->subtitleLang(), "next");
     }
 
     // A change made elsewhere (the player's panel) shows here at once.
     void autoDownloadFollowsTheState() {
         SettingsController settings;
         settings.setState(_app.get());
-        _app->setAutoSubtitles(true);
+        _app->preferences()->setAutoSubtitles(true);
         QVERIFY(settings.autoSubtitles());
         QCOMPARE(settings.autoSubtitlesText(),
                  QString("On: movies and episodes get subtitles automatically when they have none"));
         QSignalSpy changed(&settings, &SettingsController::subtitlesChanged);
-        _app->setAutoSubtitles(false);
+        _app->preferences()->setAutoSubtitles(false);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(settings.autoSubtitlesText(), QString("Off: only subtitles inside the video"));
         settings.toggleAutoSubtitles();
-        QVERIFY(_app->autoSubtitles());
+        QVERIFY(_app->preferences()->autoSubtitles());
     }
 
     void accountsSwitchAndDeleteAfterAsking() {
         SettingsController settings;
         settings.setState(_app.get());
-        const QString active = _app->active()->id;
+        const QString active = _app->profileState()->active()->id;
         const QString other = active == "1" ? "2" : "1";
         QCOMPARE(accountLines(settings).size(), 2);
         QVERIFY(accountLines(settings).filter("✓").first().endsWith("In use · hold OK to delete"));
@@ -197,20 +197,21 @@ private slots:
         settings.askDelete(other);
         QVERIFY(settings.confirmingDelete());
         QCOMPARE(settings.confirmTitle(),
-                 QString("Delete \"%1\"?").arg(_app->profileById(other)->name));
+                 QString("Delete \"%1\"?").arg(_app->profileState()->profileById(other)->name));
         settings.cancelDelete();
         QVERIFY(!settings.confirmingDelete());
         settings.askDelete(other);
         QVERIFY(settings.remoteKey(RemoteKey::Back, KeyPhase::Press));
         QVERIFY(settings.remoteKey(RemoteKey::Back, KeyPhase::Release) == false);
         QVERIFY(!settings.confirmingDelete());
-        QCOMPARE(_app->profiles().size(), 2);
+        QCOMPARE(_app->profileState()->profiles().size(), 2);
         QVERIFY(!settings.remoteKey(RemoteKey::Back, KeyPhase::Press)); // no question: Back goes on
 
         settings.askDelete(other);
         QVERIFY(settings.confirmDelete());
-        QCOMPARE(_app->profiles().size(), 1);
-        QCOMPARE(accountLines(settings), QStringList{_app->active()->name + " ✓ In use · hold OK to delete"});
+        QCOMPARE(_app->profileState()->profiles().size(), 1);
+        QCOMPARE(accountLines(settings),
+                 QStringList{_app->profileState()->active()->name + " ✓ In use · hold OK to delete"});
         QVERIFY(!settings.confirmDelete()); // answered once only
     }
 
@@ -219,8 +220,8 @@ private slots:
         SettingsController settings;
         settings.setState(_app.get());
         QCOMPARE(_app->rootScreen(), AppState::RootScreen::Shell);
-        while (!_app->profiles().isEmpty()) {
-            settings.askDelete(_app->profiles().first().id);
+        while (!_app->profileState()->profiles().isEmpty()) {
+            settings.askDelete(_app->profileState()->profiles().first().id);
             QVERIFY(settings.confirmDelete());
         }
         QVERIFY(settings.accounts().isEmpty());
@@ -240,12 +241,12 @@ private slots:
         auto* other = view.find("account-1");
         QVERIFY(other);
         const QString otherId = other->property("itemKey").toString();
-        QVERIFY(otherId != _app->active()->id);
+        QVERIFY(otherId != _app->profileState()->active()->id);
 
         // Switch by OK: the switched account's row keeps the focus.
         other->forceActiveFocus();
         view.tapKey(Qt::Key_Return);
-        QTRY_COMPARE(_app->active()->id, otherId);
+        QTRY_COMPARE(_app->profileState()->active()->id, otherId);
         QTRY_VERIFY(view.focused() && view.focused()->property("itemKey").toString() == otherId);
         QVERIFY(view.focused()->property("highlighted").toBool());
 
@@ -257,7 +258,7 @@ private slots:
         view.tapKey(Qt::Key_Right);
         QCOMPARE(view.focusedName(), QString("delete"));
         view.tapKey(Qt::Key_Return);
-        QTRY_COMPARE(_app->profiles().size(), 1);
+        QTRY_COMPARE(_app->profileState()->profiles().size(), 1);
         QTRY_VERIFY(view.focused() && view.focused()->inherits("kivo::FocusTileBase"));
         QVERIFY2(view.focusedName().startsWith("account-") || view.focusedName() == "addAccount",
                  qPrintable(view.focusedName()));
@@ -272,7 +273,7 @@ private slots:
         auto* nav = view.find("nav");
         QCOMPARE(nav->property("depth").toInt(), 2);
         test::runSync(_app->addProfile(test::demoProfile("3", "Bedroom")));
-        QTRY_COMPARE(_app->profiles().size(), 2);
+        QTRY_COMPARE(_app->profileState()->profiles().size(), 2);
         QVERIFY(QMetaObject::invokeMethod(nav, "pop")); // as the screen does after an add
         QCOMPARE(nav->property("depth").toInt(), 1);
         QTRY_COMPARE(view.focusedName(), QString("addAccount"));
@@ -321,7 +322,7 @@ private slots:
         QVERIFY(login);
         test::ManualClock closing;
         login->setClock(closing);
-        const qsizetype before = _app->profiles().size();
+        const qsizetype before = _app->profileState()->profiles().size();
         // Left of the form, level with the tabs: nothing there on this screen.
         const QPoint beside(view.find("tab-0")->mapToScene(QPointF(-60, 0)).x(),
                             centreOf(view.find("tab-0")).y());
@@ -386,7 +387,7 @@ private slots:
             view.tapKey(Qt::Key_Escape);
         }
         QTRY_COMPARE_WITH_TIMEOUT(nav->property("depth").toInt(), 1, 20000);
-        QCOMPARE(_app->profiles().size(), before + added);
+        QCOMPARE(_app->profileState()->profiles().size(), before + added);
 
         QTRY_COMPARE(view.focusedName(), QString("addAccount"));
         QVERIFY(view.nextFrame());
@@ -403,7 +404,7 @@ private slots:
 
     void aWalkFromTheRailChangesTheSize() {
         AppScope::install(_app.get());
-        _app->setSubtitleScale(1.0);
+        _app->preferences()->setSubtitleScale(1.0);
         QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
@@ -414,7 +415,7 @@ private slots:
         view.tapKey(Qt::Key_Return);
         QCOMPARE(view.focusedName(), QString("size")); // the row beside the rail button
         view.tapKey(Qt::Key_Return);
-        QCOMPARE(_app->subtitleScale(), 1.25);
+        QCOMPARE(_app->preferences()->subtitleScale(), 1.25);
 
         // Up to the first account; a held OK asks, Back answers like Cancel and the
         // focus is back on the row.
@@ -432,7 +433,7 @@ private slots:
         QTRY_COMPARE(view.focusedName(), QString("cancel"));
         view.tapKey(Qt::Key_Escape);
         QTRY_COMPARE(view.focusedName(), QString("account-0"));
-        QCOMPARE(_app->profiles().size(), 2);
+        QCOMPARE(_app->profileState()->profiles().size(), 2);
         QCOMPARE(view.find("nav")->property("depth").toInt(), 1);
     }
 };

@@ -141,7 +141,7 @@ private slots:
             shownTexts = shownTexts.mid(0, texts.size());
         QCOMPARE(shownTexts, texts);
         // Another notification with the same choice keeps the screen as it is.
-        state->setSubtitleScale(1.5);
+        state->preferences()->setSubtitleScale(1.5);
         QCOMPARE(root->property("current").value<QQuickItem*>(), shown);
     }
 
@@ -316,21 +316,21 @@ FocusScope {
         QTRY_VERIFY(state->ready());
         QCOMPARE(visibleTexts(status), QStringList{"Loading your channels…"});
         // The error shows once the whole load has ended (the user data is read after it).
-        QTRY_VERIFY(state->error().has_value() && !state->loading());
-        QCOMPARE(visibleTexts(status), (QStringList{*state->error(), "Try again"}));
+        QTRY_VERIFY(state->catalogState()->error().has_value() && !state->catalogState()->loading());
+        QCOMPARE(visibleTexts(status), (QStringList{*state->catalogState()->error(), "Try again"}));
         QTRY_COMPARE(scene.focusedName(), QString("tryAgain"));
 
         playlistStatus = 200;
         scene.tapKey(Qt::Key_Return);
-        QVERIFY(state->loading());
+        QVERIFY(state->catalogState()->loading());
         QCOMPARE(visibleTexts(status), QStringList{"Loading your channels…"});
-        QTRY_VERIFY(!state->loading());
-        QCOMPARE(state->catalog().liveChannels.size(), 1);
+        QTRY_VERIFY(!state->catalogState()->loading());
+        QCOMPARE(state->catalogState()->catalog().liveChannels.size(), 1);
         QCOMPARE(visibleTexts(status), QStringList{"the page"});
 
         // A reload over a filled catalogue keeps the content.
-        state->reloadCatalog();
-        QVERIFY(state->loading());
+        state->catalogState()->reload();
+        QVERIFY(state->catalogState()->loading());
         QCOMPARE(visibleTexts(status), QStringList{"the page"});
         QVERIFY(test::settle(*state));
     }

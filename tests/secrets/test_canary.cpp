@@ -365,7 +365,7 @@ private slots:
                     QVERIFY2(channel.logoUrl.isEmpty() || channel.logoUrl.startsWith(QLatin1String("http")),
                              qPrintable(channel.logoUrl));
             } catch (...) {
-                shown << AppState::catalogFailureMessage(std::current_exception(), profile);
+                shown << CatalogLoader::failureMessage(std::current_exception(), profile);
             }
         }
         qInstallMessageHandler(previousHandler);

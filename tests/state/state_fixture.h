@@ -57,7 +57,11 @@ inline void setApplicationNames() {
 // Waits until no catalogue load, guide fetch or remote fetch is running.
 inline bool settle(AppState& state) {
     return QTest::qWaitFor(
-        [&state] { return !state.loading() && !state.epgLoading() && !state.refreshingRemote(); }, 10000);
+        [&state] {
+            return !state.catalogState()->loading() && !state.catalogState()->epgLoading() &&
+                   !state.remoteState()->refreshing();
+        },
+        10000);
 }
 
 // An AppState that lets its running transfers end before it goes: a reply deleted

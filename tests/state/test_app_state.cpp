@@ -51,15 +51,15 @@ private slots:
         QSignalSpy ready(&state, &AppState::readyChanged);
         test::runSync(state.init());
         QVERIFY(state.ready());
-        QCOMPARE(state.autoSubtitles(), true);
-        QCOMPARE(state.subtitleLang(), QString("en"));
-        QCOMPARE(state.subtitleScale(), 1.0);
-        QVERIFY(!state.active());
-        QCOMPARE(state._prefix(), QString("none::"));
+        QCOMPARE(state.preferences()->autoSubtitles(), true);
+        QCOMPARE(state.preferences()->subtitleLang(), QString("en"));
+        QCOMPARE(state.preferences()->subtitleScale(), 1.0);
+        QVERIFY(!state.profileState()->active());
+        QCOMPARE(state.library()->scopePrefix(), QString("none::"));
         QCOMPARE(state.rootScreen(), AppState::RootScreen::AddAccount);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(ready.size(), 1);
-        QVERIFY(!state.loading());
+        QVERIFY(!state.catalogState()->loading());
         QVERIFY(QFile::exists(LocalCacheDb::databasePath()));
         QCOMPARE(state.subtitles().parent(), &state);
     }
@@ -78,8 +78,8 @@ private slots:
         QVERIFY(!state.ready());
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Splash);
         QCOMPARE(changed.size(), 0);
-        QCOMPARE(state.toggleFavorite(StreamContentKind::movie, "", "movie:1", "", ""), false);
-        QCOMPARE(state.savedPosition("movie:1"), 0s);
+        QCOMPARE(state.library()->toggleFavorite(LibraryItem{ItemKey::movie("1"), "", "", ""}), false);
+        QCOMPARE(state.library()->savedPosition(ItemKey::movie("1")), 0s);
     }
 
     // What QML binds to: the properties read through the meta-object.
@@ -92,15 +92,15 @@ private slots:
         test::TestState state;
         test::runSync(state.initStorage());
         QCOMPARE(state.property("ready").toBool(), true);
-        QCOMPARE(state.property("profileCount").toInt(), 1);
+        QCOMPARE(state.profileState()->property("count").toInt(), 1);
         QCOMPARE(state.property("rootScreen").value<AppState::RootScreen>(), AppState::RootScreen::Shell);
-        const QVariantMap active = state.property("activeProfile").toMap();
+        const QVariantMap active = state.profileState()->property("active").toMap();
         QCOMPARE(active.value("id").toString(), QString("7"));
         QVERIFY(!active.contains("password"));
-        QCOMPARE(state.property("updateNotice").toString(), QString("Hello"));
-        QCOMPARE(state.property("hasError").toBool(), false);
-        QSignalSpy lang(&state, &AppState::subtitleLangChanged);
-        QVERIFY(state.setProperty("subtitleLang", "fa"));
+        QCOMPARE(state.remoteState()->property("updateNotice").toString(), QString("Hello"));
+        QCOMPARE(state.catalogState()->property("hasError").toBool(), false);
+        QSignalSpy lang(state.preferences(), &PreferenceState::subtitleLangChanged);
+        QVERIFY(state.preferences()->setProperty("subtitleLang", "fa"));
         QCOMPARE(lang.size(), 1);
         QCOMPARE(Preferences().textValue(Preferences::subtitleLangKey), std::optional<QString>("fa"));
     }
@@ -111,18 +111,18 @@ private slots:
             test::TestState state;
             test::runSync(state.init());
             QSignalSpy changed(&state, &AppState::changed);
-            QSignalSpy scale(&state, &AppState::subtitleScaleChanged);
-            state.setAutoSubtitles(false);
-            state.setSubtitleLang("fa");
-            state.setSubtitleScale(1.35);
+            QSignalSpy scale(state.preferences(), &PreferenceState::subtitleScaleChanged);
+            state.preferences()->setAutoSubtitles(false);
+            state.preferences()->setSubtitleLang("fa");
+            state.preferences()->setSubtitleScale(1.35);
             QCOMPARE(changed.size(), 3);
             QCOMPARE(scale.size(), 1);
         }
         test::TestState state;
         test::runSync(state.init());
-        QCOMPARE(state.autoSubtitles(), false);
-        QCOMPARE(state.subtitleLang(), QString("fa"));
-        QCOMPARE(state.subtitleScale(), 1.35);
+        QCOMPARE(state.preferences()->autoSubtitles(), false);
+        QCOMPARE(state.preferences()->subtitleLang(), QString("fa"));
+        QCOMPARE(state.preferences()->subtitleScale(), 1.35);
         QCOMPARE(QFile::permissions(Preferences::filePath()) &
                      ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -137,9 +137,9 @@ private slots:
         file.close();
         test::TestState state;
         test::runSync(state.init());
-        QCOMPARE(state.autoSubtitles(), true);
-        QCOMPARE(state.subtitleScale(), 1.0);
-        QCOMPARE(state.subtitleLang(), QString("fa"));
+        QCOMPARE(state.preferences()->autoSubtitles(), true);
+        QCOMPARE(state.preferences()->subtitleScale(), 1.0);
+        QCOMPARE(state.preferences()->subtitleLang(), QString("fa"));
     }
 
     void activeProfileChoice_data() {
@@ -162,12 +162,12 @@ private slots:
         test::TestState state;
         QSignalSpy changed(&state, &AppState::changed);
         test::runSync(state.init());
-        QCOMPARE(state.active()->id, expected);
-        QCOMPARE(state.profiles().size(), 3);
-        QCOMPARE(state.profiles().first().id, QString("c"));
+        QCOMPARE(state.profileState()->active()->id, expected);
+        QCOMPARE(state.profileState()->profiles().size(), 3);
+        QCOMPARE(state.profileState()->profiles().first().id, QString("c"));
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
         QCOMPARE(changed.size(), 3); // ready, then the start and the end of the load
-        QVERIFY(!state.loading());
+        QVERIFY(!state.catalogState()->loading());
         // The fallback is not written back.
         QCOMPARE(Preferences().textValue(Preferences::activeProfileKey).value_or(QString()), stored);
     }
@@ -179,29 +179,30 @@ private slots:
         test::TestState state;
         test::runSync(state.init());
         QSignalSpy changed(&state, &AppState::changed);
-        QVERIFY(state.toggleFavorite(StreamContentKind::movie, "p", "movie:42", "s", "Answer"));
+        QVERIFY(state.library()->toggleFavorite(LibraryItem{ItemKey::movie("42"), "Answer", "p", "s"}));
         QCOMPARE(changed.size(), 1);
-        QVERIFY(state.isFavorite("movie:42"));
-        QCOMPARE(state.favorites().at(0).itemKey, itemkeys::scoped(QString("A"), "movie:42"));
-        QCOMPARE(state.rawKeyOf(state.favorites().at(0)), QString("movie:42"));
+        QVERIFY(state.library()->isFavorite("movie:42"));
+        QCOMPARE(state.library()->favorites().at(0).itemKey, itemkeys::scoped(QString("A"), "movie:42"));
+        QCOMPARE(state.library()->rawKeyOf(state.library()->favorites().at(0)), QString("movie:42"));
 
         changed.clear();
-        test::runSync(state.switchProfile(*state.profileById("B")));
+        test::runSync(state.switchProfile(*state.profileState()->profileById("B")));
         QCOMPARE(changed.size(), 3); // before loading, then the start and end of the load
         QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::optional<QString>("B"));
-        QVERIFY(!state.isFavorite("movie:42"));
-        QVERIFY(state.favorites().isEmpty());
-        QVERIFY(state.toggleFavorite(StreamContentKind::live, "logo", "movie:42", "s", "Same key elsewhere"));
+        QVERIFY(!state.library()->isFavorite("movie:42"));
+        QVERIFY(state.library()->favorites().isEmpty());
+        QVERIFY(state.library()->toggleFavorite(
+            LibraryItem{ItemKey::movie("42"), "Same key elsewhere", "logo", "s"}));
         QThread::msleep(3);
-        QVERIFY(state.toggleFavorite(StreamContentKind::live, "logo", "live:1", "s", "x"));
-        QCOMPARE(keysOf(state.favorites()), QStringList({"B::live:1", "B::movie:42"}));
-        QVERIFY(state.favorites().at(0).isLive);
-        QVERIFY(!state.toggleFavorite(StreamContentKind::live, "logo", "live:1", "s", "x"));
-        QCOMPARE(state.favoriteKeys(), QSet<QString>({"B::movie:42"}));
+        QVERIFY(state.library()->toggleFavorite(LibraryItem{ItemKey::live("1"), "x", "logo", "s"}));
+        QCOMPARE(keysOf(state.library()->favorites()), QStringList({"B::live:1", "B::movie:42"}));
+        QVERIFY(state.library()->favorites().at(0).isLive);
+        QVERIFY(!state.library()->toggleFavorite(LibraryItem{ItemKey::live("1"), "x", "logo", "s"}));
+        QCOMPARE(state.library()->favoriteKeys(), QSet<QString>({"B::movie:42"}));
 
-        test::runSync(state.switchProfile(*state.profileById("A")));
-        QCOMPARE(state.favoriteKeys(), QSet<QString>({"A::movie:42"}));
-        QCOMPARE(state.favorites().at(0).title, QString("Answer"));
+        test::runSync(state.switchProfile(*state.profileState()->profileById("A")));
+        QCOMPARE(state.library()->favoriteKeys(), QSet<QString>({"A::movie:42"}));
+        QCOMPARE(state.library()->favorites().at(0).title, QString("Answer"));
     }
 
     void progressIsScopedAndNotifiesOnlyWhenAsked() {
@@ -210,17 +211,20 @@ private slots:
         test::TestState state;
         test::runSync(state.init());
         QSignalSpy changed(&state, &AppState::changed);
-        QSignalSpy history(&state, &AppState::historyChanged);
-        state.saveProgress(false, 95900ms, "p", "movie:7", "s", "Seven");
+        QSignalSpy history(state.library(), &UserLibrary::historyChanged);
+        state.library()->saveProgress(LibraryItem{ItemKey::movie("7"), "Seven", "p", "s"}, 95900ms,
+                                      UserLibrary::Announce::later);
         QCOMPARE(changed.size(), 0);
-        QVERIFY(state.history().isEmpty());
-        QCOMPARE(state.savedPosition("movie:7"), 95s); // the fraction is dropped
-        state.saveProgress(true, 120s, "p", "episode:3:1001", "s", "Pilot");
+        QVERIFY(state.library()->history().isEmpty());
+        QCOMPARE(state.library()->savedPosition(ItemKey::movie("7")), 95s); // the fraction is dropped
+        state.library()->saveProgress(LibraryItem{ItemKey::episode("3", "1001"), "Pilot", "p", "s"}, 120s,
+                                      UserLibrary::Announce::now);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(history.size(), 1);
-        QCOMPARE(keysOf(state.history()).size(), 2);
-        QCOMPARE(state.rawKeyOf(state.history().at(0)), itemkeys::episode("3", "1001"));
-        QCOMPARE(state.savedPosition("movie:never"), 0s);
+        QCOMPARE(keysOf(state.library()->history()).size(), 2);
+        QCOMPARE(state.library()->rawKeyOf(state.library()->history().at(0)),
+                 ItemKey::episode("3", "1001").text());
+        QCOMPARE(state.library()->savedPosition(ItemKey::movie("never")), 0s);
         test::runSync(state.flushed());
         LocalCacheDb db;
         db.init();
@@ -257,8 +261,8 @@ private slots:
         }
         test::TestState state;
         test::runSync(state.init());
-        QCOMPARE(state.history().size(), expected);
-        for (const auto& entry : state.history())
+        QCOMPARE(state.library()->history().size(), expected);
+        for (const auto& entry : state.library()->history())
             QVERIFY(entry.itemKey.startsWith(activeId + "::"));
     }
 
@@ -266,9 +270,9 @@ private slots:
         test::StateFixture fixture;
         test::TestState state;
         test::runSync(state.init());
-        QVERIFY(state.toggleFavorite(StreamContentKind::series, "", "series:5", "", "Five"));
-        QCOMPARE(state.favoriteKeys(), QSet<QString>({"none::series:5"}));
-        QVERIFY(state.isFavorite("series:5"));
+        QVERIFY(state.library()->toggleFavorite(LibraryItem{ItemKey::series("5"), "Five", "", ""}));
+        QCOMPARE(state.library()->favoriteKeys(), QSet<QString>({"none::series:5"}));
+        QVERIFY(state.library()->isFavorite("series:5"));
     }
 
     void deletingProfiles() {
@@ -278,30 +282,31 @@ private slots:
         test::StateFixture::storePreference(Preferences::activeProfileKey, "B");
         test::TestState state;
         test::runSync(state.init());
-        state.toggleFavorite(StreamContentKind::movie, "", "movie:1", "", "One");
+        state.library()->toggleFavorite(LibraryItem{ItemKey::movie("1"), "One", "", ""});
         QSignalSpy changed(&state, &AppState::changed);
 
-        state.deleteProfile(*state.profileById("A")); // not the active one
+        state.deleteProfile(*state.profileState()->profileById("A")); // not the active one
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(state.active()->id, QString("B"));
-        QCOMPARE(state.profiles().size(), 2);
+        QCOMPARE(state.profileState()->active()->id, QString("B"));
+        QCOMPARE(state.profileState()->profiles().size(), 2);
 
         changed.clear();
-        state.deleteProfile(*state.profileById("B")); // the active one: the newest left takes over
+        state.deleteProfile(
+            *state.profileState()->profileById("B")); // the active one: the newest left takes over
         QVERIFY(test::settle(state));
-        QCOMPARE(state.active()->id, QString("C"));
+        QCOMPARE(state.profileState()->active()->id, QString("C"));
         QCOMPARE(changed.size(), 3); // the load's start, the deletion, the load's end
-        QVERIFY(state.favorites().isEmpty());
+        QVERIFY(state.library()->favorites().isEmpty());
         QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::optional<QString>("C"));
 
-        state.toggleFavorite(StreamContentKind::movie, "", "movie:2", "", "Two");
+        state.library()->toggleFavorite(LibraryItem{ItemKey::movie("2"), "Two", "", ""});
         changed.clear();
-        state.deleteProfile(*state.profileById("C")); // the last one
+        state.deleteProfile(*state.profileState()->profileById("C")); // the last one
         QCOMPARE(changed.size(), 1);
-        QVERIFY(!state.active());
-        QCOMPARE(state.catalog(), CatalogSnapshot{});
+        QVERIFY(!state.profileState()->active());
+        QCOMPARE(state.catalogState()->catalog(), CatalogSnapshot{});
         QCOMPARE(state.rootScreen(), AppState::RootScreen::AddAccount);
-        QCOMPARE(state.favorites().size(), 1); // left as they were
+        QCOMPARE(state.library()->favorites().size(), 1); // left as they were
         test::runSync(state.flushed());
         LocalCacheDb db;
         db.init();
@@ -317,14 +322,15 @@ private slots:
         const IptvProfile added = test::demoProfile("1700000000000", "Demo channels");
         test::runSync(state.addProfile(added));
         QVERIFY(test::settle(state));
-        QCOMPARE(state.profiles(), QList<IptvProfile>({added}));
-        QCOMPARE(*state.active(), added);
+        QCOMPARE(state.profileState()->profiles(), QList<IptvProfile>({added}));
+        QCOMPARE(*state.profileState()->active(), added);
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
         QCOMPARE(root.size(), 1);
         QCOMPARE(changed.size(), 1); // a demo profile has no guide to fetch
         QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::optional(added.id));
-        QCOMPARE(state.profileList().at(0).toMap().value("name").toString(), QString("Demo channels"));
-        QVERIFY(!state.profileList().at(0).toMap().contains("password"));
+        QCOMPARE(state.profileState()->list().at(0).toMap().value("name").toString(),
+                 QString("Demo channels"));
+        QVERIFY(!state.profileState()->list().at(0).toMap().contains("password"));
     }
 
     // A disk that has no room for the account: the add fails in words and stores nothing.
@@ -344,8 +350,8 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(AppState::savingFailureMessage(failure),
                  std::optional<QString>("The disk is full: the account could not be saved."));
-        QVERIFY(state.profiles().isEmpty());
-        QVERIFY(!state.active());
+        QVERIFY(state.profileState()->profiles().isEmpty());
+        QVERIFY(!state.profileState()->active());
         QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::nullopt);
     }
 
@@ -364,19 +370,19 @@ private slots:
             prepareDemoProfile(state);
             test::runSync(state.init());
             QVERIFY(test::settle(state));
-            QCOMPARE(state.active()->type, PlaylistProfileType::demo);
-            QCOMPARE(state.active()->name, QString("Kivo demo"));
-            QVERIFY(!state.catalog().liveChannels.isEmpty());
-            QCOMPARE(state.profiles().size(), 2);
-            demoId = state.active()->id;
-            state.toggleFavorite(StreamContentKind::live, "", "live:1", "", "One");
+            QCOMPARE(state.profileState()->active()->type, PlaylistProfileType::demo);
+            QCOMPARE(state.profileState()->active()->name, QString("Kivo demo"));
+            QVERIFY(!state.catalogState()->catalog().liveChannels.isEmpty());
+            QCOMPARE(state.profileState()->profiles().size(), 2);
+            demoId = state.profileState()->active()->id;
+            state.library()->toggleFavorite(LibraryItem{ItemKey::live("1"), "One", "", ""});
             test::runSync(state.flushed());
             QVERIFY(!QFile::exists(state.keeper().store().pathOf(demoId, kept::Kind::catalog)));
         }
         test::TestState next;
         test::runSync(next.initStorage());
-        QCOMPARE(next.profiles().size(), 1);
-        QCOMPARE(next.active()->id, QString("A"));
+        QCOMPARE(next.profileState()->profiles().size(), 1);
+        QCOMPARE(next.profileState()->active()->id, QString("A"));
         QCOMPARE(Preferences().textValue(Preferences::activeProfileKey), std::optional<QString>("A"));
     }
 
@@ -393,12 +399,12 @@ private slots:
             test::runSync(tool.addProfile(test::demoProfile("1700000000000", "Second")));
         QCOMPARE(first.id, QString("1700000000000"));
         QCOMPARE(second.id, QString("1700000000001"));
-        QCOMPARE(tool.active()->id, second.id);
-        QCOMPARE(tool.profiles().size(), 2);
+        QCOMPARE(tool.profileState()->active()->id, second.id);
+        QCOMPARE(tool.profileState()->profiles().size(), 2);
         test::TestState later;
         test::runSync(later.initStorage());
         QStringList names;
-        for (const IptvProfile& profile : later.profiles())
+        for (const IptvProfile& profile : later.profileState()->profiles())
             names.append(profile.name);
         QCOMPARE(names, QStringList({"Second", "First"}));
     }
@@ -411,7 +417,8 @@ private slots:
         test::StateFixture::storeProfiles({test::demoProfile("A")});
         test::TestState state;
         test::runSync(state.init());
-        state.saveProgress(true, 30s, "p", "movie:1", "s", "One");
+        state.library()->saveProgress(LibraryItem{ItemKey::movie("1"), "One", "p", "s"}, 30s,
+                                      UserLibrary::Announce::now);
         test::runSync(state.flushed());
 
         sqlite3* other = nullptr;
@@ -419,12 +426,13 @@ private slots:
                  SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
         QSignalSpy changed(&state, &AppState::changed);
-        state.saveProgress(true, 95s, "p", "movie:1", "s", "One");
-        QVERIFY(state.toggleFavorite(StreamContentKind::movie, "p", "movie:1", "s", "One"));
+        state.library()->saveProgress(LibraryItem{ItemKey::movie("1"), "One", "p", "s"}, 95s,
+                                      UserLibrary::Announce::now);
+        QVERIFY(state.library()->toggleFavorite(LibraryItem{ItemKey::movie("1"), "One", "p", "s"}));
         QCOMPARE(changed.size(), 2);
-        QCOMPARE(state.savedPosition("movie:1"), 95s);
-        QCOMPARE(state.history().at(0).positionSec, 95);
-        QVERIFY(state.isFavorite("movie:1"));
+        QCOMPARE(state.library()->savedPosition(ItemKey::movie("1")), 95s);
+        QCOMPARE(state.library()->history().at(0).positionSec, 95);
+        QVERIFY(state.library()->isFavorite("movie:1"));
         QCOMPARE(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
 
@@ -443,9 +451,10 @@ private slots:
             test::TestState state;
             test::runSync(state.init());
             for (int i = 0; i < 50; ++i)
-                state.saveProgress(false, std::chrono::seconds(i), "", QStringLiteral("movie:%1").arg(i), "",
-                                   "");
-            state.toggleFavorite(StreamContentKind::live, "", "live:1", "", "One");
+                state.library()->saveProgress(
+                    LibraryItem{*ItemKey::parse(QStringLiteral("movie:%1").arg(i)), "", "", ""},
+                    std::chrono::seconds(i), UserLibrary::Announce::later);
+            state.library()->toggleFavorite(LibraryItem{ItemKey::live("1"), "One", "", ""});
         }
         LocalCacheDb db;
         db.init();
@@ -474,10 +483,11 @@ private slots:
         QFETCH(QString, expected);
         test::StateFixture fixture;
         test::TestState state;
-        QCOMPARE(state._epgUrl(), std::nullopt);
+        QCOMPARE(state.catalogState()->loader()->guideAddress(), std::nullopt);
         test::runSync(state.initStorage());
-        state._setActive(profile);
-        QCOMPARE(state._epgUrl(), expected.isNull() ? std::nullopt : std::optional(expected));
+        state.profileState()->choose(profile);
+        QCOMPARE(state.catalogState()->loader()->guideAddress(),
+                 expected.isNull() ? std::nullopt : std::optional(expected));
     }
 
     void guideFor_data() {
@@ -500,7 +510,7 @@ private slots:
             "ch", {{0, 30}, {30, 60}, {60, 90}, {90, 120}, {120, 150}, {150, 180}, {180, 210}, {210, 240}});
         guide.programmesFor(QString()).append(EpgProgramItem{"Under empty id", at(-100), at(1000)});
         QStringList got;
-        for (const auto& programme : AppState::guideFor(guide, channel(epgId), at(nowMinute)))
+        for (const auto& programme : CatalogState::guideFor(guide, channel(epgId), at(nowMinute)))
             got.append(programme.title);
         QCOMPARE(got, titles);
     }
@@ -527,7 +537,7 @@ private slots:
         QFETCH(QString, next);
         EpgGuide guide = guideWith("ch", {{0, 30}, {30, 60}, {90, 120}});
         guide.programmesFor(QString()).append(EpgProgramItem{"Under empty id", at(-100), at(1000)});
-        const auto [current, following] = AppState::nowNext(guide, channel(epgId), at(nowMinute));
+        const auto [current, following] = CatalogState::nowNext(guide, channel(epgId), at(nowMinute));
         QCOMPARE(current ? current->title : QString(), now);
         QCOMPARE(following ? following->title : QString(), next);
     }
@@ -555,7 +565,7 @@ private slots:
             failure = std::make_exception_ptr(TransferError("Timed out at http://tv/a/alice for pa%20ss"));
         else
             failure = std::make_exception_ptr(std::runtime_error("bad pa ss"));
-        QCOMPARE(AppState::catalogFailureMessage(failure, profile), expected);
+        QCOMPARE(CatalogLoader::failureMessage(failure, profile), expected);
     }
 };
 

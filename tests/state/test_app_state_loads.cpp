@@ -80,7 +80,7 @@ private:
 };
 
 LiveChannelItem firstChannel(const AppState& state) {
-    return state.catalog().liveChannels.value(0);
+    return state.catalogState()->catalog().liveChannels.value(0);
 }
 
 } // namespace
@@ -98,15 +98,15 @@ private slots:
         QSignalSpy changed(&state, &AppState::changed);
         test::runSync(state.init());
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels.size(), 1);
-        QVERIFY(!state.error());
+        QCOMPARE(state.catalogState()->catalog().liveChannels.size(), 1);
+        QVERIFY(!state.catalogState()->error());
         QCOMPARE(server.guideRequests(), 1);
         // ready; the load's start and end; the guide's start and end
         QCOMPARE(changed.size(), 5);
-        const auto [now, next] = state.nowNext(firstChannel(state));
+        const auto [now, next] = state.catalogState()->nowNext(firstChannel(state));
         QCOMPARE(now ? now->title : QString(), QString("Now"));
         QCOMPARE(next ? next->title : QString(), QString("Later"));
-        QCOMPARE(state.guideFor(firstChannel(state)).size(), 2);
+        QCOMPARE(state.catalogState()->guideFor(firstChannel(state)).size(), 2);
     }
 
     void failuresBecomeTheErrorSentence_data() {
@@ -133,23 +133,23 @@ private slots:
         test::runSync(state.init());
         QVERIFY(test::settle(state));
         QSignalSpy changed(&state, &AppState::changed);
-        test::runSync(state.loadCatalog());
+        test::runSync(state.catalogState()->loader()->load());
         QCOMPARE(changed.size(), 2);
-        QVERIFY(state.error());
-        const QString error = *state.error();
+        QVERIFY(state.catalogState()->error());
+        const QString error = *state.catalogState()->error();
         if (refuse) {
             QCOMPARE(error, expectedStart); // exactly the provider's sentence
         } else {
             QVERIFY2(error.startsWith(expectedStart) && error.endsWith(')'), qPrintable(error));
             QVERIFY(!error.contains("s3cret") && !error.contains("alice"));
         }
-        QCOMPARE(state.property("error").toString(), error);
-        QVERIFY(state.catalog().liveChannels.isEmpty());
+        QCOMPARE(state.catalogState()->property("error").toString(), error);
+        QVERIFY(state.catalogState()->catalog().liveChannels.isEmpty());
 
         server.status = 200;
         server.refuse = false;
-        test::runSync(state.loadCatalog());
-        QVERIFY(!state.error()); // cleared by the next load
+        test::runSync(state.catalogState()->loader()->load());
+        QVERIFY(!state.catalogState()->error()); // cleared by the next load
         QVERIFY(test::settle(state));
     }
 
@@ -168,12 +168,12 @@ private slots:
         test::TestState state;
         test::runSync(state.init());
         QVERIFY(test::settle(state));
-        const QString error = state.error().value_or(QString());
+        const QString error = state.catalogState()->error().value_or(QString());
         QVERIFY2(
             error.startsWith("Could not reach the server. Check the internet connection and try again.\n("),
             qPrintable(error));
         QVERIFY(!error.contains("alice") && !error.contains("pa ss") && !error.contains("pa%20ss"));
-        QVERIFY(state.catalog().liveChannels.isEmpty());
+        QVERIFY(state.catalogState()->catalog().liveChannels.isEmpty());
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
     }
 
@@ -185,8 +185,8 @@ private slots:
         test::runSync(state.init());
         QSignalSpy changed(&state, &AppState::changed);
         QVERIFY_THROWS_EXCEPTION(IptvLoginException, test::runSync(state.addProfile(server.profile("A"))));
-        QVERIFY(state.profiles().isEmpty());
-        QVERIFY(!state.active());
+        QVERIFY(state.profileState()->profiles().isEmpty());
+        QVERIFY(!state.profileState()->active());
         QCOMPARE(changed.size(), 0);
         QVERIFY(!Preferences().textValue(Preferences::activeProfileKey));
         LocalCacheDb db;
@@ -202,12 +202,12 @@ private slots:
         QSignalSpy changed(&state, &AppState::changed);
         test::runSync(state.addProfile(server.profile("A")));
         QCOMPARE(changed.size(), 2); // the catalogue installed, then the guide fetch started
-        QVERIFY(state.epgLoading());
-        QCOMPARE(state.catalog().liveChannels.size(), 1);
+        QVERIFY(state.catalogState()->epgLoading());
+        QCOMPARE(state.catalogState()->catalog().liveChannels.size(), 1);
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
         QVERIFY(test::settle(state));
         QCOMPARE(changed.size(), 3); // the guide's end
-        QVERIFY(!state.guideFor(firstChannel(state)).isEmpty());
+        QVERIFY(!state.catalogState()->guideFor(firstChannel(state)).isEmpty());
     }
 
     // The old profile's guide arrives after the switch: it is dropped.
@@ -218,15 +218,15 @@ private slots:
         test::StateFixture::storeProfiles({test::demoProfile("B"), server.profile("A")});
         test::TestState state;
         test::runSync(state.init());
-        QCOMPARE(state.active()->id, QString("A"));
-        QVERIFY(state.epgLoading());
-        test::runSync(state.switchProfile(*state.profileById("B")));
-        QVERIFY(state.epgLoading()); // the old fetch is still running
+        QCOMPARE(state.profileState()->active()->id, QString("A"));
+        QVERIFY(state.catalogState()->epgLoading());
+        test::runSync(state.switchProfile(*state.profileState()->profileById("B")));
+        QVERIFY(state.catalogState()->epgLoading()); // the old fetch is still running
         QVERIFY(test::settle(state));
         QCOMPARE(server.guideRequests(), 1);
-        QCOMPARE(state.active()->id, QString("B"));
-        QVERIFY(state.catalog().guide.find("one.tv") == nullptr);
-        QVERIFY(!state.epgLoading());
+        QCOMPARE(state.profileState()->active()->id, QString("B"));
+        QVERIFY(state.catalogState()->catalog().guide.find("one.tv") == nullptr);
+        QVERIFY(!state.catalogState()->epgLoading());
     }
 
     // A slow load of the old profile ends after the switch: it replaces nothing.
@@ -237,16 +237,46 @@ private slots:
         test::StateFixture::storeProfiles({test::demoProfile("B"), server.profile("A")});
         test::TestState state;
         state.start();
-        QTRY_VERIFY(state.loading());
-        QCOMPARE(state.active()->id, QString("A"));
-        test::runSync(state.switchProfile(*state.profileById("B")));
-        const CatalogSnapshot demo = state.catalog();
-        QVERIFY(state.loading()); // A's load is still running
-        QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), 10000);
-        QCOMPARE(state.active()->id, QString("B"));
-        QCOMPARE(state.catalog(), demo);
-        QVERIFY(!state.error());
+        QTRY_VERIFY(state.catalogState()->loading());
+        QCOMPARE(state.profileState()->active()->id, QString("A"));
+        test::runSync(state.switchProfile(*state.profileState()->profileById("B")));
+        const CatalogSnapshot demo = state.catalogState()->catalog();
+        QVERIFY(state.catalogState()->loading()); // A's load is still running
+        QTRY_VERIFY_WITH_TIMEOUT(!state.catalogState()->loading(), 10000);
+        QCOMPARE(state.profileState()->active()->id, QString("B"));
+        QCOMPARE(state.catalogState()->catalog(), demo);
+        QVERIFY(!state.catalogState()->error());
         QCOMPARE(server.guideRequests(), 0);
+    }
+
+    // A load's result comes in one step: when the catalogue's signal fires, the
+    // favourites read again with it (here one that kivo-cli stored meanwhile) are in
+    // place too, and the state's changed() comes after both.
+    void aLoadShowsTheCatalogueAndTheFavouritesTogether() {
+        test::StateFixture fixture;
+        XtreamServer server;
+        test::StateFixture::storeProfiles({server.profile("A")});
+        test::TestState state;
+        test::runSync(state.init());
+        QVERIFY(test::settle(state));
+        {
+            LocalCacheDb db;
+            db.init();
+            db.setFavorite("A::live:10", true, StreamContentKind::live, "", "", "One");
+        }
+        QStringList seen;
+        connect(state.catalogState(), &CatalogState::catalogChanged, this, [&] {
+            seen << QStringLiteral("catalogue, favourite %1").arg(state.library()->isFavorite("live:10"));
+        });
+        connect(state.library(), &UserLibrary::favoritesChanged, this, [&] { seen << "favourites"; });
+        connect(&state, &AppState::changed, this, [&] { seen << "changed"; });
+        test::runSync(state.catalogState()->loader()->load());
+        seen.removeAll("favourites"); // its place among the property signals is Qt's
+        QCOMPARE(seen, QStringList({"changed", "catalogue, favourite 1", "changed"}));
+        QVERIFY(state.catalogState()
+                    ->channels()
+                    ->data(state.catalogState()->channels()->index(0), ChannelListModel::IsFavoriteRole)
+                    .toBool());
     }
 };
 

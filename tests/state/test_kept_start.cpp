@@ -121,6 +121,16 @@ QDateTime savedAt(int daysAgo = 0) {
     return QDateTime(now.date().addDays(-daysAgo), QTime(18, 40));
 }
 
+// Profiles A (the active one) and B, with a kept list of B's own (`other`); false when
+// the list could not be saved.
+bool storeAWithBKept(const Provider& provider, CatalogSnapshot& other) {
+    test::StateFixture::storeProfiles({provider.profile("A"), provider.profile("B")});
+    test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
+    other = keptCatalogue(provider);
+    other.liveChannels = {provider.channel("90", "B's channel")};
+    return kept::KeptStore().saveCatalog("B", other, savedAt());
+}
+
 struct ModelSpy {
     explicit ModelSpy(QAbstractItemModel* model)
         : resets(model, &QAbstractItemModel::modelReset), changes(model, &QAbstractItemModel::dataChanged),
@@ -146,12 +156,14 @@ public:
     }
     // The kept catalogue comes in on its own thread, in the shell's first frames.
     bool waitKeptShown() {
-        return waitReady() && QTest::qWaitFor([this] { return !catalog().liveChannels.isEmpty(); }, 10000);
+        return waitReady() &&
+               QTest::qWaitFor([this] { return !catalogState()->catalog().liveChannels.isEmpty(); }, 10000);
     }
 };
 
 QString nowTitle(const AppState& state) {
-    const auto [current, next] = state.nowNext(state.catalog().liveChannels.value(0));
+    const auto [current, next] =
+        state.catalogState()->nowNext(state.catalogState()->catalog().liveChannels.value(0));
     return current ? current->title : QString();
 }
 
@@ -174,16 +186,16 @@ private slots:
         QVERIFY(state.waitKeptShown());
         // The kept rows, while the provider still holds its answer.
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Shell);
-        QCOMPARE(state.catalog().liveChannels, keptCatalogue(provider).liveChannels);
+        QCOMPARE(state.catalogState()->catalog().liveChannels, keptCatalogue(provider).liveChannels);
         QCOMPARE(state.catalogState()->channels()->rowCount(), 2);
         QVERIFY(state.catalogState()->hasChannelsOrMovies());
-        QVERIFY(QTest::qWaitFor([&] { return state.loading(); }));
+        QVERIFY(QTest::qWaitFor([&] { return state.catalogState()->loading(); }));
 
         ModelSpy spy(state.catalogState()->channels());
         provider.gate->open();
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels, provider.channels());
-        QVERIFY(!state.error());
+        QCOMPARE(state.catalogState()->catalog().liveChannels, provider.channels());
+        QVERIFY(!state.catalogState()->error());
         QCOMPARE(state.catalogState()->keptNotice(), QString());
         // Row 0 did not change and was left alone; row 1 changed in place; row 2 is new.
         QCOMPARE(spy.resets.size(), 0);
@@ -234,8 +246,8 @@ private slots:
         QSignalSpy noticeChanged(state.catalogState(), &CatalogState::keptNoticeChanged);
         QVERIFY(state.waitReady());
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels, keptCatalogue(provider).liveChannels);
-        QVERIFY(!state.error()); // no error frame over a list that works
+        QCOMPARE(state.catalogState()->catalog().liveChannels, keptCatalogue(provider).liveChannels);
+        QVERIFY(!state.catalogState()->error()); // no error frame over a list that works
         QCOMPARE(state.catalogState()->keptNotice(), notice);
         QCOMPARE(noticeChanged.size(), 1);
         QVERIFY(files.loadCatalog("A"));
@@ -243,9 +255,9 @@ private slots:
         // The provider is back: the next load replaces the list and the line goes.
         provider.status = 200;
         provider.refuse = false;
-        state.reloadCatalog();
+        state.catalogState()->reload();
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels, provider.channels());
+        QCOMPARE(state.catalogState()->catalog().liveChannels, provider.channels());
         QCOMPARE(state.catalogState()->keptNotice(), QString());
     }
 
@@ -256,10 +268,10 @@ private slots:
         test::StateFixture::storeProfiles({provider.profile("A")});
         Started state;
         QVERIFY(state.waitReady());
-        QVERIFY(state.catalog().liveChannels.isEmpty());
+        QVERIFY(state.catalogState()->catalog().liveChannels.isEmpty());
         QVERIFY(test::settle(state));
-        QVERIFY(state.error());
-        QVERIFY(state.error()->startsWith("Could not reach the server."));
+        QVERIFY(state.catalogState()->error());
+        QVERIFY(state.catalogState()->error()->startsWith("Could not reach the server."));
         QCOMPARE(state.catalogState()->keptNotice(), QString());
         QVERIFY(!kept::KeptStore().loadCatalog("A"));
     }
@@ -321,28 +333,44 @@ private slots:
         QCOMPARE(provider.requests("/xmltv.php"), 1);
     }
 
+    // The switch shows the other profile with its kept list in one step: no moment with
+    // the new profile and the old list, or with no list at all.
     void aSwitchShowsTheOtherProfilesKeptListAtOnce() {
         test::StateFixture fixture;
         Provider provider;
-        test::StateFixture::storeProfiles({provider.profile("A"), provider.profile("B")});
-        test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
-        const kept::KeptStore files;
-        CatalogSnapshot other = keptCatalogue(provider);
-        other.liveChannels = {provider.channel("90", "B's channel")};
-        QVERIFY(files.saveCatalog("B", other, savedAt()));
+        CatalogSnapshot other;
+        QVERIFY(storeAWithBKept(provider, other));
         Started state;
         QVERIFY(state.waitReady());
         QVERIFY(test::settle(state));
 
         provider.hold = true;
+        QStringList seen;
+        const auto look = [&](const char* what) {
+            seen << QStringLiteral("%1: %2 with %3 rows")
+                        .arg(what, state.profileState()->activeIdText())
+                        .arg(state.catalogState()->channels()->rowCount());
+        };
+        connect(state.profileState(), &ProfileState::activeChanged, this, [&] { look("active"); });
+        connect(state.catalogState(), &CatalogState::catalogChanged, this, [&] { look("catalogue"); });
+        connect(state.catalogState()->channels(), &QAbstractItemModel::modelReset, this, [&] { look("reset"); });
+        connect(state.catalogState()->channels(), &QAbstractItemModel::rowsRemoved, this,
+                [&] { look("removed"); });
         QVERIFY(state.switchProfileById("B"));
         // Loading from the moment of the switch, while the kept list is still being read.
-        QVERIFY(state.loading());
-        QVERIFY(QTest::qWaitFor([&] { return state.catalog().liveChannels == other.liveChannels; }));
-        QVERIFY(state.loading());
+        QVERIFY(state.catalogState()->loading());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return state.catalogState()->catalog().liveChannels == other.liveChannels; }));
+        QVERIFY(state.catalogState()->loading());
+        for (const QString& step : std::as_const(seen))
+            QVERIFY2(step.contains(": B with 1 rows") || step.startsWith("removed"), qPrintable(seen.join(", ")));
+        QVERIFY2(!seen.join(",").contains(" 0 rows"), qPrintable(seen.join(", ")));
+        disconnect(state.profileState(), nullptr, this, nullptr);
+        disconnect(state.catalogState(), nullptr, this, nullptr);
+        disconnect(state.catalogState()->channels(), nullptr, this, nullptr);
         provider.gate->open();
         QVERIFY(test::settle(state));
-        QCOMPARE(state.catalog().liveChannels, provider.channels());
+        QCOMPARE(state.catalogState()->catalog().liveChannels, provider.channels());
     }
 
     void deletingAProfileDeletesItsKeptFiles() {
@@ -356,7 +384,7 @@ private slots:
         }
         test::TestState state;
         test::runSync(state.initStorage());
-        state.deleteProfile(*state.profileById("B"));
+        state.deleteProfile(*state.profileState()->profileById("B"));
         test::runSync(state.keeper().flushed());
         QVERIFY(!QFile::exists(files.pathOf("B", kept::Kind::catalog)));
         QVERIFY(!QFile::exists(files.pathOf("B", kept::Kind::guide)));

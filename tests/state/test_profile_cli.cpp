@@ -58,9 +58,9 @@ private slots:
         {
             test::TestState state;
             test::runSync(state.initStorage());
-            QCOMPARE(state.profiles().size(), 2);
-            QCOMPARE(state.active()->id, secondId);
-            QCOMPARE(state.active()->epgUrl, QString("http://127.0.0.1:9/g.xml"));
+            QCOMPARE(state.profileState()->profiles().size(), 2);
+            QCOMPARE(state.profileState()->active()->id, secondId);
+            QCOMPARE(state.profileState()->active()->epgUrl, QString("http://127.0.0.1:9/g.xml"));
         }
 
         const test::CliRun use = cli({"profile", "use", added.value("id").toString(), "--json"});
@@ -134,8 +134,8 @@ private slots:
         QCOMPARE(added.value("serverUrl").toString(), server.url());
         test::TestState state;
         test::runSync(state.initStorage());
-        QCOMPARE(state.profiles().size(), 1);
-        QCOMPARE(state.profiles().at(0).password, QString("s3cret"));
+        QCOMPARE(state.profileState()->profiles().size(), 1);
+        QCOMPARE(state.profileState()->profiles().at(0).password, QString("s3cret"));
     }
 
     // A choice or an account that cannot be written is said, with exit status 1, and

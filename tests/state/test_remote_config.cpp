@@ -122,10 +122,10 @@ private slots:
 
         test::TestState state;
         test::runSync(state.initStorage()); // applies the cached document
-        QVERIFY(state.updateRequired());
+        QVERIFY(state.remoteState()->updateRequired());
         QSignalSpy changed(&state, &AppState::changed);
-        test::runSync(state._refreshRemote());
-        QCOMPARE(state.updateRequired(), gateClosed);
+        test::runSync(state.remoteState()->refresh());
+        QCOMPARE(state.remoteState()->updateRequired(), gateClosed);
         QCOMPARE(state.rootScreen(),
                  gateClosed ? AppState::RootScreen::Update : AppState::RootScreen::AddAccount);
         QCOMPARE(changed.size(), cached ? 1 : 0);
@@ -148,10 +148,10 @@ private slots:
         QVERIFY(QFile::remove(Preferences::filePath()));
         QVERIFY(QDir().mkpath(Preferences::filePath()));
         QSignalSpy changed(&state, &AppState::changed);
-        test::runSync(state._refreshRemote());
+        test::runSync(state.remoteState()->refresh());
         QCOMPARE(changed.size(), 0);
-        QCOMPARE(state.remote().minBuild, 7);
-        QCOMPARE(state.updateNotice(), QString("old"));
+        QCOMPARE(state.remoteState()->remote().minBuild, 7);
+        QCOMPARE(state.remoteState()->updateNotice(), QString("old"));
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Update);
     }
 
@@ -164,10 +164,8 @@ private slots:
         test::runSync(state.init());
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Update);
         QCOMPARE(root.size(), 1); // straight from the splash to the update screen
-        QCOMPARE(
-            state.updateScreenText(),
-            QString(
-                "This version is no longer supported. Download the new version from https://u/new"));
+        QCOMPARE(state.remoteState()->updateScreenText(),
+                 QString("This version is no longer supported. Download the new version from https://u/new"));
         QTest::qWait(200); // the failed fetch changes nothing
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Update);
     }
@@ -182,8 +180,9 @@ private slots:
         {
             test::TestState state;
             test::runSync(state.initStorage());
-            test::runSync(state._refreshRemote());
-            QCOMPARE(state.updateNotice(), QString::fromUtf8("Nouvelle version ; \"bientôt\" = ok"));
+            test::runSync(state.remoteState()->refresh());
+            QCOMPARE(state.remoteState()->updateNotice(),
+                     QString::fromUtf8("Nouvelle version ; \"bientôt\" = ok"));
         }
         QCOMPARE(Preferences().textValue(Preferences::remoteConfigKey),
                  std::optional(QString::fromUtf8(body)));

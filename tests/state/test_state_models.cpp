@@ -110,13 +110,16 @@ private slots:
             testers.push_back(std::make_unique<QAbstractItemModelTester>(
                 model, QAbstractItemModelTester::FailureReportingMode::QtTest));
 
-        f.catalog()->setCatalog(f.state.catalog().withGuide(guide()));
-        f.state.toggleFavorite(StreamContentKind::movie, "p10", "movie:10", "s", "Ten");
-        f.state.toggleFavorite(StreamContentKind::live, "", "live:2", "s", "Two");
-        f.state.saveProgress(true, 60s, "", "movie:10", "s", "Ten");
-        f.state.saveProgress(true, 70s, "", "movie:11", "s", "Eleven");
-        f.state.saveProgress(true, 80s, "", "movie:10", "s", "Ten");
-        f.state.toggleFavorite(StreamContentKind::movie, "p10", "movie:10", "s", "Ten");
+        f.catalog()->setCatalog(f.state.catalogState()->catalog().withGuide(guide()));
+        f.state.library()->toggleFavorite(LibraryItem{ItemKey::movie("10"), "Ten", "p10", "s"});
+        f.state.library()->toggleFavorite(LibraryItem{ItemKey::live("2"), "Two", "", "s"});
+        f.state.library()->saveProgress(LibraryItem{ItemKey::movie("10"), "Ten", "", "s"}, 60s,
+                                        UserLibrary::Announce::now);
+        f.state.library()->saveProgress(LibraryItem{ItemKey::movie("11"), "Eleven", "", "s"}, 70s,
+                                        UserLibrary::Announce::now);
+        f.state.library()->saveProgress(LibraryItem{ItemKey::movie("10"), "Ten", "", "s"}, 80s,
+                                        UserLibrary::Announce::now);
+        f.state.library()->toggleFavorite(LibraryItem{ItemKey::movie("10"), "Ten", "p10", "s"});
         f.now = at(45);
         f.catalog()->refreshNowNext();
         news.setCategoryId("sport");
@@ -130,7 +133,7 @@ private slots:
         reloaded.liveChannels.remove(0, 2);
         reloaded.liveChannels.first().name = "Two again";
         f.catalog()->setCatalog(reloaded);
-        test::runSync(f.state.switchProfile(*f.state.profileById("B")));
+        test::runSync(f.state.switchProfile(*f.state.profileState()->profileById("B")));
         f.catalog()->setCatalog(catalogue());
         f.catalog()->setCatalog(CatalogSnapshot{});
         QVERIFY(!QTest::currentTestFailed());
@@ -138,7 +141,7 @@ private slots:
 
     void roles() {
         ModelFixture f;
-        f.catalog()->setCatalog(f.state.catalog().withGuide(guide()));
+        f.catalog()->setCatalog(f.state.catalogState()->catalog().withGuide(guide()));
         QCOMPARE(column(*f.catalog()->channels(), "title"), QStringList({"One", "Two", "Three"}));
         QCOMPARE(column(*f.catalog()->channels(), "rawKey"), QStringList({"live:1", "live:2", "live:3"}));
         QCOMPARE(column(*f.catalog()->channels(), "categoryId"), QStringList({"news", "sport", "news"}));
@@ -154,7 +157,8 @@ private slots:
         QCOMPARE(f.catalog()->liveCategories().at(1).toMap().value("categoryName").toString(),
                  QString("Sport"));
 
-        f.state.saveProgress(true, 95s, "p", "episode:20:7", "s", "Twenty · S01E02");
+        f.state.library()->saveProgress(LibraryItem{ItemKey::episode("20", "7"), "Twenty · S01E02", "p", "s"},
+                                        95s, UserLibrary::Announce::now);
         const WatchEntryListModel& history = *f.state.library()->historyModel();
         QCOMPARE(column(history, "rawKey"), QStringList({"episode:20:7"}));
         QCOMPARE(column(history, "kind"), QStringList({"episode"}));
@@ -179,12 +183,13 @@ private slots:
         const QList<CatalogListModel*> models = {f.catalog()->channels(), f.catalog()->movies(),
                                                  f.catalog()->series()};
         CatalogListModel* model = models.at(kind);
-        f.state.toggleFavorite(StreamContentKind::movie, "", "movie:10", "", "Ten"); // another row, first
+        f.state.library()->toggleFavorite(
+            LibraryItem{ItemKey::movie("10"), "Ten", "", ""}); // another row, first
         const int favoriteRole = model->roleNames().key("isFavorite");
         ModelSpy rows(model);
         ModelSpy favourites(f.state.library()->favoritesModel());
 
-        QVERIFY(f.state.toggleFavorite(StreamContentKind(kind), "p", rawKey, "s", "Title"));
+        QVERIFY(f.state.library()->toggleFavorite(LibraryItem{*ItemKey::parse(rawKey), "Title", "p", "s"}));
         QCOMPARE(rows.resets.size(), 0);
         QCOMPARE(rows.changes.size(), 1);
         QCOMPARE(rows.changes.at(0).at(0).toModelIndex().row(), row);
@@ -195,7 +200,7 @@ private slots:
         QCOMPARE(favourites.inserts.at(0).at(1).toInt(), 0); // the newest comes first
         QCOMPARE(favourites.resets.size(), 0);
 
-        QVERIFY(!f.state.toggleFavorite(StreamContentKind(kind), "p", rawKey, "s", "Title"));
+        QVERIFY(!f.state.library()->toggleFavorite(LibraryItem{*ItemKey::parse(rawKey), "Title", "p", "s"}));
         QCOMPARE(rows.changes.size(), 2);
         QVERIFY(!model->index(row, 0).data(favoriteRole).toBool());
         QCOMPARE(favourites.removals.size(), 1);
@@ -209,7 +214,7 @@ private slots:
         ChannelListModel* channels = f.catalog()->channels();
         ModelSpy spy(channels);
         QSignalSpy count(channels, &CatalogListModel::countChanged);
-        f.catalog()->setCatalog(f.state.catalog().withGuide(guide()));
+        f.catalog()->setCatalog(f.state.catalogState()->catalog().withGuide(guide()));
         QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(spy.changes.size(), 1);
         QCOMPARE(spy.changes.at(0).at(0).toModelIndex().row(), 0);
@@ -292,7 +297,8 @@ private slots:
         QCOMPARE(resets.size(), 0);
         // Equal rows keep the list already shown (its texts may be a kept file's), in the
         // model and in the catalogue alike.
-        QCOMPARE(f.state.catalog().liveChannels.constData(), channels->channels().constData());
+        QCOMPARE(f.state.catalogState()->catalog().liveChannels.constData(),
+                 channels->channels().constData());
         QCOMPARE(channels->channels().constData() == shownRows, told.isEmpty());
         QCOMPARE(seen.join("; "), told);
         QCOMPARE(column(*channels, "title"), names);
@@ -355,24 +361,28 @@ private slots:
     void historyChangesRowByRow() {
         ModelFixture f;
         WatchEntryListModel* history = f.state.library()->historyModel();
-        f.state.saveProgress(true, 60s, "", "movie:10", "s", "Ten");
+        f.state.library()->saveProgress(LibraryItem{ItemKey::movie("10"), "Ten", "", "s"}, 60s,
+                                        UserLibrary::Announce::now);
         QThread::msleep(2);
-        f.state.saveProgress(true, 70s, "", "movie:11", "s", "Eleven");
+        f.state.library()->saveProgress(LibraryItem{ItemKey::movie("11"), "Eleven", "", "s"}, 70s,
+                                        UserLibrary::Announce::now);
         QCOMPARE(column(*history, "rawKey"), QStringList({"movie:11", "movie:10"}));
         ModelSpy spy(history);
-        f.state.saveProgress(false, 90s, "", "movie:10", "s", "Ten");
+        f.state.library()->saveProgress(LibraryItem{ItemKey::movie("10"), "Ten", "", "s"}, 90s,
+                                        UserLibrary::Announce::later);
         QCOMPARE(spy.moves.size() + spy.changes.size() + spy.inserts.size(), 0);
-        QCOMPARE(f.state.savedPosition("movie:10"), 90s);
-        f.state.saveProgress(true, 95s, "", "movie:10", "s", "Ten");
+        QCOMPARE(f.state.library()->savedPosition(ItemKey::movie("10")), 90s);
+        f.state.library()->saveProgress(LibraryItem{ItemKey::movie("10"), "Ten", "", "s"}, 95s,
+                                        UserLibrary::Announce::now);
         QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(spy.moves.size(), 1);
         QCOMPARE(column(*history, "rawKey"), QStringList({"movie:10", "movie:11"}));
         QCOMPARE(column(*history, "positionSec"), QStringList({"95", "70"}));
 
         // The database agrees once it has caught up.
-        test::runSync(f.state.switchProfile(*f.state.profileById("B")));
+        test::runSync(f.state.switchProfile(*f.state.profileState()->profileById("B")));
         QCOMPARE(history->rowCount(), 0);
-        test::runSync(f.state.switchProfile(*f.state.profileById("A")));
+        test::runSync(f.state.switchProfile(*f.state.profileState()->profileById("A")));
         QCOMPARE(column(*history, "rawKey"), QStringList({"movie:10", "movie:11"}));
         QCOMPARE(column(*history, "positionSec"), QStringList({"95", "70"}));
     }
@@ -390,10 +400,10 @@ private slots:
         filter.setFavoritesOnly(true);
         QCOMPARE(filter.count(), 0);
         count.clear();
-        f.state.toggleFavorite(StreamContentKind::live, "", "live:3", "", "Three");
+        f.state.library()->toggleFavorite(LibraryItem{ItemKey::live("3"), "Three", "", ""});
         QCOMPARE(column(filter, "title"), QStringList({"Three"}));
         QCOMPARE(count.size(), 1);
-        f.state.toggleFavorite(StreamContentKind::live, "", "live:3", "", "Three");
+        f.state.library()->toggleFavorite(LibraryItem{ItemKey::live("3"), "Three", "", ""});
         QCOMPARE(filter.count(), 0); // leaves at once
     }
 
@@ -404,7 +414,7 @@ private slots:
         rows.setEpgChannelId("one.tv");
         QCOMPARE(rows.rowCount(), 0); // no guide yet
         ModelSpy spy(&rows);
-        f.catalog()->setCatalog(f.state.catalog().withGuide(guide()));
+        f.catalog()->setCatalog(f.state.catalogState()->catalog().withGuide(guide()));
         QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(column(rows, "title"), QStringList({"Early", "Late", "Night"}));
         QCOMPARE(column(rows, "isNow"), QStringList({"true", "false", "false"}));

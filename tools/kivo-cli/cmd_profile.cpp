@@ -23,11 +23,11 @@ QString describe(const IptvProfile& profile) {
 }
 
 bool isActive(const AppState& state, const IptvProfile& profile) {
-    return state.active() && state.active()->id == profile.id;
+    return state.profileState()->active() && state.profileState()->active()->id == profile.id;
 }
 
 IptvProfile requireProfile(const AppState& state, const QString& id) {
-    const auto profile = state.profileById(id);
+    const auto profile = state.profileState()->profileById(id);
     if (!profile)
         throw CliFailure(QStringLiteral("There is no profile with the id %1.").arg(id));
     return *profile;
@@ -44,7 +44,7 @@ void requirePositionals(const Arguments& args, qsizetype count, const char* usag
 // player's next start before the tool ends.
 QCoro::Task<void> windDown(AppState& state) {
     state.client().http().abortAll();
-    while (state.loading() || state.epgLoading())
+    while (state.catalogState()->loading() || state.catalogState()->epgLoading())
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     co_await state.flushed();
 }
@@ -67,7 +67,7 @@ QCoro::Task<int> addProfile(IptvProfile profile, bool json) {
     if (json) {
         printJson(shownProfile(profile, true));
     } else {
-        const CatalogSnapshot& catalog = state.catalog();
+        const CatalogSnapshot& catalog = state.catalogState()->catalog();
         printLine(QStringLiteral("Added and made active: %1").arg(describe(profile)));
         printLine(QStringLiteral("%1 live channels, %2 movies, %3 series")
                       .arg(catalog.liveChannels.size())
@@ -120,13 +120,13 @@ QCoro::Task<int> list(Arguments args) {
     co_await state.initStorage();
     if (args.json()) {
         QJsonArray array;
-        for (const IptvProfile& profile : state.profiles())
+        for (const IptvProfile& profile : state.profileState()->profiles())
             array.append(shownProfile(profile, isActive(state, profile)));
         printJson(array);
-    } else if (state.profiles().isEmpty()) {
+    } else if (state.profileState()->profiles().isEmpty()) {
         printLine(QStringLiteral("No profiles."));
     } else {
-        for (const IptvProfile& profile : state.profiles())
+        for (const IptvProfile& profile : state.profileState()->profiles())
             printLine((isActive(state, profile) ? QStringLiteral("* ") : QStringLiteral("  ")) +
                       describe(profile));
     }
@@ -139,7 +139,7 @@ QCoro::Task<int> use(Arguments args) {
     co_await state.initStorage();
     const IptvProfile profile = requireProfile(state, args.positionals[0]);
     // Only selects it; the player loads its catalogue at its next start.
-    if (!state._setActive(profile)) {
+    if (!state.profileState()->choose(profile)) {
         const Preferences& store = *state.preferences()->store();
         throw CliFailure(*AppState::savingFailureMessage(std::make_exception_ptr(store.lastFailure())));
     }
@@ -170,13 +170,15 @@ QCoro::Task<int> remove(Arguments args) {
     co_await windDown(state);
     if (args.json()) {
         QJsonObject result{{QStringLiteral("removed"), profile.id}};
-        result.insert(QStringLiteral("active"),
-                      state.active() ? QJsonValue(state.active()->id) : QJsonValue());
+        result.insert(QStringLiteral("active"), state.profileState()->active()
+                                                    ? QJsonValue(state.profileState()->active()->id)
+                                                    : QJsonValue());
         printJson(result);
     } else {
         printLine(QStringLiteral("Removed: %1").arg(describe(profile)));
-        printLine(state.active() ? QStringLiteral("Active: %1").arg(describe(*state.active()))
-                                 : QStringLiteral("No profile left."));
+        printLine(state.profileState()->active()
+                      ? QStringLiteral("Active: %1").arg(describe(*state.profileState()->active()))
+                      : QStringLiteral("No profile left."));
     }
     co_return 0;
 }

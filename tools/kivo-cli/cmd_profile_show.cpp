@@ -61,10 +61,10 @@ QCoro::Task<int> show(Arguments args) {
         throw CliFailure(QStringLiteral("Usage: kivo-cli profile show ID [--kept] [--json]"));
     AppState state;
     co_await state.initStorage();
-    const auto profile = state.profileById(args.positionals[0]);
+    const auto profile = state.profileState()->profileById(args.positionals[0]);
     if (!profile)
         throw CliFailure(QStringLiteral("There is no profile with the id %1.").arg(args.positionals[0]));
-    const bool active = state.active() && state.active()->id == profile->id;
+    const bool active = state.profileState()->active() && state.profileState()->active()->id == profile->id;
     const bool withKept = args.has(QStringLiteral("kept"));
     const kept::KeptStore store;
     const auto catalog = withKept ? store.loadCatalog(profile->id) : std::nullopt;

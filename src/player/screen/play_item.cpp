@@ -1,5 +1,6 @@
 #include "player/screen/play_item.h"
 
+#include "data/item_keys.h"
 #include "ui/format.h"
 
 #include <QRegularExpression>
@@ -12,6 +13,11 @@ namespace kivo {
 namespace {
 
 const QString separator = QStringLiteral(" · ");
+
+bool isEpisode(const QString& rawKey) {
+    const std::optional<ItemKey> key = ItemKey::parse(rawKey);
+    return key && key->kind() == ItemKey::Kind::episode;
+}
 
 // "Show S01E02 - Pilot" → "Pilot": what follows the last mention of the code, without
 // the separators that usually sit between code and name.
@@ -28,7 +34,7 @@ QString episodeName(const QString& title, const QString& code) {
 } // namespace
 
 PlayItem PlayItem::channel(const LiveChannelItem& channel) {
-    return PlayItem{.key = QStringLiteral("live:") + channel.streamId,
+    return PlayItem{.key = ItemKey::live(channel.streamId).text(),
                     .title = channel.name,
                     .streamUrl = channel.streamUrl,
                     .imageUrl = channel.logoUrl,
@@ -41,7 +47,7 @@ PlayItem PlayItem::movie(const VodMovieItem& movie) {
         facts << movie.year;
     if (!movie.rating.isEmpty())
         facts << QStringLiteral("★ ") + movie.rating;
-    return PlayItem{.key = QStringLiteral("movie:") + movie.streamId,
+    return PlayItem{.key = ItemKey::movie(movie.streamId).text(),
                     .title = movie.name,
                     .detail = facts.join(separator),
                     .streamUrl = movie.streamUrl,
@@ -55,7 +61,7 @@ PlayItem PlayItem::movie(const VodMovieItem& movie) {
 PlayItem PlayItem::episode(const SeriesItem& series, const SeriesEpisodeItem& episode) {
     const QString code = episodeCode(episode.season, episode.episodeNum);
     const QString name = episodeName(episode.title, code);
-    return PlayItem{.key = QStringLiteral("episode:") + series.seriesId + u':' + episode.id,
+    return PlayItem{.key = ItemKey::episode(series.seriesId, episode.id).text(),
                     .title = series.name,
                     .detail = name.isEmpty() ? code : code + separator + name,
                     .streamUrl = episode.streamUrl,
@@ -72,8 +78,7 @@ PlayItem PlayItem::fromHistory(const QString& rawKey, const WatchHistoryEntry& e
                     .detail = parts.mid(1).join(separator),
                     .streamUrl = entry.streamUrl,
                     .imageUrl = entry.posterUrl,
-                    .kind = rawKey.startsWith(QStringLiteral("episode:")) ? StreamContentKind::series
-                                                                          : StreamContentKind::movie,
+                    .kind = isEpisode(rawKey) ? StreamContentKind::series : StreamContentKind::movie,
                     .searchTitle = parts.size() == 1 ? parts.first() : parts[0] + u' ' + parts[1]};
 }
 

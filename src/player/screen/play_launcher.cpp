@@ -86,12 +86,12 @@ PlayRequest* PlayLauncher::playMovie(AppState& app, const VodMovieItem& movie,
     auto* request = new PlayRequest;
     request->item = PlayItem::movie(movie);
     request->start = from;
-    if (app.active()) {
+    if (app.profileState()->active()) {
         auto promise = startedPromise<QList<SubtitleSource>>();
         request->pendingSubtitles = promise->future();
         // The limit goes with the request: nobody waits for the answer of a closed player.
         QTimer::singleShot(subtitleLookupLimit, request, [promise] { settle(promise, QList<SubtitleSource>()); });
-        lookUpSubtitles(&app.client(), *app.active(), movie.streamId, promise);
+        lookUpSubtitles(&app.client(), *app.profileState()->active(), movie.streamId, promise);
     }
     return _push(request);
 }
@@ -107,26 +107,25 @@ PlayRequest* PlayLauncher::playEpisodes(const QList<PlayItem>& episodes, qsizety
 }
 
 PlayRequest* PlayLauncher::resumeEntry(AppState& app, const WatchHistoryEntry& entry) {
-    const QString key = app.rawKeyOf(entry);
+    const QString rawKey = app.library()->rawKeyOf(entry);
+    const std::optional<ItemKey> key = ItemKey::parse(rawKey);
     const std::chrono::seconds position(entry.positionSec);
-    if (key.startsWith(QLatin1String("movie:"))) {
-        const QString streamId = key.mid(6);
-        for (const VodMovieItem& movie : app.catalog().movies) {
-            if (movie.streamId == streamId)
+    if (key && key->kind() == ItemKey::Kind::movie) {
+        for (const VodMovieItem& movie : app.catalogState()->catalog().movies) {
+            if (movie.streamId == key->id())
                 return playMovie(app, movie, position);
         }
     }
     auto* request = new PlayRequest;
-    request->item = PlayItem::fromHistory(key, entry);
+    request->item = PlayItem::fromHistory(rawKey, entry);
     request->start = position;
-    if (key.startsWith(QLatin1String("episode:")) && app.active()) {
-        const QString seriesId = key.mid(8).section(u':', 0, 0);
-        for (const SeriesItem& series : app.catalog().series) {
-            if (series.seriesId != seriesId)
+    if (key && key->kind() == ItemKey::Kind::episode && app.profileState()->active()) {
+        for (const SeriesItem& series : app.catalogState()->catalog().series) {
+            if (series.seriesId != key->id())
                 continue;
             auto promise = startedPromise<QList<PlayItem>>();
             request->pendingList = promise->future();
-            fetchEpisodeList(&app.client(), *app.active(), series, promise);
+            fetchEpisodeList(&app.client(), *app.profileState()->active(), series, promise);
             break;
         }
     }
@@ -151,18 +150,21 @@ bool PlayLauncher::playKey(const QString& rawKey) {
     AppState* app = AppScope::instance()->state();
     if (!app)
         return false;
-    const CatalogSnapshot& catalog = app->catalog();
-    if (rawKey.startsWith(QLatin1String("live:"))) {
+    const CatalogSnapshot& catalog = app->catalogState()->catalog();
+    const std::optional<ItemKey> key = ItemKey::parse(rawKey);
+    if (!key)
+        return false;
+    if (key->kind() == ItemKey::Kind::live) {
         for (qsizetype i = 0; i < catalog.liveChannels.size(); ++i) {
-            if (catalog.liveChannels.at(i).streamId == rawKey.mid(5)) {
+            if (catalog.liveChannels.at(i).streamId == key->id()) {
                 playChannel(catalog.liveChannels, i);
                 return true;
             }
         }
-    } else if (rawKey.startsWith(QLatin1String("movie:"))) {
+    } else if (key->kind() == ItemKey::Kind::movie) {
         for (const VodMovieItem& movie : catalog.movies) {
-            if (movie.streamId == rawKey.mid(6)) {
-                playMovie(*app, movie, app->savedPosition(rawKey));
+            if (movie.streamId == key->id()) {
+                playMovie(*app, movie, app->library()->savedPosition(*key));
                 return true;
             }
         }

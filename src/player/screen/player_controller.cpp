@@ -1,5 +1,6 @@
 #include "player/screen/player_controller.h"
 
+#include "base/property_signal.h"
 #include "base/property_update_group.h"
 #include "player/kivo_player.h"
 #include "state/app_state.h"
@@ -18,9 +19,9 @@ PlayerController::PlayerController(QObject* parent)
 PlayerController::PlayerController(KivoPlayer& player, Clock& clock, QObject* parent)
     : ScreenController(parent), _player(&player), _clock(&clock) {
     // Each group's signal once its values are all in (see _notifyMoved).
-    _shownNotifiers.push_back(notifyAtGroupEnd(_shownProgress, this, &PlayerController::progressChanged));
-    _shownNotifiers.push_back(notifyAtGroupEnd(_shownStatus, this, &PlayerController::statusChanged));
-    _shownNotifiers.push_back(notifyAtGroupEnd(_shownControls, this, &PlayerController::controlsChanged));
+    _shownNotifiers.push_back(signalOnChange(_shownProgress, this, &PlayerController::progressChanged));
+    _shownNotifiers.push_back(signalOnChange(_shownStatus, this, &PlayerController::statusChanged));
+    _shownNotifiers.push_back(signalOnChange(_shownControls, this, &PlayerController::controlsChanged));
     _panels = std::make_unique<PlayerPanels>(*this);
     _hideTimer = clock.makeTimer([this] {
         if (!_panels->isOpen())
@@ -101,7 +102,7 @@ void PlayerController::firstFrame() {
         return;
     _started = true;
     if (_state)
-        _player->setSubtitleScale(_state->subtitleScale());
+        _player->setSubtitleScale(_state->preferences()->subtitleScale());
     _startDetached(_item, _startAt);
     showOverlay(true);
     _saveTimer->start(saveInterval, true);
@@ -139,7 +140,7 @@ QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
             .lang = source.lang.isEmpty() ? QStringLiteral("und") : source.lang};
     }
     if (_state)
-        request.textLang = _state->subtitleLang();
+        request.textLang = _state->preferences()->subtitleLang();
     QPointer<PlayerController> self(this);
     co_await _player->open(std::move(request));
     if (self && generation == _startGeneration)
@@ -152,7 +153,8 @@ void PlayerController::_preferSubtitleLanguage() {
     if (_closing || !_started || _subtitlesChosen || !_state)
         return;
     const QList<TrackInfo>& tracks = _player->textTracks();
-    if (const auto index = playback::preferredTextTrack(tracks, _player->textOn(), _state->subtitleLang()))
+    if (const auto index =
+            playback::preferredTextTrack(tracks, _player->textOn(), _state->preferences()->subtitleLang()))
         _player->selectText(tracks.at(*index));
 }
 
@@ -161,7 +163,8 @@ bool PlayerController::hasNext() const {
 }
 
 bool PlayerController::_canFavorite() const {
-    return _item.key.startsWith(QLatin1String("live:")) || _item.key.startsWith(QLatin1String("movie:"));
+    const std::optional<ItemKey> key = ItemKey::parse(_item.key);
+    return key && (key->kind() == ItemKey::Kind::live || key->kind() == ItemKey::Kind::movie);
 }
 
 playback::StallWatch::Facts PlayerController::_facts() const {
@@ -182,7 +185,7 @@ void PlayerController::_onPlayer() {
         hideOverlay();
     if (!_autoFetched && !_item.isLive() && _player->playing() && _player->position() >= 1s) {
         _autoFetched = true;
-        if (_state && _state->autoSubtitles()) {
+        if (_state && _state->preferences()->autoSubtitles()) {
             std::optional<QFuture<QList<SubtitleSource>>> pending;
             if (_request && _request->pendingSubtitles && _item.key == _request->item.key)
                 pending = _request->pendingSubtitles;
@@ -255,19 +258,22 @@ void PlayerController::_zap(int delta) {
 
 void PlayerController::_saveProgress(bool notify) {
     // An address played from the command line belongs to no account's history.
-    if (!_state || _item.key.startsWith(QLatin1String("file:")))
+    const std::optional<ItemKey> key = ItemKey::parse(_item.key);
+    if (!_state || !key)
         return;
     const auto position = playback::positionToSave(_item.isLive(), _player->duration(), _player->position());
     if (!position)
         return;
-    _state->saveProgress(notify, *position, _item.imageUrl, _item.key, _item.streamUrl, _item.storedTitle());
+    _state->library()->saveProgress(LibraryItem{*key, _item.storedTitle(), _item.imageUrl, _item.streamUrl},
+                                    *position,
+                                    notify ? UserLibrary::Announce::now : UserLibrary::Announce::later);
 }
 
 void PlayerController::_toggleFavorite() {
     if (!_state || !_canFavorite())
         return;
-    const bool now =
-        _state->toggleFavorite(_item.kind, _item.imageUrl, _item.key, _item.streamUrl, _item.title);
+    const bool now = _state->library()->toggleFavorite(
+        LibraryItem{*ItemKey::parse(_item.key), _item.title, _item.imageUrl, _item.streamUrl});
     say(now ? QStringLiteral("Added to favorites") : QStringLiteral("Removed from favorites"));
     emit favoriteChanged();
 }
@@ -281,7 +287,7 @@ void PlayerController::say(const QString& text) {
 void PlayerController::_refreshSubtitleLine() {
     QString line = _item.detail;
     if (_item.isLive() && !_channels.isEmpty() && _state && _channelIndex < _channels.size()) {
-        const auto [now, next] = _state->nowNext(_channels.at(_channelIndex));
+        const auto [now, next] = _state->catalogState()->nowNext(_channels.at(_channelIndex));
         Q_UNUSED(next)
         if (now) {
             line = QStringLiteral("Now: ") + now->title + QStringLiteral(" · ") + formatClock(now->start) +
@@ -315,7 +321,7 @@ bool PlayerController::barFocused() const {
 }
 
 bool PlayerController::favorite() const {
-    return _state && _state->isFavorite(_item.key);
+    return _state && _state->library()->isFavorite(_item.key);
 }
 
 QString PlayerController::audioChipText() const {

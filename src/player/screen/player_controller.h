@@ -218,7 +218,7 @@ private:
     std::optional<RemoteKey> _scrubKey;
     // What the view was last told of each group of properties, so that a position tick
     // notifies only the groups that moved; each group's signal goes out through
-    // notifyAtGroupEnd.
+    // signalOnChange.
     struct ShownProgress {
         QString position;
         QString remaining;

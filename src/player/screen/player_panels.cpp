@@ -125,8 +125,8 @@ QList<PlayerPanels::Row> PlayerPanels::_buildRows() {
         }
         if (!_screen.live()) {
             rows << Row{.text = QStringLiteral("Search online now…"), .action = [this] { searchOnline(); }};
-            const bool autoOn = app && app->autoSubtitles();
-            const QString language = app && app->subtitleLang() == QLatin1String("fa")
+            const bool autoOn = app && app->preferences()->autoSubtitles();
+            const QString language = app && app->preferences()->subtitleLang() == QLatin1String("fa")
                                          ? QStringLiteral("Persian")
                                          : QStringLiteral("English");
             rows << Row{.text = QStringLiteral("Auto-download online"),
@@ -136,16 +136,18 @@ QList<PlayerPanels::Row> PlayerPanels::_buildRows() {
                         .switchOn = autoOn,
                         .action = [this] {
                             if (AppState* state = _screen.state())
-                                state->setAutoSubtitles(!state->autoSubtitles());
+                                state->preferences()->setAutoSubtitles(
+                                    !state->preferences()->autoSubtitles());
                             rebuild();
                         }};
         }
-        const double scale = app ? app->subtitleScale() : 1.0;
+        const double scale = app ? app->preferences()->subtitleScale() : 1.0;
         rows << Row{.text = QStringLiteral("Size · ") + playback::subtitleSizeName(scale), .action = [this] {
                         AppState* state = _screen.state();
-                        const double next = playback::nextSubtitleScale(state ? state->subtitleScale() : 1.0);
+                        const double next =
+                            playback::nextSubtitleScale(state ? state->preferences()->subtitleScale() : 1.0);
                         if (state)
-                            state->setSubtitleScale(next);
+                            state->preferences()->setSubtitleScale(next);
                         _screen.player().setSubtitleScale(next);
                         rebuild();
                     }};
@@ -304,7 +306,7 @@ QCoro::Task<void> PlayerPanels::searchOnline() {
     const QString query = _query();
     QList<OnlineSubtitleResult> found;
     bool failed = false;
-    for (const QString& language : searchLanguages(app->subtitleLang())) {
+    for (const QString& language : searchLanguages(app->preferences()->subtitleLang())) {
         if (!state)
             co_return;
         QList<OnlineSubtitleResult> results;
@@ -367,7 +369,7 @@ QCoro::Task<void> PlayerPanels::autoFetch(std::optional<QFuture<QList<SubtitleSo
     AppState* app = _screen.state();
     if (!app)
         co_return;
-    const QString lang = app->subtitleLang();
+    const QString lang = app->preferences()->subtitleLang();
     if (hasEmbedded(lang))
         co_return;
     QPointer<PlayerPanels> self(this);

@@ -14,11 +14,14 @@ bool valid(const QAbstractItemModel& model, const QModelIndex& index) {
 } // namespace
 
 PosterTile PosterTile::of(const VodMovieItem& movie) {
-    return {.rawKey = itemkeys::movie(movie.streamId), .title = movie.name, .posterUrl = movie.posterUrl};
+    return {
+        .rawKey = ItemKey::movie(movie.streamId).text(), .title = movie.name, .posterUrl = movie.posterUrl};
 }
 
 PosterTile PosterTile::of(const SeriesItem& series) {
-    return {.rawKey = itemkeys::series(series.seriesId), .title = series.name, .posterUrl = series.coverUrl};
+    return {.rawKey = ItemKey::series(series.seriesId).text(),
+            .title = series.name,
+            .posterUrl = series.coverUrl};
 }
 
 int PosterTilesModel::rowCount(const QModelIndex& parent) const {

@@ -12,7 +12,7 @@ MovieController::MovieController(QObject* parent) : ScreenController(parent) {}
 
 void MovieController::followState() {
     if (_state) {
-        connect(_state, &AppState::catalogChanged, this, &MovieController::_findMovie);
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this, &MovieController::_findMovie);
         // One notification per operation: the player's last save and a favourite toggle among them.
         connect(_state, &AppState::changed, this, &MovieController::_readUserData);
     }
@@ -32,7 +32,7 @@ void MovieController::setStreamId(const QString& streamId) {
 void MovieController::_findMovie() {
     std::optional<VodMovieItem> found;
     if (_state && !_streamId.isEmpty()) {
-        for (const VodMovieItem& movie : _state->catalog().movies) {
+        for (const VodMovieItem& movie : _state->catalogState()->catalog().movies) {
             if (movie.streamId == _streamId) {
                 found = movie;
                 break;
@@ -46,12 +46,13 @@ void MovieController::_findMovie() {
 }
 
 void MovieController::_readUserData() {
-    const std::chrono::seconds position = _state ? _state->savedPosition(key()) : std::chrono::seconds{0};
+    const std::chrono::seconds position =
+        _state ? _state->library()->savedPosition(itemKey()) : std::chrono::seconds{0};
     if (position != _position) {
         _position = position;
         emit positionChanged();
     }
-    const bool favorite = _state && _state->isFavorite(key());
+    const bool favorite = _state && _state->library()->isFavorite(key());
     if (favorite != _favorite) {
         _favorite = favorite;
         emit favoriteChanged();
@@ -110,8 +111,8 @@ void MovieController::toggleFavorite() {
     if (!_state || !_movie)
         return;
     // The label follows from the state's notification.
-    _state->toggleFavorite(StreamContentKind::movie, _movie->posterUrl, key(), _movie->streamUrl,
-                           _movie->name);
+    _state->library()->toggleFavorite(
+        LibraryItem{itemKey(), _movie->name, _movie->posterUrl, _movie->streamUrl});
 }
 
 } // namespace kivo

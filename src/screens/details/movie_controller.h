@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/iptv_models.h"
+#include "data/item_keys.h"
 #include "ui/screen_controller.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -40,7 +41,8 @@ public:
 
     bool found() const { return _movie.has_value(); }
     const std::optional<VodMovieItem>& movie() const { return _movie; }
-    QString key() const { return QStringLiteral("movie:") + _streamId; }
+    ItemKey itemKey() const { return ItemKey::movie(_streamId); }
+    QString key() const { return itemKey().text(); }
     QString title() const;
     QString meta() const;
     QString plot() const { return _movie ? _movie->plot : QString(); }

@@ -15,7 +15,7 @@ SeriesController::SeriesController(QObject* parent)
 
 void SeriesController::followState() {
     if (_state) {
-        connect(_state, &AppState::catalogChanged, this, &SeriesController::_findSeries);
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this, &SeriesController::_findSeries);
         // One notification per operation: the player's last save and a favourite toggle among them.
         connect(_state, &AppState::changed, this, &SeriesController::_readUserData);
     }
@@ -37,7 +37,7 @@ void SeriesController::_findSeries() {
         return; // the fetched details outlive a catalogue reload
     SeriesItem found{.seriesId = _seriesId};
     if (_state) {
-        for (const SeriesItem& series : _state->catalog().series) {
+        for (const SeriesItem& series : _state->catalogState()->catalog().series) {
             if (series.seriesId == _seriesId) {
                 found = series;
                 break;
@@ -68,12 +68,13 @@ void SeriesController::load() {
 
 QCoro::Task<void> SeriesController::_load() {
     const QPointer<SeriesController> self(this);
-    if (!_state || !_state->active()) {
+    if (!_state || !_state->profileState()->active()) {
         _finishLoading({});
         co_return;
     }
     try {
-        QCoro::Task<SeriesItem> fetch = _state->client().fetchXtreamSeriesDetails(*_state->active(), _series);
+        QCoro::Task<SeriesItem> fetch =
+            _state->client().fetchXtreamSeriesDetails(*_state->profileState()->active(), _series);
         SeriesItem fetched = co_await std::move(fetch);
         if (!self)
             co_return; // the screen closed meanwhile
@@ -98,7 +99,7 @@ void SeriesController::_finishLoading(const QString& errorText) {
 }
 
 void SeriesController::_readUserData() {
-    const bool favorite = _state && _state->isFavorite(key());
+    const bool favorite = _state && _state->library()->isFavorite(key());
     if (favorite != _favorite) {
         _favorite = favorite;
         emit favoriteChanged();
@@ -146,7 +147,8 @@ void SeriesController::_updateRows() {
         for (const SeriesEpisodeItem& episode : season.episodes) {
             const QString itemKey = PlayItem::episode(_series, episode).key;
             const std::chrono::seconds position =
-                _state ? _state->savedPosition(itemKey) : std::chrono::seconds{0};
+                _state ? _state->library()->savedPosition(ItemKey::episode(_series.seriesId, episode.id))
+                       : std::chrono::seconds{0};
             rows.append(EpisodeRow{.key = itemKey,
                                    .code = episodeCode(season.season, episode.episodeNum),
                                    .title = episode.title,
@@ -198,8 +200,9 @@ PlayRequest* SeriesController::launch(int row) {
     const qsizetype index = _playListOffset(_seasonIndex) + row;
     if (index >= _playList.size())
         return nullptr;
+    const std::optional<ItemKey> key = ItemKey::parse(_playList.at(index).key);
     const std::chrono::seconds start =
-        _state ? _state->savedPosition(_playList.at(index).key) : std::chrono::seconds{0};
+        _state && key ? _state->library()->savedPosition(*key) : std::chrono::seconds{0};
     return PlayLauncher::playEpisodes(_playList, index, start);
 }
 
@@ -207,7 +210,7 @@ void SeriesController::toggleFavorite() {
     if (!_state)
         return;
     // The label follows from the state's notification.
-    _state->toggleFavorite(StreamContentKind::series, _series.coverUrl, key(), QString(), _series.name);
+    _state->library()->toggleFavorite(LibraryItem{itemKey(), _series.name, _series.coverUrl, QString()});
 }
 
 } // namespace kivo

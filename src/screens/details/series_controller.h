@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/iptv_models.h"
+#include "data/item_keys.h"
 #include "episode_list_model.h"
 #include "player/screen/play_item.h"
 #include "ui/screen_controller.h"
@@ -41,7 +42,8 @@ public:
     void setSeriesId(const QString& seriesId);
 
     const SeriesItem& series() const { return _series; }
-    QString key() const { return QStringLiteral("series:") + _seriesId; }
+    ItemKey itemKey() const { return ItemKey::series(_seriesId); }
+    QString key() const { return itemKey().text(); }
     QString title() const;
     QString meta() const { return metaOf(_series); }
     QString plot() const { return _series.plot; }

@@ -1,5 +1,7 @@
 #include "favorite_items.h"
 
+#include "data/item_keys.h"
+
 #include <QHash>
 #include <optional>
 
@@ -40,18 +42,23 @@ FavoriteItems favoriteItems(const QStringList& rawKeys, const CatalogSnapshot& c
     QStringList channelIds;
     QStringList movieIds;
     QStringList seriesIds;
-    for (const QString& key : rawKeys) {
-        const qsizetype colon = key.indexOf(QLatin1Char(':'));
-        if (colon < 0)
+    for (const QString& rawKey : rawKeys) {
+        const std::optional<ItemKey> key = ItemKey::parse(rawKey);
+        if (!key)
             continue;
-        const QStringView kind = QStringView(key).left(colon);
-        const QString id = key.mid(colon + 1);
-        if (kind == u"live")
-            channelIds.append(id);
-        else if (kind == u"movie")
-            movieIds.append(id);
-        else if (kind == u"series")
-            seriesIds.append(id);
+        switch (key->kind()) {
+        case ItemKey::Kind::live:
+            channelIds.append(key->id());
+            break;
+        case ItemKey::Kind::movie:
+            movieIds.append(key->id());
+            break;
+        case ItemKey::Kind::series:
+            seriesIds.append(key->id());
+            break;
+        case ItemKey::Kind::episode:
+            break; // the favourites page lists no episodes
+        }
     }
     return {.channels = pick(channelIds, catalog.liveChannels, [](const LiveChannelItem& c) { return c.streamId; }),
             .movies = pick(movieIds, catalog.movies, [](const VodMovieItem& m) { return m.streamId; }),

@@ -15,11 +15,11 @@ FavoritesController::~FavoritesController() = default;
 
 void FavoritesController::followState() {
     _channels->setGuideLookup([state = _state](const LiveChannelItem& channel) {
-        return state ? state->nowNext(channel) : ChannelListModel::NowNext();
+        return state ? state->catalogState()->nowNext(channel) : ChannelListModel::NowNext();
     });
     if (_state) {
-        connect(_state, &AppState::favoritesChanged, this, &FavoritesController::_refresh);
-        connect(_state, &AppState::catalogChanged, this, &FavoritesController::_refresh);
+        connect(_state->library(), &UserLibrary::favoritesChanged, this, &FavoritesController::_refresh);
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this, &FavoritesController::_refresh);
         connect(_state->catalogState(), &CatalogState::guideChanged, _channels,
                 &ChannelListModel::guideChanged);
     }
@@ -29,10 +29,10 @@ void FavoritesController::followState() {
 void FavoritesController::_refresh() {
     QStringList keys;
     if (_state) {
-        for (const WatchHistoryEntry& entry : _state->favorites())
-            keys.append(_state->rawKeyOf(entry));
+        for (const WatchHistoryEntry& entry : _state->library()->favorites())
+            keys.append(_state->library()->rawKeyOf(entry));
     }
-    _items = _state ? favoriteItems(keys, _state->catalog()) : FavoriteItems{};
+    _items = _state ? favoriteItems(keys, _state->catalogState()->catalog()) : FavoriteItems{};
     _channels->setChannels(_items.channels);
     QList<PosterTile> tiles;
     for (const VodMovieItem& movie : std::as_const(_items.movies))

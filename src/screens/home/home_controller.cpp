@@ -34,16 +34,18 @@ HomeController::~HomeController() = default;
 
 void HomeController::followState() {
     const auto nowNext = [state = _state](const LiveChannelItem& channel) {
-        return state ? state->nowNext(channel) : ChannelListModel::NowNext();
+        return state ? state->catalogState()->nowNext(channel) : ChannelListModel::NowNext();
     };
     _favoriteChannels->setGuideLookup(nowNext);
     _channelSample->setGuideLookup(nowNext);
     if (_state) {
-        connect(_state, &AppState::historyChanged, this, &HomeController::_historyChanged);
-        connect(_state, &AppState::favoritesChanged, this, &HomeController::_favoritesChanged);
-        connect(_state, &AppState::catalogChanged, this, &HomeController::_catalogChanged);
-        connect(_state, &AppState::activeChanged, this, &HomeController::_refreshHero);
-        connect(_state, &AppState::remoteChanged, this, &HomeController::updateNoticeChanged);
+        connect(_state->library(), &UserLibrary::historyChanged, this, &HomeController::_historyChanged);
+        connect(_state->library(), &UserLibrary::favoritesChanged, this, &HomeController::_favoritesChanged);
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this,
+                &HomeController::_catalogChanged);
+        connect(_state->profileState(), &ProfileState::activeChanged, this, &HomeController::_refreshHero);
+        connect(_state->remoteState(), &RemoteState::remoteChanged, this,
+                &HomeController::updateNoticeChanged);
         connect(_state->catalogState(), &CatalogState::keptNoticeChanged, this,
                 &HomeController::keptNoticeChanged);
         connect(_state->catalogState(), &CatalogState::guideChanged, this, [this] {
@@ -58,11 +60,11 @@ void HomeController::followState() {
 }
 
 bool HomeController::hasUpdateNotice() const {
-    return _state && _state->hasUpdateNotice();
+    return _state && _state->remoteState()->hasUpdateNotice();
 }
 
 QString HomeController::updateNotice() const {
-    return hasUpdateNotice() ? _state->updateNotice() : QString();
+    return hasUpdateNotice() ? _state->remoteState()->updateNotice() : QString();
 }
 
 QString HomeController::keptNotice() const {
@@ -79,7 +81,8 @@ QList<WatchHistoryEntry> HomeController::continueList(const QList<WatchHistoryEn
 }
 
 void HomeController::_historyChanged() {
-    QList<WatchHistoryEntry> list = _state ? continueList(_state->history()) : QList<WatchHistoryEntry>();
+    QList<WatchHistoryEntry> list =
+        _state ? continueList(_state->library()->history()) : QList<WatchHistoryEntry>();
     _hero = list.isEmpty() ? std::nullopt : std::optional(list.takeFirst());
     _continueRow->setEntries(list, _state ? _state->library()->prefix() : QString());
     _refreshHero();
@@ -91,16 +94,16 @@ void HomeController::_favoritesChanged() {
         return;
     }
     QStringList keys;
-    for (const WatchHistoryEntry& entry : _state->favorites())
-        keys.append(_state->rawKeyOf(entry));
+    for (const WatchHistoryEntry& entry : _state->library()->favorites())
+        keys.append(_state->library()->rawKeyOf(entry));
     CatalogSnapshot channelsOnly;
-    channelsOnly.liveChannels = _state->catalog().liveChannels;
+    channelsOnly.liveChannels = _state->catalogState()->catalog().liveChannels;
     _favoriteChannels->setChannels(favoriteItems(keys, channelsOnly).channels);
 }
 
 void HomeController::_catalogChanged() {
     const CatalogSnapshot empty;
-    const CatalogSnapshot& catalog = _state ? _state->catalog() : empty;
+    const CatalogSnapshot& catalog = _state ? _state->catalogState()->catalog() : empty;
     const bool channelsOnly = catalog.movies.isEmpty() && catalog.series.isEmpty();
     _channelSample->setChannels(channelsOnly ? catalog.liveChannels.first(
                                                    std::min(catalog.liveChannels.size(), channelSampleSize))
@@ -122,7 +125,7 @@ void HomeController::_catalogChanged() {
 
 void HomeController::_refreshTotals() {
     const CatalogSnapshot empty;
-    const CatalogSnapshot& catalog = _state ? _state->catalog() : empty;
+    const CatalogSnapshot& catalog = _state ? _state->catalogState()->catalog() : empty;
     const qsizetype totals[3] = {catalog.liveChannels.size(), catalog.movies.size(), catalog.series.size()};
     if (std::equal(std::begin(totals), std::end(totals), std::begin(_totals)))
         return;
@@ -151,12 +154,13 @@ void HomeController::_refreshHero() {
         parts.append(QStringLiteral("stopped at ") + formatDuration(std::chrono::seconds(_hero->positionSec)));
         texts.line = parts.join(titleSeparator);
         texts.posterUrl = _hero->posterUrl;
-        texts.key = _state ? _state->rawKeyOf(*_hero) : QString();
+        texts.key = _state ? _state->library()->rawKeyOf(*_hero) : QString();
     } else {
         const CatalogSnapshot empty;
-        const CatalogSnapshot& catalog = _state ? _state->catalog() : empty;
+        const CatalogSnapshot& catalog = _state ? _state->catalogState()->catalog() : empty;
         texts.kicker = QStringLiteral("Welcome");
-        texts.title = _state && _state->active() ? _state->active()->name : QStringLiteral("Kivo Player");
+        texts.title = _state && _state->profileState()->active() ? _state->profileState()->active()->name
+                                                                 : QStringLiteral("Kivo Player");
         texts.line = QStringLiteral("%1 channels · %2 movies · %3 series")
                          .arg(catalog.liveChannels.size())
                          .arg(catalog.movies.size())
@@ -192,7 +196,7 @@ bool HomeController::playChannel(int row) {
     if (!_state || row < 0 || row >= _channelSample->count())
         return false;
     // The sample is the start of the catalogue: zapping goes on past it.
-    return launched(PlayLauncher::playChannel(_state->catalog().liveChannels, row));
+    return launched(PlayLauncher::playChannel(_state->catalogState()->catalog().liveChannels, row));
 }
 
 bool HomeController::openMovie(int row) {

@@ -64,7 +64,7 @@ void LibraryController::_connectSource() {
 
 void LibraryController::_catalogChanged() {
     const QList<StreamCategory> none;
-    const CatalogSnapshot* catalog = _state ? &_state->catalog() : nullptr;
+    const CatalogSnapshot* catalog = _state ? &_state->catalogState()->catalog() : nullptr;
     _categories->setEntries({_movies ? QStringLiteral("All movies") : QStringLiteral("All series")},
                             !catalog  ? none
                             : _movies ? catalog->movieCategories
@@ -86,7 +86,7 @@ void LibraryController::_applyFilter() {
 bool LibraryController::_catalogueHasItems() const {
     if (!_state)
         return false;
-    const CatalogSnapshot& catalog = _state->catalog();
+    const CatalogSnapshot& catalog = _state->catalogState()->catalog();
     return _movies ? !catalog.movies.isEmpty() : !catalog.series.isEmpty();
 }
 
@@ -136,15 +136,15 @@ void LibraryController::toggleFavorite(int row) {
             return;
         // A copy: the toggle's notification may replace the list it came from.
         const VodMovieItem movie = movies.at(source);
-        added = _state->toggleFavorite(StreamContentKind::movie, movie.posterUrl,
-                                       QStringLiteral("movie:") + movie.streamId, movie.streamUrl, movie.name);
+        added = _state->library()->toggleFavorite(
+            LibraryItem{ItemKey::movie(movie.streamId), movie.name, movie.posterUrl, movie.streamUrl});
     } else {
         const QList<SeriesItem>& series = catalog->series()->series();
         if (source >= series.size())
             return;
         const SeriesItem item = series.at(source);
-        added = _state->toggleFavorite(StreamContentKind::series, item.coverUrl,
-                                       QStringLiteral("series:") + item.seriesId, QString(), item.name);
+        added = _state->library()->toggleFavorite(
+            LibraryItem{ItemKey::series(item.seriesId), item.name, item.coverUrl, QString()});
     }
     Snack::instance()->show(added ? QStringLiteral("Added to favorites") : QStringLiteral("Removed from favorites"));
 }

@@ -13,7 +13,7 @@ namespace kivo {
 namespace {
 
 QString channelKey(const LiveChannelItem& channel) {
-    return QStringLiteral("live:") + channel.streamId;
+    return ItemKey::live(channel.streamId).text();
 }
 
 } // namespace
@@ -50,7 +50,8 @@ void LiveController::followState() {
     if (_state) {
         connect(_state->catalogState(), &CatalogState::catalogChanged, this,
                 &LiveController::_catalogChanged);
-        connect(_state, &AppState::epgLoadingChanged, this, &LiveController::guideEmptyTextChanged);
+        connect(_state->catalogState(), &CatalogState::epgLoadingChanged, this,
+                &LiveController::guideEmptyTextChanged);
     }
     _catalogChanged();
 }
@@ -65,10 +66,10 @@ int LiveController::categoryIndex() const {
 
 void LiveController::_catalogChanged() {
     const QList<StreamCategory> none;
-    _categories->setEntries({QStringLiteral("★ Favorites"), QStringLiteral("All channels")},
-                            _state ? _state->catalog().liveCategories : none, [](const QString& name) {
-                                return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · "));
-                            });
+    _categories->setEntries(
+        {QStringLiteral("★ Favorites"), QStringLiteral("All channels")},
+        _state ? _state->catalogState()->catalog().liveCategories : none,
+        [](const QString& name) { return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · ")); });
     _applyFilter();
 }
 
@@ -97,8 +98,8 @@ QList<LiveChannelItem> LiveController::channelsFor(int index) const {
     if (!_state)
         return result;
     const QString categoryId = _categories->categoryIdOf(index);
-    for (const LiveChannelItem& channel : _state->catalog().liveChannels) {
-        if (index == favoritesEntry ? _state->isFavorite(channelKey(channel))
+    for (const LiveChannelItem& channel : _state->catalogState()->catalog().liveChannels) {
+        if (index == favoritesEntry ? _state->library()->isFavorite(channelKey(channel))
                                     : index == allChannelsEntry || channel.categoryId == categoryId)
             result.append(channel);
     }
@@ -155,8 +156,8 @@ QString LiveController::infoLogoUrl() const {
 QString LiveController::guideEmptyText() const {
     if (!_info || _guide->rowCount() > 0)
         return {};
-    return _state && _state->epgLoading() ? QStringLiteral("Loading the TV guide…")
-                                          : QStringLiteral("No guide data for this channel");
+    return _state && _state->catalogState()->epgLoading() ? QStringLiteral("Loading the TV guide…")
+                                                          : QStringLiteral("No guide data for this channel");
 }
 
 bool LiveController::play(int row) {
@@ -177,8 +178,8 @@ void LiveController::toggleFavorite(int row) {
     const std::optional<LiveChannelItem> channel = channelAt(row);
     if (!_state || !channel)
         return;
-    const bool added = _state->toggleFavorite(StreamContentKind::live, channel->logoUrl, channelKey(*channel),
-                                              channel->streamUrl, channel->name);
+    const bool added = _state->library()->toggleFavorite(
+        LibraryItem{ItemKey::live(channel->streamId), channel->name, channel->logoUrl, channel->streamUrl});
     Snack::instance()->show(channel->name +
                (added ? QStringLiteral(" added to favorites") : QStringLiteral(" removed from favorites")));
 }

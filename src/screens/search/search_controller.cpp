@@ -54,7 +54,7 @@ bool SearchController::noResults() const {
 
 void SearchController::_catalogChanged() {
     static const CatalogSnapshot none;
-    const CatalogSnapshot& catalog = _state ? _state->catalog() : none;
+    const CatalogSnapshot& catalog = _state ? _state->catalogState()->catalog() : none;
     // A guide that arrives replaces the catalogue but shares its lists: the names stay.
     if (!_channelsNamed.isSharedWith(catalog.liveChannels) || _channelsNamed.isEmpty()) {
         _channelsNamed = catalog.liveChannels;
@@ -82,7 +82,7 @@ void SearchController::_match() {
 bool SearchController::playChannel(int row) {
     if (!_state || row < 0 || row >= _channels->count())
         return false;
-    const QList<LiveChannelItem>& all = _state->catalog().liveChannels;
+    const QList<LiveChannelItem>& all = _state->catalogState()->catalog().liveChannels;
     QList<LiveChannelItem> matches;
     for (int sourceRow : _channels->sourceRows())
         matches.append(all.at(sourceRow));
@@ -94,7 +94,7 @@ bool SearchController::openMovie(int row) {
     const int sourceRow = _movies->sourceRow(row);
     if (!_state || sourceRow < 0)
         return false;
-    DetailsLauncher::openMovie(_state->catalog().movies.at(sourceRow));
+    DetailsLauncher::openMovie(_state->catalogState()->catalog().movies.at(sourceRow));
     return true;
 }
 
@@ -102,7 +102,7 @@ bool SearchController::openSeries(int row) {
     const int sourceRow = _series->sourceRow(row);
     if (!_state || sourceRow < 0)
         return false;
-    DetailsLauncher::openSeries(_state->catalog().series.at(sourceRow));
+    DetailsLauncher::openSeries(_state->catalogState()->catalog().series.at(sourceRow));
     return true;
 }
 

@@ -15,12 +15,18 @@ SettingsController::~SettingsController() = default;
 
 void SettingsController::followState() {
     if (_state) {
-        connect(_state, &AppState::profilesChanged, this, &SettingsController::accountsChanged);
-        connect(_state, &AppState::activeChanged, this, &SettingsController::accountsChanged);
-        connect(_state, &AppState::loadingChanged, this, &SettingsController::reloadTextChanged);
-        connect(_state, &AppState::autoSubtitlesChanged, this, &SettingsController::subtitlesChanged);
-        connect(_state, &AppState::subtitleLangChanged, this, &SettingsController::subtitlesChanged);
-        connect(_state, &AppState::subtitleScaleChanged, this, &SettingsController::subtitlesChanged);
+        connect(_state->profileState(), &ProfileState::profilesChanged, this,
+                &SettingsController::accountsChanged);
+        connect(_state->profileState(), &ProfileState::activeChanged, this,
+                &SettingsController::accountsChanged);
+        connect(_state->catalogState(), &CatalogState::loadingChanged, this,
+                &SettingsController::reloadTextChanged);
+        connect(_state->preferences(), &PreferenceState::autoSubtitlesChanged, this,
+                &SettingsController::subtitlesChanged);
+        connect(_state->preferences(), &PreferenceState::subtitleLangChanged, this,
+                &SettingsController::subtitlesChanged);
+        connect(_state->preferences(), &PreferenceState::subtitleScaleChanged, this,
+                &SettingsController::subtitlesChanged);
     }
     emit accountsChanged();
     emit reloadTextChanged();
@@ -31,8 +37,9 @@ QVariantList SettingsController::accounts() const {
     QVariantList rows;
     if (!_state)
         return rows;
-    const QString activeId = _state->active() ? _state->active()->id : QString();
-    for (const IptvProfile& profile : _state->profiles()) {
+    const QString activeId =
+        _state->profileState()->active() ? _state->profileState()->active()->id : QString();
+    for (const IptvProfile& profile : _state->profileState()->profiles()) {
         const bool active = profile.id == activeId;
         rows.append(QVariantMap{
             {QStringLiteral("id"), profile.id},
@@ -45,12 +52,13 @@ QVariantList SettingsController::accounts() const {
 }
 
 QString SettingsController::reloadText() const {
-    return _state && _state->loading() ? QStringLiteral("Loading…")
-                                       : QStringLiteral("Use this after your provider adds channels");
+    return _state && _state->catalogState()->loading()
+               ? QStringLiteral("Loading…")
+               : QStringLiteral("Use this after your provider adds channels");
 }
 
 bool SettingsController::autoSubtitles() const {
-    return _state && _state->autoSubtitles();
+    return _state && _state->preferences()->autoSubtitles();
 }
 
 QString SettingsController::autoSubtitlesText() const {
@@ -59,12 +67,13 @@ QString SettingsController::autoSubtitlesText() const {
 }
 
 QString SettingsController::languageText() const {
-    return _state && _state->subtitleLang() == QLatin1String("fa") ? QStringLiteral("Persian (English if none)")
-                                                                   : QStringLiteral("English");
+    return _state && _state->preferences()->subtitleLang() == QLatin1String("fa")
+               ? QStringLiteral("Persian (English if none)")
+               : QStringLiteral("English");
 }
 
 QString SettingsController::sizeText() const {
-    return playback::subtitleSizeName(_state ? _state->subtitleScale() : 1.0);
+    return playback::subtitleSizeName(_state ? _state->preferences()->subtitleScale() : 1.0);
 }
 
 QString SettingsController::aboutText() const {
@@ -79,13 +88,14 @@ QString SettingsController::privacyText() const {
 }
 
 bool SettingsController::switchTo(const QString& id) {
-    if (!_state || (_state->active() && _state->active()->id == id))
+    if (!_state || (_state->profileState()->active() && _state->profileState()->active()->id == id))
         return false;
     return _state->switchProfileById(id);
 }
 
 void SettingsController::askDelete(const QString& id) {
-    const std::optional<IptvProfile> profile = _state ? _state->profileById(id) : std::nullopt;
+    const std::optional<IptvProfile> profile =
+        _state ? _state->profileState()->profileById(id) : std::nullopt;
     if (!profile)
         return;
     _confirmId = id;
@@ -118,23 +128,25 @@ bool SettingsController::remoteKey(RemoteKey key, KeyPhase phase) {
 
 void SettingsController::reload() {
     if (_state)
-        _state->reloadCatalog();
+        _state->catalogState()->reload();
 }
 
 void SettingsController::toggleAutoSubtitles() {
     if (_state)
-        _state->setAutoSubtitles(!_state->autoSubtitles());
+        _state->preferences()->setAutoSubtitles(!_state->preferences()->autoSubtitles());
 }
 
 void SettingsController::toggleLanguage() {
     if (_state)
-        _state->setSubtitleLang(_state->subtitleLang() == QLatin1String("en") ? QStringLiteral("fa")
-                                                                               : QStringLiteral("en"));
+        _state->preferences()->setSubtitleLang(_state->preferences()->subtitleLang() == QLatin1String("en")
+                                                   ? QStringLiteral("fa")
+                                                   : QStringLiteral("en"));
 }
 
 void SettingsController::nextSize() {
     if (_state)
-        _state->setSubtitleScale(playback::nextSubtitleScale(_state->subtitleScale()));
+        _state->preferences()->setSubtitleScale(
+            playback::nextSubtitleScale(_state->preferences()->subtitleScale()));
 }
 
 } // namespace kivo

@@ -8,12 +8,13 @@ Item {
     id: root
 
     default property alias content: contentHolder.data
-    // Read from AppState; screens' tests may set them directly.
-    property bool loading: AppScope.state ? AppScope.state.loading : false
-    property bool hasChannelsOrMovies: AppScope.state ? AppScope.state.hasChannelsOrMovies : false
-    property string error: AppScope.state && AppScope.state.error ? AppScope.state.error : ""
+    // Read from the catalogue part; screens' tests may set them directly.
+    readonly property var catalog: AppScope.state ? AppScope.state.catalogState : null
+    property bool loading: catalog ? catalog.loading : false
+    property bool hasChannelsOrMovies: catalog ? catalog.hasChannelsOrMovies : false
+    property string error: catalog && catalog.error ? catalog.error : ""
     signal retry
-    onRetry: if (AppScope.state) AppScope.state.reloadCatalog()
+    onRetry: if (catalog) catalog.reload()
 
     readonly property string mode: loading && !hasChannelsOrMovies ? "loading" : error !== "" ? "error" : "content"
 

@@ -33,7 +33,7 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const {
     case StreamIdRole:
         return channel.streamId;
     case RawKeyRole:
-        return itemkeys::live(channel.streamId);
+        return ItemKey::live(channel.streamId).text();
     case Qt::DisplayRole:
     case TitleRole:
         return channel.name;
@@ -48,7 +48,7 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const {
     case EpgChannelIdRole:
         return channel.epgChannelId;
     case IsFavoriteRole:
-        return isFavorite(itemkeys::live(channel.streamId));
+        return isFavorite(ItemKey::live(channel.streamId).text());
     case NowTitleRole:
         return _nowNext ? titleOf(_nowNext(channel).first) : QString();
     case NextTitleRole:
@@ -83,7 +83,7 @@ void ChannelListModel::guideChanged() {
 }
 
 QString ChannelListModel::rawKeyAt(int row) const {
-    return itemkeys::live(_channels.at(row).streamId);
+    return ItemKey::live(_channels.at(row).streamId).text();
 }
 
 // --- Movies -----------------------------------------------------------------------------
@@ -100,7 +100,7 @@ QVariant MovieListModel::data(const QModelIndex& index, int role) const {
     case StreamIdRole:
         return movie.streamId;
     case RawKeyRole:
-        return itemkeys::movie(movie.streamId);
+        return ItemKey::movie(movie.streamId).text();
     case Qt::DisplayRole:
     case TitleRole:
         return movie.name;
@@ -119,7 +119,7 @@ QVariant MovieListModel::data(const QModelIndex& index, int role) const {
     case PlotRole:
         return movie.plot;
     case IsFavoriteRole:
-        return isFavorite(itemkeys::movie(movie.streamId));
+        return isFavorite(ItemKey::movie(movie.streamId).text());
     default:
         return {};
     }
@@ -137,7 +137,7 @@ void MovieListModel::setMovies(const QList<VodMovieItem>& movies) {
 }
 
 QString MovieListModel::rawKeyAt(int row) const {
-    return itemkeys::movie(_movies.at(row).streamId);
+    return ItemKey::movie(_movies.at(row).streamId).text();
 }
 
 // --- Series -----------------------------------------------------------------------------
@@ -154,7 +154,7 @@ QVariant SeriesListModel::data(const QModelIndex& index, int role) const {
     case SeriesIdRole:
         return series.seriesId;
     case RawKeyRole:
-        return itemkeys::series(series.seriesId);
+        return ItemKey::series(series.seriesId).text();
     case Qt::DisplayRole:
     case TitleRole:
         return series.name;
@@ -171,7 +171,7 @@ QVariant SeriesListModel::data(const QModelIndex& index, int role) const {
     case PlotRole:
         return series.plot;
     case IsFavoriteRole:
-        return isFavorite(itemkeys::series(series.seriesId));
+        return isFavorite(ItemKey::series(series.seriesId).text());
     default:
         return {};
     }
@@ -190,7 +190,7 @@ void SeriesListModel::setSeries(const QList<SeriesItem>& series) {
 }
 
 QString SeriesListModel::rawKeyAt(int row) const {
-    return itemkeys::series(_series.at(row).seriesId);
+    return ItemKey::series(_series.at(row).seriesId).text();
 }
 
 } // namespace kivo

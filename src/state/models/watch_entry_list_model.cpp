@@ -1,5 +1,7 @@
 #include "state/models/watch_entry_list_model.h"
 
+#include "data/item_keys.h"
+
 namespace kivo {
 
 int WatchEntryListModel::rowCount(const QModelIndex& parent) const {
@@ -10,15 +12,16 @@ QVariant WatchEntryListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const WatchHistoryEntry& entry = _entries.at(index.row());
-    const QString rawKey =
-        entry.itemKey.startsWith(_prefix) ? entry.itemKey.mid(_prefix.size()) : entry.itemKey;
+    const QString rawKey = itemkeys::unscoped(entry.itemKey, _prefix);
     switch (role) {
     case ItemKeyRole:
         return entry.itemKey;
     case RawKeyRole:
         return rawKey;
-    case KindRole:
-        return rawKey.section(QLatin1Char(':'), 0, 0);
+    case KindRole: {
+        const std::optional<ItemKey> key = ItemKey::parse(rawKey);
+        return key ? key->word() : QString();
+    }
     case Qt::DisplayRole:
     case TitleRole:
         return entry.title;
