@@ -11,10 +11,10 @@
 //     and checking that the focus moves one row per repeat; then the rest of the grid as
 //     fast as the frames come (up to --max-rows rows), and the memory (RSS) before and
 //     after the whole walk.
-#include "app/app_scope.h"
 #include "data/iptv_client_service.h"
 #include "screens/library/library_controller.h"
 #include "screens/live/live_controller.h"
+#include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/image_network.h"
 
@@ -179,7 +179,8 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
 // The page in a window the size of the canvas, scaled as the application scales it.
 const QByteArray pageScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Ui
 DesktopKeys {
     id: keys
     property alias page: loader.item
@@ -211,7 +212,7 @@ struct Scene {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             std::exit(1);
         }
-        root->setProperty("source", QStringLiteral("qrc:/Kivo/screens/%1").arg(page));
+        root->setProperty("source", QStringLiteral("qrc:/Kivo/Screens/%1").arg(page));
         root->setProperty("initial", properties);
         component.completeCreate();
         window.resize(size);
@@ -257,7 +258,7 @@ int switchBench(AppState& state, QQmlEngine& engine, int reps) {
         alone.print("movies: category to category, no view");
     }
     {
-        Scene scene(engine, QStringLiteral("library/LibraryPage.qml"), {{QStringLiteral("kind"), "movie"}},
+        Scene scene(engine, QStringLiteral("Library/LibraryPage.qml"), {{QStringLiteral("kind"), "movie"}},
                     {1280, 720});
         settle(500);
         auto* library = scene.page()->property("controller").value<LibraryController*>();
@@ -291,7 +292,7 @@ int switchBench(AppState& state, QQmlEngine& engine, int reps) {
         toAll.print("movies: category to all movies");
         favorite.print("movies: favourite toggle");
     }
-    Scene scene(engine, QStringLiteral("live/LivePage.qml"), {}, {1280, 720});
+    Scene scene(engine, QStringLiteral("Live/LivePage.qml"), {}, {1280, 720});
     settle(500);
     auto* live = scene.page()->property("controller").value<LiveController*>();
     QQuickItem* list = findItem(scene.page(), QStringLiteral("channelList"));
@@ -325,7 +326,7 @@ int switchBench(AppState& state, QQmlEngine& engine, int reps) {
 }
 
 int walkBench(QQmlEngine& engine, double rate, int timedRows, int maxRows) {
-    Scene scene(engine, QStringLiteral("library/LibraryPage.qml"), {{QStringLiteral("kind"), "movie"}},
+    Scene scene(engine, QStringLiteral("Library/LibraryPage.qml"), {{QStringLiteral("kind"), "movie"}},
                 {1920, 1080});
     settle(1500);
     QQuickItem* grid = findItem(scene.page(), QStringLiteral("posterGrid"));

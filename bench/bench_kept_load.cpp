@@ -10,8 +10,8 @@
 //     frame of the shell, for a profile with nothing kept (the empty shell) and for one
 //     whose kept catalogue is the account's; each start is a fresh process, the provider
 //     does not answer (port 9), medians of N.
-#include "app/app_scope.h"
 #include "data/xtream_assembly.h"
+#include "state/app_scope.h"
 #include "state/app_state.h"
 #include "state/kept/kept_buffer.h"
 #include "state/kept/kept_store.h"
@@ -167,7 +167,7 @@ int firstFrame(int argc, char** argv, bool withRows) {
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QTimer::singleShot(0, &state, &AppState::start);
-    engine.load(QUrl(QStringLiteral("qrc:/Kivo/app/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Kivo/App/Main.qml")));
     auto* window =
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window)

@@ -7,13 +7,13 @@
 //
 // The media is made by ffmpeg; the buffering stream is an HLS playlist whose segments
 // are held back by the local server, so the player stays busy.
-#include "app/app_scope.h"
 #include "player/desktop_player.h"
 #include "player/kivo_player.h"
 #include "player/screen/play_launcher.h"
+#include "player/screen/playback_rules.h"
 #include "player/screen/player_controller.h"
 #include "player/screen/player_panels.h"
-#include "player/screen/playback_rules.h"
+#include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/navigation.h"
 
@@ -41,7 +41,7 @@ namespace {
 
 const QByteArray scene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Ui
 DesktopKeys {
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true; initialRoute: Component { Item {} } }

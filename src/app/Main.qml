@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Ui
 
 // KivoApp: the window, the fixed 1280 × 720 canvas scaled uniformly and centred over the
 // background, the desktop keys around everything, and the root navigator.

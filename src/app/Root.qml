@@ -1,5 +1,9 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Account
+import Kivo.Screens.Shell
+import Kivo.Screens.Update
+import Kivo.State
+import Kivo.Ui
 
 // The root chooser: splash until start-up has finished, then the update screen when this
 // build is retired, the add-account screen when no account exists, otherwise the shell.

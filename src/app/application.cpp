@@ -1,10 +1,10 @@
 #include "app/application.h"
 
 #include "app/app_log.h"
-#include "app/app_scope.h"
 #include "app/demo_profile.h"
 #include "player/screen/play_launcher.h"
 #include "player/screen/play_request.h"
+#include "state/app_scope.h"
 #include "state/app_state.h"
 #include "ui/image_network.h"
 
@@ -79,8 +79,8 @@ int runApplication(int argc, char** argv) {
                 return;
             QObject::disconnect(*connection);
             // After the shell has been built from this change.
-            QTimer::singleShot(0, &state, [key] {
-                if (!PlayLauncher().playKey(key))
+            QTimer::singleShot(0, &state, [&state, key] {
+                if (!PlayLauncher::playKey(state, key))
                     qCWarning(lcApp, "Nothing to play for %s", qPrintable(key));
             });
         });
@@ -103,7 +103,7 @@ int runApplication(int argc, char** argv) {
     }
     // Start-up runs while the window already shows the splash.
     QTimer::singleShot(0, &state, &AppState::start);
-    engine.load(QUrl(QStringLiteral("qrc:/Kivo/app/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Kivo/App/Main.qml")));
     const int code = app.exec();
     AppScope::install(nullptr);
     return code;

@@ -1,7 +1,7 @@
 #include "state/remote_config.h"
 
+#include "base/build_settings.h"
 #include "data/json_reader.h"
-#include "state/build_settings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "state/remote_state.h"
 
+#include "base/build_settings.h"
 #include "net/http_client.h"
-#include "state/build_settings.h"
 #include "state/preference_state.h"
 
 namespace kivo {

@@ -1,8 +1,8 @@
 #include "subtitles/opensubtitles_service.h"
 
+#include "base/build_settings.h"
 #include "data/json_reader.h"
 #include "net/secrets.h"
-#include "state/build_settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

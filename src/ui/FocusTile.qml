@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // The focusable tile of every screen. The key, focus and tap rules live in FocusTileBase;
 // this adds the pointer handlers and the highlight scale.

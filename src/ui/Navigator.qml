@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // The root navigator's view: one frame for every route of the router's stack. Each
 // frame is a focus scope of its own (Traversal.scope), so the arrows never reach a route

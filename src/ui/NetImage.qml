@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A picture from the network, decoded at decodeWidth. Addresses that are empty or not
 // "http…" are never fetched; they and failed loads show the placeholder.

@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A rounded push button: accent when highlighted or primary.
 FocusTile {

@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // Back for mouse and touch users. Never focusable; takes no space on the first screen.
 Item {

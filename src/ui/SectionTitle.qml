@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A heading line with an optional muted subtitle; 14 px of space below.
 Item {

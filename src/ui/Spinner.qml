@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Kivo
+import Kivo.Ui
 
 // A 56-pixel circular progress indicator in the accent colour.
 Item {

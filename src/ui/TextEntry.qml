@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A single-line text field in the application's look: filled with the surface colour,
 // corners rounded by 12, a 2-pixel outline that turns into a 3-pixel white one while

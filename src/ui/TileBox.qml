@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // The decorated box that pages put inside a FocusTile: white outline and a soft shadow
 // while focused, the surface colour otherwise.

@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A virtualised list of tiles for the remote: one traversal group, arrow keys left to the
 // directional movement, and the rows beyond the visible ones already built (cacheBuffer),

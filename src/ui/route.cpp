@@ -30,18 +30,18 @@ RouteInfo pushedScreen(RouteId id, const char* file) {
 // Rail pages first, in the rail's order (the last one sits at the rail's foot).
 const auto& table() {
     static const auto rows = std::to_array<RouteInfo>({
-        railPage(RouteId::Search, "screens/search/SearchPage.qml", "Search", "search"),
-        railPage(RouteId::Home, "screens/home/HomePage.qml", "Home", "home"),
-        railPage(RouteId::Live, "screens/live/LivePage.qml", "Live TV", "tv"),
-        railPage(RouteId::Movies, "screens/library/LibraryPage.qml", "Movies", "film", "movie"),
-        railPage(RouteId::Series, "screens/library/LibraryPage.qml", "Series", "series", "series"),
-        railPage(RouteId::Favorites, "screens/favorites/FavoritesPage.qml", "Favorites", "heart"),
-        railPage(RouteId::Settings, "screens/settings/SettingsPage.qml", "Settings", "gear"),
-        pushedScreen(RouteId::Root, "app/Root.qml"),
-        pushedScreen(RouteId::Login, "screens/account/LoginScreen.qml"),
-        pushedScreen(RouteId::MovieDetails, "screens/details/MovieScreen.qml"),
-        pushedScreen(RouteId::SeriesDetails, "screens/details/SeriesScreen.qml"),
-        pushedScreen(RouteId::Player, "player/screen/PlayerScreen.qml"),
+        railPage(RouteId::Search, "Screens/Search/SearchPage.qml", "Search", "search"),
+        railPage(RouteId::Home, "Screens/Home/HomePage.qml", "Home", "home"),
+        railPage(RouteId::Live, "Screens/Live/LivePage.qml", "Live TV", "tv"),
+        railPage(RouteId::Movies, "Screens/Library/LibraryPage.qml", "Movies", "film", "movie"),
+        railPage(RouteId::Series, "Screens/Library/LibraryPage.qml", "Series", "series", "series"),
+        railPage(RouteId::Favorites, "Screens/Favorites/FavoritesPage.qml", "Favorites", "heart"),
+        railPage(RouteId::Settings, "Screens/Settings/SettingsPage.qml", "Settings", "gear"),
+        pushedScreen(RouteId::Root, "App/Root.qml"),
+        pushedScreen(RouteId::Login, "Screens/Account/LoginScreen.qml"),
+        pushedScreen(RouteId::MovieDetails, "Screens/Details/MovieScreen.qml"),
+        pushedScreen(RouteId::SeriesDetails, "Screens/Details/SeriesScreen.qml"),
+        pushedScreen(RouteId::Player, "Player/screen/PlayerScreen.qml"),
     });
     return rows;
 }

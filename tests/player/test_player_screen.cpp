@@ -27,7 +27,7 @@ PlaybackState playingAt(qint64 positionMs, qint64 durationMs) {
 
 const QByteArray scene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Ui
 DesktopKeys {
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true

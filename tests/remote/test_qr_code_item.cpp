@@ -36,7 +36,7 @@ void TestQrCodeItem::readsBack() {
 
     const QByteArray qml = QStringLiteral(R"(
         import QtQuick
-        import Kivo
+        import Kivo.Remote
         Rectangle {
             color: "#0B0F17"
             QrCode { objectName: "code"; x: 20; y: 20; width: %1; height: %1; text: "%2" }

@@ -97,7 +97,8 @@ public:
 
 inline const QByteArray shellScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Screens.Shell
+import Kivo.Ui
 DesktopKeys {
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true

@@ -5,12 +5,12 @@
 #include "../player/fake_player_engine.h"
 #include "../state/state_fixture.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
 #include "player/kivo_player.h"
 #include "player/screen/play_request.h"
 #include "screens/details/details_launcher.h"
 #include "screens/details/movie_controller.h"
 #include "screens/details/series_controller.h"
+#include "state/app_scope.h"
 #include "support/test_http_server.h"
 
 #include <QAbstractItemModelTester>
@@ -44,7 +44,7 @@ const QByteArray seriesAnswer = R"({"info":{"plot":"Fetched plot"},"episodes":{
 
 const QByteArray scene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Ui
 DesktopKeys {
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true

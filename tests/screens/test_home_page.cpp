@@ -5,9 +5,9 @@
 #include "../player/fake_player_engine.h"
 #include "../ui/quick_fixture.h"
 #include "page_fixture.h"
-#include "app/app_scope.h"
 #include "player/kivo_player.h"
 #include "screens/home/home_controller.h"
+#include "state/app_scope.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>

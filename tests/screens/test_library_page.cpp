@@ -2,11 +2,11 @@
 // the favourite toggle changing one row, and a walk with keys from the rail to a
 // details screen and back.
 
-#include "page_fixture.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
+#include "page_fixture.h"
 #include "screens/common/snack.h"
 #include "screens/library/library_controller.h"
+#include "state/app_scope.h"
 #include "support/manual_clock.h"
 #include "ui/focus_tile_base.h"
 

@@ -2,13 +2,13 @@
 // the present moment moving on, and a walk with keys from the rail to a playing channel.
 
 #include "../player/fake_player_engine.h"
-#include "page_fixture.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
+#include "page_fixture.h"
 #include "player/kivo_player.h"
 #include "screens/common/snack.h"
 #include "screens/live/live_controller.h"
 #include "screens/shell/shell_controller.h"
+#include "state/app_scope.h"
 #include "support/manual_clock.h"
 #include "support/test_http_server.h"
 #include "ui/focus_tile_base.h"

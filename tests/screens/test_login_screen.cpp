@@ -4,9 +4,9 @@
 
 #include "../state/state_fixture.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
 #include "screens/account/account_check.h"
 #include "screens/account/login_controller.h"
+#include "state/app_scope.h"
 #include "support/manual_clock.h"
 #include "support/test_http_server.h"
 #include "ui/router.h"
@@ -91,7 +91,8 @@ bool waitIdle(const LoginController& login) {
 
 const QByteArray rootScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.App
+import Kivo.Ui
 DesktopKeys {
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
@@ -103,7 +104,7 @@ DesktopKeys {
 // The settings page stands under the pushed form.
 const QByteArray pushedScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Ui
 DesktopKeys {
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true

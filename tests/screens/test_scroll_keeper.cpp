@@ -15,7 +15,7 @@ namespace {
 // category is announced first, then the rows change (as the page controllers do).
 const QByteArray scene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
 Item {
     property alias view: list
     property alias keeper: keeper

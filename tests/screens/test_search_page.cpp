@@ -2,11 +2,11 @@
 // that follow the catalogue, and a walk with the keys from the rail into the results.
 
 #include "../player/fake_player_engine.h"
-#include "page_fixture.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
+#include "page_fixture.h"
 #include "player/kivo_player.h"
 #include "screens/search/search_controller.h"
+#include "state/app_scope.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>

@@ -2,16 +2,15 @@
 // first, Back answers like Cancel), the subtitle preferences with their lines, and the
 // one highlighted row on coming back from the add-account screen.
 
-#include "page_fixture.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
+#include "page_fixture.h"
 #include "screens/account/login_controller.h"
 #include "screens/settings/settings_controller.h"
-
+#include "state/app_scope.h"
 #include "support/manual_clock.h"
+#include "support/run_sync.h"
 #include "support/test_http_server.h"
 #include "ui/focus_tile_base.h"
-#include "support/run_sync.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 
 #include "../state/state_fixture.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
+#include "state/app_scope.h"
 #include "support/test_http_server.h"
 
 #include <QQmlEngine>
@@ -17,7 +17,8 @@ namespace {
 
 const QByteArray rootScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.App
+import Kivo.Ui
 DesktopKeys {
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
@@ -27,7 +28,8 @@ DesktopKeys {
 
 const QByteArray shellScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Screens.Shell
+import Kivo.Ui
 DesktopKeys {
     property int pagesBuilt: 0
     onBack: nav.back()
@@ -53,7 +55,7 @@ DesktopKeys {
 
 const QByteArray navigatorScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Ui
 DesktopKeys {
     function openSecond() { nav.pushComponent(second) }
     onBack: nav.back()
@@ -288,7 +290,7 @@ private slots:
     void catalogStatusShowsLoadingErrorOrContent() {
         QuickScene scene(R"QML(
 import QtQuick
-import Kivo
+import Kivo.Screens.Shell
 FocusScope {
     CatalogStatus {
         objectName: "status"

@@ -1,4 +1,4 @@
-#include "state/build_settings.h"
+#include "base/build_settings.h"
 #include "state/remote_config.h"
 #include "state_fixture.h"
 #include "support/test_http_server.h"

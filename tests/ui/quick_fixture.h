@@ -3,7 +3,7 @@
 // A real Qt Quick window (offscreen) holding a QML scene written in the test, with the
 // Kivo module available, and key events of all three kinds.
 
-#include "app/app_scope.h"
+#include "state/app_scope.h"
 
 #include <QKeyEvent>
 #include <QQmlComponent>

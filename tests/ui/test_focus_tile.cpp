@@ -17,7 +17,7 @@ namespace {
 // Two rows of tiles in a scrolling list, a text field and a counter of what ran.
 const QByteArray rowsScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Ui
 DesktopKeys {
     id: keys
     property var log: []
@@ -55,7 +55,7 @@ DesktopKeys {
 
 const QByteArray netImageScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Ui
 Item {
     NetImage { objectName: "image"; width: 120; height: 80; decodeWidth: 120; url: "@URL@" }
 }
@@ -349,7 +349,7 @@ private slots:
     void textEntriesTakePartInArrowsAndKeepBackspace() {
         QuickScene scene(R"QML(
 import QtQuick
-import Kivo
+import Kivo.Ui
 DesktopKeys {
     property int backs: 0
     onBack: backs++

@@ -28,7 +28,7 @@ public:
 
 const QByteArray screenScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Ui
 DesktopKeys {
     id: keys
     property QtObject receiver

@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.Player
+import Kivo.Ui
 
 // The progress row (films and episodes) and the row of controls: round buttons on the
 // left, chips on the right. Focus is the controller's: a control is focused when it is

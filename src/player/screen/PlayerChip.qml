@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A pill of the bottom bar (audio, subtitles, next episode): accent-tinted with a white
 // ring when focused.

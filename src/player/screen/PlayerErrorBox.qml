@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // "This stream could not be played", the engine's reason, and how to try again.
 Rectangle {

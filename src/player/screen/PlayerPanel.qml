@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.Player
+import Kivo.Ui
 
 // The open panel at the right: its heading in spaced capitals over its rows (a spinner
 // while an online search runs, a line when it found nothing).

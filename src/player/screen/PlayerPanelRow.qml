@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // One row of a player panel: its text (bright when focused or checked), an accent check
 // mark when checked, or the automatic-download switch.

@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A round control of the bottom bar: accent-filled when big or focused, a white ring
 // and a slight lift when focused. It carries no text; its label is for screen readers.

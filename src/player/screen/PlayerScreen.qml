@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Window
-import Kivo
+import Kivo.Player
+import Kivo.State
+import Kivo.Ui
 
 // The full-screen player: video, busy and error indicators, the next-episode prompt, the
 // control bars, the panels and the toast. Every rule lives in PlayerController; this view

@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.Player
+import Kivo.Ui
 
 // The back arrow, the LIVE badge, the title with what is on now (or the item's detail),
 // and the channel hint.

@@ -1,6 +1,5 @@
 #include "player/screen/play_launcher.h"
 
-#include "app/app_scope.h"
 #include "player/screen/play_request.h"
 #include "state/app_state.h"
 #include "ui/navigation.h"
@@ -146,11 +145,8 @@ PlayRequest* PlayLauncher::playAddress(const QString& address, std::chrono::mill
     return _push(request);
 }
 
-bool PlayLauncher::playKey(const QString& rawKey) {
-    AppState* app = AppScope::instance()->state();
-    if (!app)
-        return false;
-    const CatalogSnapshot& catalog = app->catalogState()->catalog();
+bool PlayLauncher::playKey(AppState& app, const QString& rawKey) {
+    const CatalogSnapshot& catalog = app.catalogState()->catalog();
     const std::optional<ItemKey> key = ItemKey::parse(rawKey);
     if (!key)
         return false;
@@ -164,7 +160,7 @@ bool PlayLauncher::playKey(const QString& rawKey) {
     } else if (key->kind() == ItemKey::Kind::movie) {
         for (const VodMovieItem& movie : catalog.movies) {
             if (movie.streamId == key->id()) {
-                playMovie(*app, movie, app->library()->savedPosition(*key));
+                playMovie(app, movie, app.library()->savedPosition(*key));
                 return true;
             }
         }

@@ -35,9 +35,10 @@ public:
     // no history and cannot be a favourite.
     static PlayRequest* playAddress(const QString& address, std::chrono::milliseconds start = {});
 
-    // The same from QML, by raw item key, looked up in the active catalogue. False when
-    // the key names nothing playable.
-    Q_INVOKABLE bool playKey(const QString& rawKey);
+    // By raw item key, looked up in the active catalogue of the state the caller hands in
+    // (the player sits below the application that owns it). False when the key names
+    // nothing playable.
+    static bool playKey(AppState& app, const QString& rawKey);
 
 private:
     // Pushes the player screen with the request; the route owns the request from then on.

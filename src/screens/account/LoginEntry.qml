@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Account
+import Kivo.Ui
 
 // The large text-entry box of the one field being edited: a floating label, the text at
 // 28 points, dots for a masked field, and the keyboard's action key (Next, or Done on the

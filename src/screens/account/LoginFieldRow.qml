@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A field as a row the remote can focus: its label, and under it the text (dots for a
 // masked field), or a hint while the row is focused and still empty. OK opens its box.

@@ -1,5 +1,7 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Account
+import Kivo.State
+import Kivo.Ui
 
 // The add-account screen: four ways to add an account as tabs, each field a row that OK
 // opens into a large box of its own, and the message of a failed check under them. It is

@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // One tab of the add-account screen: a rounded pill, accent while it is the current tab,
 // a white outline while focused.

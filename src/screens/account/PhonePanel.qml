@@ -1,5 +1,7 @@
 import QtQuick
-import Kivo
+import Kivo.Remote
+import Kivo.Screens.Account
+import Kivo.Ui
 
 // The "From phone" tab: while the server starts a progress circle; with no home network
 // the reason; otherwise the QR code of the address beside the steps to follow.

@@ -1,7 +1,7 @@
 #include "account_check.h"
 
+#include "base/build_settings.h"
 #include "state/app_state.h"
-#include "state/build_settings.h"
 
 #include <QDateTime>
 

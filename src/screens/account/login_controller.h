@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/iptv_models.h"
+#include "state/app_state.h"
 #include "ui/clock.h"
 #include "ui/route.h"
 #include "ui/screen_controller.h"
@@ -18,7 +19,6 @@
 
 namespace kivo {
 
-class AppState;
 class PhoneSetupServer;
 
 // The add-account screen's rules: four tabs (Xtream Codes, M3U link, free channels, from

@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // The column of category entries beside a page's content. The focus passing over an
 // entry selects it (no OK needed); OK jumps into the content on the right.

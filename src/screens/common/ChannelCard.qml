@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A live channel as a card: its logo and name at the top, what is on now at the bottom.
 // Set title, logoUrl and nowTitle from a channel model row; onSelect is the caller's.

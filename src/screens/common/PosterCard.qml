@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // A movie or series poster as a card: the picture 1.5 times as high as the card is wide,
 // the provider's leading tag as a badge, a heart for a favourite, and the clean title

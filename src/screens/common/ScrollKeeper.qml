@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
 
 // Keeps a list's scroll offset in `memory` under `key` (one key per category): when the
 // key changes, the offset of the old one is stored and the new one's restored once the

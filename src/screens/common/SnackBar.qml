@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Ui
 
 // The window's short message (Snack), floating above every route near the bottom.
 Rectangle {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Kivo
+import Kivo.Ui
 
 // The top of a details screen: the poster, then the title, the line of facts, the plot
 // and the buttons (the children) in a wrapping row.

@@ -1,5 +1,7 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Details
+import Kivo.State
+import Kivo.Ui
 
 // A movie's details: poster, title, facts and plot, with "Resume …" (when it was
 // watched past ten seconds), "Play" or "Start over", and the favourite toggle.

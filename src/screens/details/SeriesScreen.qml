@@ -1,5 +1,7 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Details
+import Kivo.State
+import Kivo.Ui
 
 // A series' details: the header with the favourite toggle, then the season bar and the
 // episodes of the selected season. Moving along the season bar switches the episodes

@@ -1,5 +1,8 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Screens.Favorites
+import Kivo.State
+import Kivo.Ui
 
 // "Favorites": the favourite channels, movies and series, each in its own row, newest
 // first. OK plays a channel (zapping runs through the favourite channels) or opens a

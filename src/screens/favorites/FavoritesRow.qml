@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // One row of the Favorites page: a heading, then a horizontal list of cards `rowHeight`
 // px high, 18 px apart, 6 px above the cards and 56 px of room after the last one;

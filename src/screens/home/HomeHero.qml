@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Home
+import Kivo.Ui
 
 // The banner at the top of Home: the most recent unfinished movie or episode with
 // "Resume", or a welcome with the size of the catalogue. 340 px high, 24 px below it.

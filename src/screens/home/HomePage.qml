@@ -1,5 +1,9 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Screens.Home
+import Kivo.Screens.Shell
+import Kivo.State
+import Kivo.Ui
 
 // "Home": the update notice, the line over a kept list the provider could not refresh, the hero, then rows of what to watch: "Continue watching",
 // "Favorite channels" and samples of the catalogue. One vertical list; OK on a tile

@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // One row of Home: a heading with an optional count, then a horizontal list of tiles
 // `rowHeight` px high, 18 px apart, 56 px of room at both ends and 6 above and below

@@ -1,5 +1,9 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Screens.Library
+import Kivo.Screens.Shell
+import Kivo.State
+import Kivo.Ui
 
 // "Movies" and "Series": the category column and a grid of the selected entry's posters.
 // OK opens a poster's details screen, hold OK marks it a favourite.

@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Ui
 
 // Six posters a row, 20 pixels between columns and 22 between rows, each cell 0.58 as
 // wide as it is high. Virtualised: only the visible rows and the rows just beyond them

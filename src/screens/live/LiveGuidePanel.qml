@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Live
+import Kivo.Ui
 
 // What is on the channel the Live TV page shows: its logo and name, then its
 // programmes from the guide with the one on now marked and its progress.

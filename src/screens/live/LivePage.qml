@@ -1,5 +1,9 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Screens.Live
+import Kivo.Screens.Shell
+import Kivo.State
+import Kivo.Ui
 
 // "Live TV": the category column, the channels of the selected entry and the panel
 // of the channel under the focus. OK plays a channel, hold OK marks it a favourite.

@@ -1,5 +1,8 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Screens.Search
+import Kivo.State
+import Kivo.Ui
 
 // "Search": a search box that opens a text field on OK (so that walking across the page
 // never pops up a keyboard), and the matching channels, movies and series in three rows

@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Ui
 
 // A titled row of poster cards for the search matches of one kind.
 Column {

@@ -2,6 +2,7 @@
 
 #include "data/iptv_models.h"
 #include "name_index.h"
+#include "state/app_state.h"
 #include "state/models/source_rows_model.h"
 #include "ui/screen_controller.h"
 
@@ -9,8 +10,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace kivo {
-
-class AppState;
 
 // The Search page's rules: the channels, movies and series of the active catalogue whose
 // names hold the query (at least two characters once trimmed, any case, anywhere in the

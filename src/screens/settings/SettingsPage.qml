@@ -1,5 +1,8 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Screens.Settings
+import Kivo.State
+import Kivo.Ui
 
 // "Settings": the stored accounts (switch, delete, add), reloading the catalogue, the
 // subtitle preferences the player uses, and the product line.

@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // One row of the Settings page: a title with a muted line under it, and an optional
 // small element at the right end (a check mark, a switch, a plus). Only the account rows

@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // An on/off switch, drawing only: the row around it takes OK.
 Rectangle {

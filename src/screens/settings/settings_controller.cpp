@@ -1,8 +1,8 @@
 #include "settings_controller.h"
 
+#include "base/build_settings.h"
 #include "player/screen/playback_rules.h"
 #include "state/app_state.h"
-#include "state/build_settings.h"
 
 #include <QUrl>
 #include <utility>

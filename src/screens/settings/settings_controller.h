@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/app_state.h"
 #include "ui/remote_keys.h"
 #include "ui/screen_controller.h"
 
@@ -8,8 +9,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace kivo {
-
-class AppState;
 
 // The Settings page's rules: the stored accounts with the one in use, switching and
 // deleting them, reloading the catalogue, and the three subtitle preferences the

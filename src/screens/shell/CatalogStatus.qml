@@ -1,5 +1,6 @@
 import QtQuick
-import Kivo
+import Kivo.State
+import Kivo.Ui
 
 // The frame the Home, Live TV and library pages put around their content: the loading
 // view while an empty catalogue loads, the error with "Try again" after a failed load,

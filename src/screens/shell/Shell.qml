@@ -1,5 +1,7 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Shell
+import Kivo.State
+import Kivo.Ui
 
 // The main frame once an account exists: the navigation rail on the left and the
 // current page. Moving the focus along the rail switches pages at once; Back walks from

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/common/scroll_memory.h"
+#include "state/app_state.h"
 #include "ui/clock.h"
 #include "ui/rail_model.h"
 #include "ui/remote_keys.h"
@@ -11,8 +12,6 @@
 #include <memory>
 
 namespace kivo {
-
-class AppState;
 
 // The shell's rules: which page the rail shows, and where Back goes. Back walks from a
 // page to the rail button of the current page, from the rail to "Leave Kivo Player?",

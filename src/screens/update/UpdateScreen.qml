@@ -1,5 +1,5 @@
 import QtQuick
-import Kivo
+import Kivo.Ui
 
 // Shown instead of everything else while the remote configuration retires this build.
 // No controls and no way past it. Its texts are the remote configuration's, where they

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "data/iptv_models.h"
+#include "state/catalog_state.h"
 #include "state/models/row_list_model.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace kivo {
-
-class CatalogState;
 
 // The programmes of one channel that have not ended, at most six, in guide order
 // (CatalogState::guideFor). Follows the guide and the present moment row by row.

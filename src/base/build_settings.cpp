@@ -1,4 +1,4 @@
-#include "state/build_settings.h"
+#include "base/build_settings.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "app/app_scope.h"
+#include "state/app_scope.h"
 
 #include <QJSEngine>
 
