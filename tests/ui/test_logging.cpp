@@ -120,7 +120,7 @@ private slots:
         const LogCatcher catcher;
         test::QuickScene scene(R"(
             import QtQuick
-            import Kivo
+            import Kivo.Ui
             Item {
                 Item { RemoteKeys.receiver: Item {} }
             }
@@ -134,7 +134,7 @@ private slots:
         const LogCatcher catcher;
         test::QuickScene scene(R"(
             import QtQuick
-            import Kivo
+            import Kivo.Ui
             Navigator {}
         )");
         QVERIFY(scene.ok);
