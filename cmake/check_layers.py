@@ -16,6 +16,8 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 QML_IMPORT = re.compile(r"^\s*import\s+Kivo\.([A-Za-z]+)")
+# The one module of everything that each layer's module replaced: importing it finds nothing.
+WHOLE_KIVO_IMPORT = re.compile(r"^\s*import\s+Kivo\s*(\d+(\.\d+)?)?\s*(;|$)")
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".qml"}
 
 
@@ -73,6 +75,10 @@ def check(layers_file, root):
         may_use = ", ".join(ordered(layers, layers[layer]))
         for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
             if path.suffix == ".qml":
+                if WHOLE_KIVO_IMPORT.match(line):
+                    problems.append(f"{shown}:{number}: imports Kivo, which is no module; import the modules of "
+                                    f"the types used (Kivo.Ui, Kivo.State, ...), from {may_use}")
+                    continue
                 match = QML_IMPORT.match(line)
                 if not match:
                     continue
@@ -109,7 +115,7 @@ def main(argv):
         print(f"layer check: {error}", file=sys.stderr)
         return 1
     if problems:
-        print("layer check: sources reach above their layer:", file=sys.stderr)
+        print(f"layer check: sources that break {layers_file.name}:", file=sys.stderr)
         for problem in problems:
             print(f"  {problem}", file=sys.stderr)
         return 1

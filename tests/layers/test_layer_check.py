@@ -70,6 +70,8 @@ class LayerCheck(unittest.TestCase):
              ['src/base/clock.cpp:1', 'includes "ui/tile.h"', "base may use only base"]),
             ("ui/Tile.qml", "import QtQuick\nimport Kivo.Data\n",
              ["src/ui/Tile.qml:2", "imports Kivo.Data", "ui may use only base, ui"]),
+            ("ui/Old.qml", "import QtQuick\nimport Kivo\n",
+             ["src/ui/Old.qml:2", "imports Kivo, which is no module", "from base, ui"]),
             ("data/parser.cpp", '#include "../ui/tile.h"\n',
              ['src/data/parser.cpp:1', 'includes "../ui/tile.h"', "rooted at src/"]),
             ("extra/thing.cpp", "int x;\n", ["src/extra/thing.cpp", "folder 'extra' is in no layer"]),

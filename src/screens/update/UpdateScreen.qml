@@ -1,4 +1,5 @@
 import QtQuick
+import Kivo.State
 import Kivo.Ui
 
 // Shown instead of everything else while the remote configuration retires this build.
