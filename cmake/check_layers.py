@@ -15,7 +15,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-QML_IMPORT = re.compile(r"^\s*import\s+Kivo\.([A-Za-z]+)")
+QML_IMPORT = re.compile(r"^\s*import\s+Kivo\.([A-Za-z]+)((?:\.\w+)*)")
 # The one module of everything that each layer's module replaced: importing it finds nothing.
 WHOLE_KIVO_IMPORT = re.compile(r"^\s*import\s+Kivo\s*(\d+(\.\d+)?)?\s*(;|$)")
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".qml"}
@@ -83,7 +83,7 @@ def check(layers_file, root):
                 if not match:
                     continue
                 used = match.group(1).lower()
-                what = f"imports Kivo.{match.group(1)}"
+                what = f"imports Kivo.{match.group(1)}{match.group(2)}"
             else:
                 match = INCLUDE.match(line)
                 if not match:
