@@ -2,6 +2,7 @@
 
 #include "app/app_log.h"
 #include "app/demo_profile.h"
+#include "app/interface_translation.h"
 #include "player/screen/play_launcher.h"
 #include "player/screen/play_request.h"
 #include "state/app_scope.h"
@@ -46,6 +47,8 @@ int runApplication(int argc, char** argv) {
     QGuiApplication::setOrganizationName(QStringLiteral("Kivo"));
     // mpv refuses to start under a locale whose decimal separator is not '.'.
     std::setlocale(LC_NUMERIC, "C");
+    InterfaceTranslation translation;
+    translation.install(QLocale());
 
     // --demo: try the player at once with the built-in demo profile, without an account.
     const bool demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
