@@ -13,6 +13,8 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtqml-models qml6-module-qtquick-shapes
   libexpat1-dev time
+  # lupdate and lrelease for the interface's translations (scripts/translations.sh, cmake/translations.cmake)
+  qt6-l10n-tools qt6-tools-dev
   chromium chromium-driver zbar-tools
   clang libclang-rt-14-dev llvm
   xvfb xauth xdotool openbox x11-utils libgl1-mesa-dri ffmpeg imagemagick curl locales fonts-dejavu-core dbus ccache
