@@ -7,7 +7,7 @@ import Kivo.Ui
 // background, the desktop keys around everything, and the root navigator.
 Window {
     id: window
-    title: "Kivo Player"
+    title: "Kivo Player" // not translated: the product's name
     minimumWidth: 960
     minimumHeight: 540
     // Where the window returns when it is no longer maximised (logical pixels: Qt scales

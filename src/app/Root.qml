@@ -43,7 +43,7 @@ FocusScope {
             Text {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
-                text: "Kivo"
+                text: "Kivo" // not translated: the product's name
                 color: Theme.accent
                 font.pixelSize: 48
                 font.bold: true

@@ -15,7 +15,8 @@ IptvClientService::IptvClientService(CatalogClientLimits limits, QObject* parent
 
 void IptvClientService::_ensureAlive(const QPointer<IptvClientService>& self) {
     if (!self)
-        throw TransferError(QStringLiteral("The catalogue client was closed during the load"));
+        throw TransferError(QCoreApplication::translate("kivo::IptvClientService",
+                                                        "The catalogue client was closed during the load"));
 }
 
 QCoro::Task<CatalogSnapshot> IptvClientService::loadProfileCatalog(IptvProfile profile, GuideFetch guide) {

@@ -3,6 +3,7 @@
 #include "data/iptv_models.h"
 #include "net/http_client.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -40,7 +41,9 @@ struct CatalogClientLimits {
 class PlaylistFileError : public TransferError {
 public:
     explicit PlaylistFileError(QString reason)
-        : TransferError(QStringLiteral("Could not read the playlist file: ") + reason),
+        : TransferError(
+              QCoreApplication::translate("kivo::IptvClientService", "Could not read the playlist file: %1")
+                  .arg(reason)),
           _reason(std::move(reason)) {}
     const QString& reason() const { return _reason; }
     // "Could not read the playlist file. Check that it is still there and try again.\n(" +

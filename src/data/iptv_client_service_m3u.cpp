@@ -3,6 +3,7 @@
 #include "data/m3u_pieces.h"
 #include "net/local_file.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -83,7 +84,7 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile prof
         parsing = QtConcurrent::run(parseFileOutcome, source.address,
                                     _limits.playlist.maxBytes.value_or(maxPlaylistBytes));
     } else {
-        throw TransferError(QStringLiteral("not an http or https address"));
+        throw TransferError(QCoreApplication::translate("kivo::net", "not an http or https address"));
     }
     ParseOutcome outcome = co_await parsing;
     _ensureAlive(self);
@@ -140,9 +141,11 @@ PlaylistSource IptvClientService::playlistSource(const QString& m3uUrl) {
 }
 
 QString PlaylistFileError::fileFailureMessage() const {
-    return QStringLiteral(
-               "Could not read the playlist file. Check that it is still there and try again.\n(") +
-           _reason + QLatin1Char(')');
+    return QCoreApplication::translate(
+               "kivo::IptvClientService",
+               "Could not read the playlist file. Check that it is still there and try "
+               "again.\n(%1)")
+        .arg(_reason);
 }
 
 CatalogSnapshot IptvClientService::parseM3uText(const QString& text) {

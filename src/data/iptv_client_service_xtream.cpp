@@ -1,6 +1,7 @@
 #include "data/iptv_client_service.h"
 #include "data/xtream_assembly.h"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
@@ -76,12 +77,12 @@ std::optional<QString> serverAddressProblem(const QString& serverUrl) {
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
     const QString address = serverUrl.trimmed();
     if (address.isEmpty())
-        return QStringLiteral("no server address was given");
+        return QCoreApplication::translate("kivo::IptvClientService", "no server address was given");
     const QRegularExpressionMatch match = scheme.match(address);
     if (match.hasMatch()) {
         const QString name = match.captured(1).toLower();
         if (name != QLatin1String("http") && name != QLatin1String("https"))
-            return QStringLiteral("not an http or https address");
+            return QCoreApplication::translate("kivo::net", "not an http or https address");
     }
     return std::nullopt;
 }
@@ -134,7 +135,8 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
     const bool refused = co_await checking;
     _ensureAlive(self);
     if (refused)
-        throw IptvLoginException(QStringLiteral("Login failed: check the username and password."));
+        throw IptvLoginException(QCoreApplication::translate(
+            "kivo::IptvClientService", "Login failed: check the username and password."));
 
     // Coroutines start eagerly: all six requests are in flight before the first wait.
     const RequestOptions categories = _limits.categories;
@@ -176,7 +178,8 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
     SeriesAnswer series = valueOf(std::move(seriesOutcome));
 
     if (!live.isList && !movies.isList && !series.isList)
-        throw IptvLoginException(QStringLiteral("The server did not return any channels, movies or series."));
+        throw IptvLoginException(QCoreApplication::translate(
+            "kivo::IptvClientService", "The server did not return any channels, movies or series."));
 
     QCoro::Task<EpgGuide> guideTask =
         _guideOrEmpty(guideFetch == GuideFetch::withCatalogue ? profile.epgUrl : QString());

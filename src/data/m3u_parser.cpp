@@ -3,6 +3,7 @@
 #include "data/text_limits.h"
 #include "net/http_client.h"
 
+#include <QCoreApplication>
 #include <QStringBuilder>
 #include <algorithm>
 #include <charconv>
@@ -676,7 +677,9 @@ void M3uParser::tidySeasons() {
 CatalogSnapshot M3uParser::finish() {
     endInput();
     if (_tooManyEntries)
-        throw TransferError(QStringLiteral("The playlist has more than %1 entries").arg(_entryLimit));
+        throw TransferError(
+            QCoreApplication::translate("kivo::IptvClientService", "The playlist has more than %1 entries")
+                .arg(_entryLimit));
 
     // The catalogue lives as long as its profile is active: the room reserved for entries
     // that never came, and what the lists' growth left spare, are given back now.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace kivo {
@@ -10,12 +11,12 @@ inline QString byteSizeText(qint64 bytes) {
     constexpr qint64 kb = 1024;
     constexpr qint64 mb = kb * 1024;
     if (bytes >= mb && bytes % mb == 0)
-        return QStringLiteral("%1 MB").arg(bytes / mb);
+        return QCoreApplication::translate("kivo::net", "%1 MB").arg(bytes / mb);
     if (bytes >= mb)
-        return QStringLiteral("%1 MB").arg(double(bytes) / double(mb), 0, 'f', 1);
+        return QCoreApplication::translate("kivo::net", "%1 MB").arg(double(bytes) / double(mb), 0, 'f', 1);
     if (bytes >= kb)
-        return QStringLiteral("%1 KB").arg((bytes + kb - 1) / kb);
-    return QStringLiteral("%1 bytes").arg(bytes);
+        return QCoreApplication::translate("kivo::net", "%1 KB").arg((bytes + kb - 1) / kb);
+    return QCoreApplication::translate("kivo::net", "%1 bytes").arg(bytes);
 }
 
 } // namespace kivo

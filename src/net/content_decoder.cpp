@@ -2,6 +2,7 @@
 
 #include "net/http_client.h"
 
+#include <QCoreApplication>
 #include <zlib.h>
 
 namespace kivo {
@@ -22,7 +23,8 @@ struct ContentDecoder::Inflater {
         // 32 + MAX_WBITS reads a gzip or a zlib header, whichever the body starts with:
         // servers label zlib data both ways.
         if (inflateInit2(&stream, 32 + MAX_WBITS) != Z_OK)
-            throw TransferError(QStringLiteral("Could not start decompressing the answer"));
+            throw TransferError(
+                QCoreApplication::translate("kivo::net", "Could not start decompressing the answer"));
     }
     ~Inflater() { inflateEnd(&stream); }
 };
@@ -35,7 +37,8 @@ ContentDecoder::ContentDecoder(QByteArrayView contentEncoding, qint64 maxBytes,
         return;
     if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate")
         throw TransferError(
-            QStringLiteral("The server sent its answer in an encoding this player cannot read (%1)")
+            QCoreApplication::translate(
+                "kivo::net", "The server sent its answer in an encoding this player cannot read (%1)")
                 .arg(QString::fromLatin1(encoding)));
     _inflater = std::make_unique<Inflater>();
 }
@@ -51,7 +54,8 @@ QByteArray ContentDecoder::acceptedEncodings() {
 void ContentDecoder::count(qint64 bytes) {
     _decoded += bytes;
     if (_decoded > _maxBytes)
-        throw BodyTooLargeError(QStringLiteral("The answer is larger than %1").arg(byteSizeText(_maxBytes)));
+        throw BodyTooLargeError(QCoreApplication::translate("kivo::net", "The answer is larger than %1")
+                                    .arg(byteSizeText(_maxBytes)));
     if (_budget)
         _budget->take(bytes);
 }
@@ -78,7 +82,8 @@ void ContentDecoder::feed(QByteArrayView piece, const Sink& sink) {
         stream.avail_out = static_cast<uInt>(_inflater->slice.size());
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-            throw TransferError(QStringLiteral("The server's compressed answer is damaged"));
+            throw TransferError(
+                QCoreApplication::translate("kivo::net", "The server's compressed answer is damaged"));
         const qsizetype produced = _inflater->slice.size() - static_cast<qsizetype>(stream.avail_out);
         if (produced > 0) {
             // Counted before it is handed on: nothing past the cap reaches the reader.
@@ -98,7 +103,8 @@ void ContentDecoder::feed(QByteArrayView piece, const Sink& sink) {
 
 void ContentDecoder::finish() {
     if (_inflater && !_inflater->ended && (_inflater->stream.total_in > 0 || _decoded > 0))
-        throw TransferError(QStringLiteral("The server's compressed answer ended early"));
+        throw TransferError(
+            QCoreApplication::translate("kivo::net", "The server's compressed answer ended early"));
 }
 
 } // namespace kivo

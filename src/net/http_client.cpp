@@ -2,6 +2,7 @@
 
 #include "net/content_decoder.h"
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -49,12 +50,16 @@ void failWith(QNetworkReply* reply, const QString& reason, bool tooLarge = false
 }
 
 QString tooLargeText(qint64 maxBytes) {
-    return QStringLiteral("The answer is larger than %1").arg(byteSizeText(maxBytes));
+    return QCoreApplication::translate("kivo::net", "The answer is larger than %1")
+        .arg(byteSizeText(maxBytes));
 }
 
 QString statusText(QNetworkReply* reply, int status) {
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-    return QStringLiteral("the server answered %1 %2").arg(status).arg(reason).trimmed();
+    return QCoreApplication::translate("kivo::net", "the server answered %1 %2")
+        .arg(status)
+        .arg(reason)
+        .trimmed();
 }
 
 // What went wrong, in the words of someone who knows no network library: the reason is
@@ -67,47 +72,50 @@ QString plainFailure(QNetworkReply* reply) {
     // reaches Qt as an unknown protocol: it is the server's answer that was the trouble.
     if (status >= 300 && status < 400 && reply->error() != QNetworkReply::TooManyRedirectsError &&
         reply->error() != QNetworkReply::InsecureRedirectError)
-        return statusText(reply, status) + QStringLiteral(" without an address it could be followed to");
+        return QCoreApplication::translate("kivo::net", "%1 without an address it could be followed to")
+            .arg(statusText(reply, status));
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("the server refused the connection");
+        return QCoreApplication::translate("kivo::net", "the server refused the connection");
     case QNetworkReply::RemoteHostClosedError:
         // With a status line in, the answer had begun: its body was cut off.
-        return status != 0 ? QStringLiteral("the server's answer was cut off")
-                           : QStringLiteral("the server closed the connection without an answer");
+        return status != 0 ? QCoreApplication::translate("kivo::net", "the server's answer was cut off")
+                           : QCoreApplication::translate(
+                                 "kivo::net", "the server closed the connection without an answer");
     case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("the server's name was not found");
+        return QCoreApplication::translate("kivo::net", "the server's name was not found");
     case QNetworkReply::TimeoutError:
-        return QStringLiteral("the connection timed out");
+        return QCoreApplication::translate("kivo::net", "the connection timed out");
     case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("the transfer was stopped");
+        return QCoreApplication::translate("kivo::net", "the transfer was stopped");
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("the secure connection could not be set up");
+        return QCoreApplication::translate("kivo::net", "the secure connection could not be set up");
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::BackgroundRequestNotAllowedError:
-        return QStringLiteral("the network is not available");
+        return QCoreApplication::translate("kivo::net", "the network is not available");
     case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("too many redirects");
+        return QCoreApplication::translate("kivo::net", "too many redirects");
     case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("the server redirected to an address that is not secure");
+        return QCoreApplication::translate("kivo::net",
+                                           "the server redirected to an address that is not secure");
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
-        return QStringLiteral("not an http or https address");
+        return QCoreApplication::translate("kivo::net", "not an http or https address");
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
-        return QStringLiteral("the proxy could not be used");
+        return QCoreApplication::translate("kivo::net", "the proxy could not be used");
     default:
         break;
     }
     if (status != 0)
         return statusText(reply, status);
     if (reply->error() == QNetworkReply::ProtocolFailure)
-        return QStringLiteral("the server's answer could not be understood");
-    return QStringLiteral("the transfer failed");
+        return QCoreApplication::translate("kivo::net", "the server's answer could not be understood");
+    return QCoreApplication::translate("kivo::net", "the transfer failed");
 }
 
 } // namespace
@@ -115,7 +123,8 @@ QString plainFailure(QNetworkReply* reply) {
 void ByteBudget::take(qint64 bytes) {
     if (_left.fetch_sub(bytes, std::memory_order_relaxed) - bytes < 0)
         throw BodyTooLargeError(
-            QStringLiteral("The answers are larger than %1 together").arg(byteSizeText(_total)));
+            QCoreApplication::translate("kivo::net", "The answers are larger than %1 together")
+                .arg(byteSizeText(_total)));
 }
 
 bool HttpResponse::declaresJson() const {
@@ -180,15 +189,19 @@ QNetworkReply* HttpClient::start(const QUrl& url, RequestOptions options) {
     // between bytes may last up to the receive time-out.
     auto* connectTimer = new QTimer(reply);
     connectTimer->setSingleShot(true);
-    connectTimer->callOnTimeout(reply, [reply] { failWith(reply, QStringLiteral("Connection timed out")); });
+    connectTimer->callOnTimeout(reply, [reply] {
+        failWith(reply, QCoreApplication::translate("kivo::net", "Connection timed out"));
+    });
     connectTimer->start(_options.connectTimeout);
 
     const auto receiveTimeout = options.receiveTimeout.value_or(_options.receiveTimeout);
     auto* receiveTimer = new QTimer(reply);
     receiveTimer->setSingleShot(true);
     receiveTimer->setInterval(receiveTimeout);
-    receiveTimer->callOnTimeout(
-        reply, [reply] { failWith(reply, QStringLiteral("Timed out waiting for the server's answer")); });
+    receiveTimer->callOnTimeout(reply, [reply] {
+        failWith(reply,
+                 QCoreApplication::translate("kivo::net", "Timed out waiting for the server's answer"));
+    });
     auto connected = [connectTimer, receiveTimer] {
         connectTimer->stop();
         receiveTimer->start();
@@ -202,9 +215,9 @@ QNetworkReply* HttpClient::start(const QUrl& url, RequestOptions options) {
     auto* deadlineTimer = new QTimer(reply);
     deadlineTimer->setSingleShot(true);
     deadlineTimer->callOnTimeout(reply, [reply, deadline] {
-        failWith(
-            reply,
-            QStringLiteral("The server did not finish its answer within %1").arg(durationText(deadline)));
+        failWith(reply,
+                 QCoreApplication::translate("kivo::net", "The server did not finish its answer within %1")
+                     .arg(durationText(deadline)));
     });
     deadlineTimer->start(deadline);
 
@@ -238,12 +251,12 @@ std::optional<QString> HttpClient::failureOf(QNetworkReply* reply) {
 
 std::optional<QString> HttpClient::addressProblem(const QUrl& url) {
     if (url.isEmpty())
-        return QStringLiteral("no address was given");
+        return QCoreApplication::translate("kivo::net", "no address was given");
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return QStringLiteral("not an http or https address");
+        return QCoreApplication::translate("kivo::net", "not an http or https address");
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("the address is not valid");
+        return QCoreApplication::translate("kivo::net", "the address is not valid");
     return std::nullopt;
 }
 
@@ -261,7 +274,7 @@ void HttpClient::throwIfCutOff(QNetworkReply* reply, qint64 receivedBytes) {
     // declared length is what tells a whole answer from a cut one.
     const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
     if (declared.isValid() && receivedBytes < declared.toLongLong())
-        throw TransferError(QStringLiteral("the server's answer was cut off"));
+        throw TransferError(QCoreApplication::translate("kivo::net", "the server's answer was cut off"));
 }
 
 void HttpClient::stop(QNetworkReply* reply) {
@@ -280,7 +293,7 @@ qint64 HttpClient::maxBytesOf(QNetworkReply* reply) {
 void HttpClient::abortAll() {
     for (QNetworkReply* reply : _manager.findChildren<QNetworkReply*>()) {
         if (!reply->isFinished())
-            failWith(reply, QStringLiteral("The transfer was stopped"));
+            failWith(reply, QCoreApplication::translate("kivo::net", "The transfer was stopped"));
     }
 }
 
@@ -350,10 +363,10 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, RequestOptions options) {
 QString durationText(std::chrono::milliseconds duration) {
     const qint64 ms = duration.count();
     if (ms < 1000)
-        return QStringLiteral("%1 ms").arg(ms);
+        return QCoreApplication::translate("kivo::net", "%1 ms").arg(ms);
     if (ms < 120'000)
-        return QStringLiteral("%1 s").arg((ms + 999) / 1000);
-    return QStringLiteral("%1 min").arg((ms + 59'999) / 60'000);
+        return QCoreApplication::translate("kivo::net", "%1 s").arg((ms + 999) / 1000);
+    return QCoreApplication::translate("kivo::net", "%1 min").arg((ms + 59'999) / 60'000);
 }
 
 } // namespace kivo

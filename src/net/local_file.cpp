@@ -2,6 +2,7 @@
 
 #include "net/http_client.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace kivo {
 namespace {
 
 QString tooLarge(qint64 maxBytes) {
-    return QStringLiteral("the file is larger than %1").arg(byteSizeText(maxBytes));
+    return QCoreApplication::translate("kivo::net", "the file is larger than %1").arg(byteSizeText(maxBytes));
 }
 
 } // namespace
@@ -26,19 +27,22 @@ void readRegularFile(const QString& path, qint64 maxBytes, qint64 from, qint64 t
     // Checked before opening: opening a pipe for reading waits for a writer.
     const QFileInfo info(path);
     if (!info.exists())
-        throw TransferError(QStringLiteral("the file does not exist"));
+        throw TransferError(QCoreApplication::translate("kivo::net", "the file does not exist"));
     if (!info.isFile())
-        throw TransferError(QStringLiteral("%1 is not a regular file").arg(path));
+        throw TransferError(QCoreApplication::translate("kivo::net", "%1 is not a regular file").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw TransferError(info.isReadable() ? QStringLiteral("the file could not be opened")
-                                              : QStringLiteral("the file may not be read (no permission)"));
+        throw TransferError(
+            info.isReadable()
+                ? QCoreApplication::translate("kivo::net", "the file could not be opened")
+                : QCoreApplication::translate("kivo::net", "the file may not be read (no permission)"));
     if (file.isSequential())
-        throw TransferError(QStringLiteral("%1 is not a regular file").arg(path));
+        throw TransferError(QCoreApplication::translate("kivo::net", "%1 is not a regular file").arg(path));
     if (file.size() > maxBytes)
         throw TransferError(tooLarge(maxBytes));
     if (from > 0 && !file.seek(from))
-        throw TransferError(QStringLiteral("the file could not be read to its end"));
+        throw TransferError(
+            QCoreApplication::translate("kivo::net", "the file could not be read to its end"));
     // One reused buffer: the file is never held whole here.
     QByteArray chunk(chunkBytes, Qt::Uninitialized);
     qint64 total = from;
@@ -46,7 +50,8 @@ void readRegularFile(const QString& path, qint64 maxBytes, qint64 from, qint64 t
         const qint64 wanted = to < 0 ? chunk.size() : std::min<qint64>(chunk.size(), to - total);
         const qint64 read = file.read(chunk.data(), wanted);
         if (read < 0)
-            throw TransferError(QStringLiteral("the file could not be read to its end"));
+            throw TransferError(
+                QCoreApplication::translate("kivo::net", "the file could not be read to its end"));
         if (read == 0)
             break;
         // The file may grow while it is read.

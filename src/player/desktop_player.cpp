@@ -164,7 +164,7 @@ QCoro::Task<void> DesktopPlayer::open(PlaybackRequest request) {
     // only network streams and local files are played.
     if (!isPlayableAddress(url, AddressOrigin::Local)) {
         _url.reset();
-        _fail(QString::fromLatin1("This address cannot be played."));
+        _fail(tr("This address cannot be played."));
         co_return;
     }
     const qint64 from = !_live && start >= 1 ? start : 0;
@@ -302,7 +302,7 @@ void DesktopPlayer::_reconnect() {
         break;
     case ReconnectPolicy::Decision::GiveUp:
         _stallWatch->cancel();
-        _fail(QStringLiteral("The channel stopped and could not reconnect."));
+        _fail(tr("The channel stopped and could not reconnect."));
         break;
     case ReconnectPolicy::Decision::AlreadyWaiting:
         break;

@@ -1,5 +1,7 @@
 #include "player/screen_saver_inhibitor.h"
 
+#include <QCoreApplication>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -64,7 +66,8 @@ void ScreenSaverInhibitor::_apply() {
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Inhibit"));
-    call << QStringLiteral("Kivo Player") << QStringLiteral("Playing video");
+    call << QStringLiteral("Kivo Player")
+         << QCoreApplication::translate("kivo::ScreenSaverInhibitor", "Playing video");
     _callPending = true;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {

@@ -1,5 +1,6 @@
 #include "player/track_info.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -9,22 +10,23 @@ namespace kivo {
 
 namespace {
 
-const QHash<QString, QString>& languageNames() {
-    static const QHash<QString, QString> names = [] {
-        QHash<QString, QString> table;
+// The English names, marked for translation: languageName() shows them translated.
+const QHash<QString, const char*>& languageNames() {
+    static const QHash<QString, const char*> names = [] {
+        QHash<QString, const char*> table;
         const auto add = [&table](std::initializer_list<const char*> codes, const char* name) {
             for (const char* code : codes)
-                table.insert(QString::fromLatin1(code), QString::fromLatin1(name));
+                table.insert(QString::fromLatin1(code), name);
         };
-        add({"fa", "per", "fas"}, "Persian");
-        add({"en", "eng"}, "English");
-        add({"ar", "ara"}, "Arabic");
-        add({"tr", "tur"}, "Turkish");
-        add({"fr", "fre", "fra"}, "French");
-        add({"de", "ger", "deu"}, "German");
-        add({"es", "spa"}, "Spanish");
-        add({"it", "ita"}, "Italian");
-        add({"ru", "rus"}, "Russian");
+        add({"fa", "per", "fas"}, QT_TRANSLATE_NOOP("kivo::TrackInfo", "Persian"));
+        add({"en", "eng"}, QT_TRANSLATE_NOOP("kivo::TrackInfo", "English"));
+        add({"ar", "ara"}, QT_TRANSLATE_NOOP("kivo::TrackInfo", "Arabic"));
+        add({"tr", "tur"}, QT_TRANSLATE_NOOP("kivo::TrackInfo", "Turkish"));
+        add({"fr", "fre", "fra"}, QT_TRANSLATE_NOOP("kivo::TrackInfo", "French"));
+        add({"de", "ger", "deu"}, QT_TRANSLATE_NOOP("kivo::TrackInfo", "German"));
+        add({"es", "spa"}, QT_TRANSLATE_NOOP("kivo::TrackInfo", "Spanish"));
+        add({"it", "ita"}, QT_TRANSLATE_NOOP("kivo::TrackInfo", "Italian"));
+        add({"ru", "rus"}, QT_TRANSLATE_NOOP("kivo::TrackInfo", "Russian"));
         return table;
     }();
     return names;
@@ -43,9 +45,9 @@ QString TrackInfo::languageName(const QString& language) {
         code.truncate(cut);
     const auto it = languageNames().constFind(code);
     if (it != languageNames().constEnd())
-        return *it;
+        return QCoreApplication::translate("kivo::TrackInfo", *it);
     if (code == QLatin1String("und"))
-        return QStringLiteral("Unknown");
+        return QCoreApplication::translate("kivo::TrackInfo", "Unknown");
     return code.toUpper();
 }
 

@@ -278,17 +278,17 @@ bool AppState::deleteProfileById(const QString& id) {
 }
 
 std::optional<QString> AppState::savingFailureMessage(std::exception_ptr failure) {
-    const QString full = QStringLiteral("The disk is full: the account could not be saved.");
+    const QString full = tr("The disk is full: the account could not be saved.");
     try {
         std::rethrow_exception(failure);
     } catch (const DatabaseError& database) {
         if (database.cause() == DatabaseError::Cause::full)
             return full;
-        return QStringLiteral("The account could not be saved: %1.").arg(database.description());
+        return tr("The account could not be saved: %1.").arg(database.description());
     } catch (const PreferencesError& preferences) {
         if (preferences.diskFull())
             return full;
-        return QStringLiteral("The account could not be saved: %1.").arg(preferences.description());
+        return tr("The account could not be saved: %1.").arg(preferences.description());
     } catch (...) {
         return std::nullopt;
     }

@@ -33,11 +33,11 @@ QString CatalogLoader::failureMessage(std::exception_ptr failure, const IptvProf
     } catch (const std::exception& other) {
         description = QString::fromUtf8(other.what());
     } catch (...) {
-        description = QStringLiteral("unknown error");
+        description = tr("unknown error");
     }
     description = removeSecrets(description, {profile.username, profile.password});
-    return QStringLiteral("Could not reach the server. Check the internet connection and try again.\n(") +
-           description + QLatin1Char(')');
+    return tr("Could not reach the server. Check the internet connection and try again.\n(%1)")
+        .arg(description);
 }
 
 QString CatalogLoader::keptNoticeText(std::exception_ptr failure, const QDateTime& savedAt,
@@ -45,17 +45,17 @@ QString CatalogLoader::keptNoticeText(std::exception_ptr failure, const QDateTim
     const QString clock = savedAt.toString(QStringLiteral("HH:mm"));
     const QString when =
         savedAt.date() == now.date()
-            ? QStringLiteral("at ") + clock
-            : QStringLiteral("on %1 at %2")
+            ? tr("at %1").arg(clock)
+            : tr("on %1 at %2")
                   .arg(QLocale(QLocale::English).toString(savedAt.date(), QStringLiteral("d MMM")), clock);
-    QString reason = QStringLiteral("The provider could not be reached.");
+    QString reason = tr("The provider could not be reached.");
     try {
         std::rethrow_exception(failure);
     } catch (const IptvLoginException& refusal) {
         reason = refusal.message();
     } catch (...) {
     }
-    return QStringLiteral("Showing the list saved %1. ").arg(when) + reason;
+    return tr("Showing the list saved %1. %2").arg(when, reason);
 }
 
 bool CatalogLoader::isActive(const QString& profileId) const {

@@ -1,5 +1,6 @@
 #include "state/local_cache_db.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -38,26 +39,38 @@ DatabaseError errorOf(int rc) {
     using Cause = DatabaseError::Cause;
     switch (rc & 0xFF) {
     case SQLITE_FULL:
-        return DatabaseError(QStringLiteral("the disk is full"), Cause::full);
+        return DatabaseError(QCoreApplication::translate("kivo::LocalCacheDb", "the disk is full"),
+                             Cause::full);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return DatabaseError(QStringLiteral("another program kept the database busy for too long"),
+        return DatabaseError(QCoreApplication::translate(
+                                 "kivo::LocalCacheDb", "another program kept the database busy for too long"),
                              Cause::busy);
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        return DatabaseError(QStringLiteral("the database may only be read, so changes cannot be saved"),
-                             Cause::readOnly);
+        return DatabaseError(
+            QCoreApplication::translate("kivo::LocalCacheDb",
+                                        "the database may only be read, so changes cannot be saved"),
+            Cause::readOnly);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return DatabaseError(QStringLiteral("the database file is damaged"), Cause::damaged);
+        return DatabaseError(
+            QCoreApplication::translate("kivo::LocalCacheDb", "the database file is damaged"),
+            Cause::damaged);
     case SQLITE_IOERR:
-        return DatabaseError(QStringLiteral("the disk could not be read or written"), Cause::disk);
+        return DatabaseError(
+            QCoreApplication::translate("kivo::LocalCacheDb", "the disk could not be read or written"),
+            Cause::disk);
     case SQLITE_CANTOPEN:
-        return DatabaseError(QStringLiteral("the database file could not be opened"), Cause::disk);
+        return DatabaseError(
+            QCoreApplication::translate("kivo::LocalCacheDb", "the database file could not be opened"),
+            Cause::disk);
     case SQLITE_NOMEM:
-        return DatabaseError(QStringLiteral("there was not enough memory"));
+        return DatabaseError(
+            QCoreApplication::translate("kivo::LocalCacheDb", "there was not enough memory"));
     default:
-        return DatabaseError(QStringLiteral("the database failed (error %1)").arg(rc));
+        return DatabaseError(
+            QCoreApplication::translate("kivo::LocalCacheDb", "the database failed (error %1)").arg(rc));
     }
 }
 
@@ -111,7 +124,8 @@ public:
             if (qstrcmp(sqlite3_column_name(_stmt, i), name) == 0)
                 return i;
         }
-        throw DatabaseError(QStringLiteral("the database file is damaged"), DatabaseError::Cause::damaged);
+        throw DatabaseError(QCoreApplication::translate("kivo::LocalCacheDb", "the database file is damaged"),
+                            DatabaseError::Cause::damaged);
     }
 
 private:
@@ -221,7 +235,9 @@ sqlite3* openForReading(const QString& path) {
         if (std::string_view(mode).find("immutable") != std::string_view::npos)
             throw failure;
     }
-    throw DatabaseError(QStringLiteral("the database file could not be opened"), DatabaseError::Cause::disk);
+    throw DatabaseError(
+        QCoreApplication::translate("kivo::LocalCacheDb", "the database file could not be opened"),
+        DatabaseError::Cause::disk);
 }
 
 } // namespace

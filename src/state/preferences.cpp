@@ -1,5 +1,6 @@
 #include "state/preferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,8 +90,9 @@ PreferencesError Preferences::lastFailure() const {
     const QStorageInfo disk(QFileInfo(_settings->fileName()).absolutePath());
     constexpr qint64 roomForTheFile = 64 * 1024;
     if (disk.isValid() && disk.bytesAvailable() < roomForTheFile)
-        return PreferencesError(QStringLiteral("the disk is full"), true);
-    return PreferencesError(QStringLiteral("the settings file could not be written"), false);
+        return PreferencesError(QCoreApplication::translate("kivo::Preferences", "the disk is full"), true);
+    return PreferencesError(
+        QCoreApplication::translate("kivo::Preferences", "the settings file could not be written"), false);
 }
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 #include "base/build_settings.h"
 #include "data/json_reader.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -56,17 +57,20 @@ RemoteConfig RemoteConfig::parse(const QString& text) {
 QString RemoteConfig::noticeText() const {
     if (!message.isEmpty())
         return message;
-    return QStringLiteral("A new version of Kivo Player is available: ") + updateUrl;
+    return QCoreApplication::translate("kivo::RemoteConfig", "A new version of Kivo Player is available: %1")
+        .arg(updateUrl);
 }
 
 QString RemoteConfig::updateScreenText() const {
     // A desktop program: the new version is downloaded from the update address (no
     // application store offers it).
-    return QStringLiteral("This version is no longer supported. Download the new version from ") + updateUrl;
+    return QCoreApplication::translate(
+               "kivo::RemoteConfig", "This version is no longer supported. Download the new version from %1")
+        .arg(updateUrl);
 }
 
 QString RemoteConfig::updateTitle() {
-    return QStringLiteral("Please update Kivo Player");
+    return QCoreApplication::translate("kivo::RemoteConfig", "Please update Kivo Player");
 }
 
 } // namespace kivo

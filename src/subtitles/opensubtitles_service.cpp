@@ -4,6 +4,7 @@
 #include "data/json_reader.h"
 #include "net/secrets.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -287,8 +288,10 @@ OpenSubtitlesService::_searchContentType(QString type, ParsedMediaTitle parsed, 
         if (!wanted.isEmpty() && !_langMatches(code, wanted))
             continue;
         const int number = ++countPerLanguage[code];
-        found.append(
-            SubtitleSource{.url = url, .title = QStringLiteral("Online #%1").arg(number), .lang = code});
+        found.append(SubtitleSource{
+            .url = url,
+            .title = QCoreApplication::translate("kivo::OpenSubtitlesService", "Online #%1").arg(number),
+            .lang = code});
     }
     co_return found;
 }

@@ -1,5 +1,7 @@
 #include "ui/rail_model.h"
 
+#include <QCoreApplication>
+
 namespace kivo {
 
 RailModel::RailModel(QObject* parent) : QAbstractListModel(parent) {
@@ -21,7 +23,7 @@ QVariant RailModel::data(const QModelIndex& index, int role) const {
     case PageRole:
         return QVariant::fromValue(page.id);
     case LabelRole:
-        return page.label;
+        return QCoreApplication::translate("kivo::Route", page.label.toUtf8().constData());
     case IconRole:
         return page.icon;
     case KindRole:

@@ -2,6 +2,7 @@
 
 #include "ui/ui_log.h"
 
+#include <QCoreApplication>
 #include <QtQml/qqml.h>
 #include <algorithm>
 #include <array>
@@ -27,16 +28,24 @@ RouteInfo pushedScreen(RouteId id, const char* file) {
     return {id, Route::Place::Stack, screenFile(file), {}, {}, {}};
 }
 
-// Rail pages first, in the rail's order (the last one sits at the rail's foot).
+// Rail pages first, in the rail's order (the last one sits at the rail's foot). The labels
+// stay in English here; the rail shows them translated.
 const auto& table() {
     static const auto rows = std::to_array<RouteInfo>({
-        railPage(RouteId::Search, "Screens/Search/SearchPage.qml", "Search", "search"),
-        railPage(RouteId::Home, "Screens/Home/HomePage.qml", "Home", "home"),
-        railPage(RouteId::Live, "Screens/Live/LivePage.qml", "Live TV", "tv"),
-        railPage(RouteId::Movies, "Screens/Library/LibraryPage.qml", "Movies", "film", "movie"),
-        railPage(RouteId::Series, "Screens/Library/LibraryPage.qml", "Series", "series", "series"),
-        railPage(RouteId::Favorites, "Screens/Favorites/FavoritesPage.qml", "Favorites", "heart"),
-        railPage(RouteId::Settings, "Screens/Settings/SettingsPage.qml", "Settings", "gear"),
+        railPage(RouteId::Search, "Screens/Search/SearchPage.qml", QT_TRANSLATE_NOOP("kivo::Route", "Search"),
+                 "search"),
+        railPage(RouteId::Home, "Screens/Home/HomePage.qml", QT_TRANSLATE_NOOP("kivo::Route", "Home"),
+                 "home"),
+        railPage(RouteId::Live, "Screens/Live/LivePage.qml", QT_TRANSLATE_NOOP("kivo::Route", "Live TV"),
+                 "tv"),
+        railPage(RouteId::Movies, "Screens/Library/LibraryPage.qml",
+                 QT_TRANSLATE_NOOP("kivo::Route", "Movies"), "film", "movie"),
+        railPage(RouteId::Series, "Screens/Library/LibraryPage.qml",
+                 QT_TRANSLATE_NOOP("kivo::Route", "Series"), "series", "series"),
+        railPage(RouteId::Favorites, "Screens/Favorites/FavoritesPage.qml",
+                 QT_TRANSLATE_NOOP("kivo::Route", "Favorites"), "heart"),
+        railPage(RouteId::Settings, "Screens/Settings/SettingsPage.qml",
+                 QT_TRANSLATE_NOOP("kivo::Route", "Settings"), "gear"),
         pushedScreen(RouteId::Root, "App/Root.qml"),
         pushedScreen(RouteId::Login, "Screens/Account/LoginScreen.qml"),
         pushedScreen(RouteId::MovieDetails, "Screens/Details/MovieScreen.qml"),

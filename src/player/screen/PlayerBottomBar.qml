@@ -120,7 +120,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: bar.shown(PlayerControl.Replay)
                 icon: "replay10"
-                label: "Back 10 seconds"
+                label: qsTr("Back 10 seconds")
                 focused: bar.focusNode === PlayerControl.Replay
                 onActivated: bar.controller.activateControl(PlayerControl.Replay)
             }
@@ -128,7 +128,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 big: true
                 icon: KivoPlayer.playing ? "pause" : "play"
-                label: KivoPlayer.playing ? "Pause" : "Play"
+                label: KivoPlayer.playing ? qsTr("Pause") : qsTr("Play")
                 focused: bar.focusNode === PlayerControl.PlayPause
                 onActivated: bar.controller.activateControl(PlayerControl.PlayPause)
             }
@@ -136,7 +136,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: bar.shown(PlayerControl.Forward)
                 icon: "forward10"
-                label: "Forward 10 seconds"
+                label: qsTr("Forward 10 seconds")
                 focused: bar.focusNode === PlayerControl.Forward
                 onActivated: bar.controller.activateControl(PlayerControl.Forward)
             }
@@ -144,7 +144,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: bar.shown(PlayerControl.Favorite)
                 icon: bar.controller.favorite ? "heartFilled" : "heart"
-                label: bar.controller.favorite ? "Remove from favorites" : "Add to favorites"
+                label: bar.controller.favorite ? qsTr("Remove from favorites") : qsTr("Add to favorites")
                 focused: bar.focusNode === PlayerControl.Favorite
                 onActivated: bar.controller.activateControl(PlayerControl.Favorite)
             }
@@ -167,7 +167,7 @@ Item {
             }
             PlayerChip {
                 visible: bar.shown(PlayerControl.NextEpisode)
-                text: "Next episode"
+                text: qsTr("Next episode")
                 focused: bar.focusNode === PlayerControl.NextEpisode
                 onActivated: bar.controller.activateControl(PlayerControl.NextEpisode)
             }

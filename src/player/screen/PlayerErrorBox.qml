@@ -20,7 +20,7 @@ Rectangle {
             textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: "This stream could not be played"
+            text: qsTr("This stream could not be played")
             color: Theme.text
             font.pixelSize: 26
             font.bold: true
@@ -41,7 +41,7 @@ Rectangle {
             textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: "Press OK to try again"
+            text: qsTr("Press OK to try again")
             color: Theme.accent
             font.pixelSize: 18
         }

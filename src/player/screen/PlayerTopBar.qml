@@ -57,7 +57,7 @@ Item {
                 id: liveText
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
-                text: "LIVE"
+                text: qsTr("LIVE")
                 color: "white"
                 font.pixelSize: 14
                 font.bold: true
@@ -100,7 +100,7 @@ Item {
         anchors.topMargin: 44
         visible: bar.controller.channelHint
         width: visible ? implicitWidth : 0
-        text: "▲▼ change channel"
+        text: qsTr("▲▼ change channel")
         color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.82)
         font.pixelSize: 16
     }

@@ -1,5 +1,6 @@
 #include "player/screen/playback_rules.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace kivo::playback {
@@ -78,7 +79,8 @@ QString offsetLabel(int ms) {
     if (ms == 0)
         return QStringLiteral("0 s");
     const QString sign = ms > 0 ? QStringLiteral("+") : QStringLiteral("\u2212");
-    return sign + QString::number(std::abs(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
+    return QCoreApplication::translate("kivo::playback", "%1%2 s")
+        .arg(sign, QString::number(std::abs(ms) / 1000.0, 'f', 1));
 }
 
 int movedOffset(int current, int deltaMs) {
@@ -89,10 +91,10 @@ int movedOffset(int current, int deltaMs) {
 
 QString subtitleSizeName(double factor) {
     if (factor < 0.95)
-        return QStringLiteral("Small");
+        return QCoreApplication::translate("kivo::playback", "Small");
     if (factor <= 1.05)
-        return QStringLiteral("Medium");
-    return QStringLiteral("Large");
+        return QCoreApplication::translate("kivo::playback", "Medium");
+    return QCoreApplication::translate("kivo::playback", "Large");
 }
 
 double nextSubtitleScale(double factor) {

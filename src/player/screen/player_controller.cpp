@@ -134,10 +134,10 @@ QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
     for (const SubtitleSource& source : _item.subtitleSources) {
         if (source.url.isEmpty())
             continue;
-        request.subtitles << SubtitleFile{
-            .path = source.url,
-            .label = source.title.isEmpty() ? QStringLiteral("Provider") : source.title,
-            .lang = source.lang.isEmpty() ? QStringLiteral("und") : source.lang};
+        request.subtitles << SubtitleFile{.path = source.url,
+                                          .label = source.title.isEmpty() ? tr("Provider") : source.title,
+                                          .lang =
+                                              source.lang.isEmpty() ? QStringLiteral("und") : source.lang};
     }
     if (_state)
         request.textLang = _state->preferences()->subtitleLang();
@@ -274,7 +274,7 @@ void PlayerController::_toggleFavorite() {
         return;
     const bool now = _state->library()->toggleFavorite(
         LibraryItem{*ItemKey::parse(_item.key), _item.title, _item.imageUrl, _item.streamUrl});
-    say(now ? QStringLiteral("Added to favorites") : QStringLiteral("Removed from favorites"));
+    say(now ? tr("Added to favorites") : tr("Removed from favorites"));
     emit favoriteChanged();
 }
 
@@ -290,8 +290,7 @@ void PlayerController::_refreshSubtitleLine() {
         const auto [now, next] = _state->catalogState()->nowNext(_channels.at(_channelIndex));
         Q_UNUSED(next)
         if (now) {
-            line = QStringLiteral("Now: ") + now->title + QStringLiteral(" · ") + formatClock(now->start) +
-                   u'–' + formatClock(now->stop);
+            line = tr("Now: %1 · %2–%3").arg(now->title, formatClock(now->start), formatClock(now->stop));
         }
     }
     if (line != _subtitleLine) {
@@ -327,19 +326,19 @@ bool PlayerController::favorite() const {
 QString PlayerController::audioChipText() const {
     for (const TrackInfo& track : _player->audioTracks()) {
         if (track.selected())
-            return QStringLiteral("Audio · ") + track.title();
+            return tr("Audio · %1").arg(track.title());
     }
-    return QStringLiteral("Audio · Auto");
+    return tr("Audio · Auto");
 }
 
 QString PlayerController::subtitlesChipText() const {
     if (!_player->textOn())
-        return QStringLiteral("Subtitles · Off");
+        return tr("Subtitles · Off");
     for (const TrackInfo& track : _player->textTracks()) {
         if (track.selected())
-            return QStringLiteral("Subtitles · ") + track.languageName();
+            return tr("Subtitles · %1").arg(track.languageName());
     }
-    return QStringLiteral("Subtitles · On");
+    return tr("Subtitles · On");
 }
 
 milliseconds PlayerController::_shownPosition() const {
@@ -378,7 +377,7 @@ bool PlayerController::busy() const {
 
 QString PlayerController::reconnectText() const {
     const int attempt = _player->reconnectAttempt();
-    return attempt > 0 ? QStringLiteral("Reconnecting… (%1)").arg(attempt) : QString();
+    return attempt > 0 ? tr("Reconnecting… (%1)").arg(attempt) : QString();
 }
 
 bool PlayerController::nextPromptVisible() const {
@@ -389,8 +388,7 @@ bool PlayerController::nextPromptVisible() const {
 QString PlayerController::nextPromptText() const {
     if (!hasNext())
         return {};
-    return QStringLiteral("Next episode  ·  ") + _list.at(_index + 1).episodeCodeOfDetail() +
-           QStringLiteral("  (OK)");
+    return tr("Next episode  ·  %1  (OK)").arg(_list.at(_index + 1).episodeCodeOfDetail());
 }
 
 } // namespace kivo

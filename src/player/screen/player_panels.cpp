@@ -36,11 +36,11 @@ PlayerPanels::~PlayerPanels() = default;
 QString PlayerPanels::heading() const {
     switch (_panel) {
     case Panel::Subtitles:
-        return QStringLiteral("SUBTITLES");
+        return tr("SUBTITLES");
     case Panel::Audio:
-        return QStringLiteral("AUDIO");
+        return tr("AUDIO");
     case Panel::OnlineResults:
-        return QStringLiteral("ONLINE SUBTITLES");
+        return tr("ONLINE SUBTITLES");
     case Panel::None:
         break;
     }
@@ -49,8 +49,7 @@ QString PlayerPanels::heading() const {
 
 QString PlayerPanels::message() const {
     if (_panel == Panel::OnlineResults && !_searching && _results.isEmpty())
-        return _searchFailed ? QStringLiteral("Could not search online subtitles.")
-                             : QStringLiteral("Nothing found for this title.");
+        return _searchFailed ? tr("Could not search online subtitles.") : tr("Nothing found for this title.");
     return {};
 }
 
@@ -102,7 +101,7 @@ QList<PlayerPanels::Row> PlayerPanels::_buildRows() {
         break;
     case Panel::Subtitles: {
         const bool on = player.textOn();
-        rows << Row{.text = QStringLiteral("Off"), .checked = !on, .action = [this] {
+        rows << Row{.text = tr("Off"), .checked = !on, .action = [this] {
                         _screen.subtitlesChosen();
                         _screen.player().selectText(std::nullopt);
                     }};
@@ -113,25 +112,22 @@ QList<PlayerPanels::Row> PlayerPanels::_buildRows() {
                         }};
         }
         if (on) {
-            rows << Row{.text = QStringLiteral("Show later  (+0.5 s)"),
-                        .action = [this] { moveSubtitles(+500); }};
-            rows << Row{.text = QStringLiteral("Show earlier  (\u22120.5 s)"),
-                        .action = [this] { moveSubtitles(-500); }};
+            rows << Row{.text = tr("Show later  (+0.5 s)"), .action = [this] { moveSubtitles(+500); }};
+            rows << Row{.text = tr("Show earlier  (−0.5 s)"), .action = [this] { moveSubtitles(-500); }};
             if (_offsetMs != 0) {
-                rows << Row{.text = QStringLiteral("Timing ") + playback::offsetLabel(_offsetMs) +
-                                    QStringLiteral(" · OK to reset"),
+                rows << Row{.text = tr("Timing %1 · OK to reset").arg(playback::offsetLabel(_offsetMs)),
                             .action = [this] { moveSubtitles(0); }};
             }
         }
         if (!_screen.live()) {
-            rows << Row{.text = QStringLiteral("Search online now…"), .action = [this] { searchOnline(); }};
+            rows << Row{.text = tr("Search online now…"), .action = [this] { searchOnline(); }};
             const bool autoOn = app && app->preferences()->autoSubtitles();
             const QString language = app && app->preferences()->subtitleLang() == QLatin1String("fa")
-                                         ? QStringLiteral("Persian")
-                                         : QStringLiteral("English");
-            rows << Row{.text = QStringLiteral("Auto-download online"),
-                        .detail = autoOn ? QStringLiteral("On · ") + language + QStringLiteral(" first")
-                                         : QStringLiteral("Off · only built-in subtitles"),
+                                         ? tr("Persian")
+                                         : tr("English");
+            rows << Row{.text = tr("Auto-download online"),
+                        .detail =
+                            autoOn ? tr("On · %1 first").arg(language) : tr("Off · only built-in subtitles"),
                         .isSwitch = true,
                         .switchOn = autoOn,
                         .action = [this] {
@@ -142,7 +138,7 @@ QList<PlayerPanels::Row> PlayerPanels::_buildRows() {
                         }};
         }
         const double scale = app ? app->preferences()->subtitleScale() : 1.0;
-        rows << Row{.text = QStringLiteral("Size · ") + playback::subtitleSizeName(scale), .action = [this] {
+        rows << Row{.text = tr("Size · %1").arg(playback::subtitleSizeName(scale)), .action = [this] {
                         AppState* state = _screen.state();
                         const double next =
                             playback::nextSubtitleScale(state ? state->preferences()->subtitleScale() : 1.0);
@@ -164,7 +160,7 @@ QList<PlayerPanels::Row> PlayerPanels::_buildRows() {
         if (_searching)
             break;
         if (_results.isEmpty()) {
-            rows << Row{.text = QStringLiteral("Back"), .action = [this] { back(); }};
+            rows << Row{.text = tr("Back"), .action = [this] { back(); }};
             break;
         }
         for (const OnlineSubtitleResult& result : _results) {
@@ -278,7 +274,7 @@ void PlayerPanels::resetForItem() {
 void PlayerPanels::moveSubtitles(int deltaMs) {
     _offsetMs = playback::movedOffset(_offsetMs, deltaMs);
     rebuild();
-    _screen.say(QStringLiteral("Subtitle timing ") + playback::offsetLabel(_offsetMs));
+    _screen.say(tr("Subtitle timing %1").arg(playback::offsetLabel(_offsetMs)));
     _offsetTimer->start(offsetDelay);
 }
 
@@ -343,14 +339,14 @@ QCoro::Task<bool> PlayerPanels::useOnline(OnlineSubtitleResult result, bool clos
     }
     if (!self || !_screen.open())
         co_return false;
-    const SubtitleFile file{.path = path, .label = QStringLiteral("Online"), .lang = result.lang};
+    const SubtitleFile file{.path = path, .label = tr("Online"), .lang = result.lang};
     co_await _screen.player().addSubtitle(file);
     if (!self || !_screen.open())
         co_return true;
     _offsetMs = 0;
     _offsetTimer->stop();
     _screen.player().setSubtitleOffset(std::chrono::milliseconds(0));
-    _screen.say(languageName(result.lang) + QStringLiteral(" subtitles downloaded"));
+    _screen.say(tr("%1 subtitles downloaded").arg(languageName(result.lang)));
     if (closeAfter && _panel != Panel::None)
         closePanel();
     else
@@ -387,7 +383,7 @@ QCoro::Task<void> PlayerPanels::autoFetch(std::optional<QFuture<QList<SubtitleSo
         if (source.url.isEmpty() || !source.lang.toLower().startsWith(lang))
             continue;
         const SubtitleFile file{.path = source.url,
-                                .label = source.title.isEmpty() ? QStringLiteral("Provider") : source.title,
+                                .label = source.title.isEmpty() ? tr("Provider") : source.title,
                                 .lang = lang};
         co_await _screen.player().addSubtitle(file);
         if (self && _screen.open()) {

@@ -91,8 +91,8 @@ Item {
         anchors.top: box.bottom
         anchors.topMargin: 12
         text: controller && controller.isLastField(entry.field)
-              ? "Press Done on the keyboard to sign in · Back to close"
-              : "Press Next on the keyboard for the next field · Back to close"
+              ? qsTr("Press Done on the keyboard to sign in · Back to close")
+              : qsTr("Press Next on the keyboard for the next field · Back to close")
         color: Theme.muted
         font.pixelSize: 16
     }

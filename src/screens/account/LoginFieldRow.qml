@@ -37,7 +37,7 @@ FocusTile {
             Text {
                 objectName: "rowText"
                 width: parent.width
-                text: row.shown !== "" ? row.shown : (row.highlighted ? "Press OK to type" : "")
+                text: row.shown !== "" ? row.shown : (row.highlighted ? qsTr("Press OK to type") : "")
                 color: row.shown !== "" ? Theme.text : Qt.darker(Theme.muted, 1.4)
                 font.pixelSize: 18
                 elide: Text.ElideRight

@@ -117,14 +117,14 @@ FocusScope {
                 Text {
                     textFormat: Text.PlainText
                     objectName: "loginTitle"
-                    text: screen.firstRun ? "Welcome to Kivo Player" : "Add an account"
+                    text: screen.firstRun ? qsTr("Welcome to Kivo Player") : qsTr("Add an account")
                     color: Theme.text
                     font.pixelSize: 34
                     font.bold: true
                 }
                 Text {
                     textFormat: Text.PlainText
-                    text: "Enter the details your IPTV provider gave you."
+                    text: qsTr("Enter the details your IPTV provider gave you.")
                     color: Theme.muted
                     font.pixelSize: 18
                 }
@@ -137,10 +137,10 @@ FocusScope {
                     Repeater {
                         id: tabs
                         model: [
-                            { mode: LoginController.XtreamMode, label: "Xtream Codes" },
-                            { mode: LoginController.M3uMode, label: "M3U link" },
-                            { mode: LoginController.FreeMode, label: "Free channels" },
-                            { mode: LoginController.PhoneMode, label: "From phone" }
+                            { mode: LoginController.XtreamMode, label: qsTr("Xtream Codes") },
+                            { mode: LoginController.M3uMode, label: qsTr("M3U link") },
+                            { mode: LoginController.FreeMode, label: qsTr("Free channels") },
+                            { mode: LoginController.PhoneMode, label: qsTr("From phone") }
                         ]
                         LoginTab {
                             required property int index
@@ -190,7 +190,7 @@ FocusScope {
                 textFormat: Text.PlainText
                 visible: controller.mode === LoginController.FreeMode && !screen.editingField
                 width: parent.width
-                text: "Public channels that broadcasters stream for free, listed by the open-source iptv-org project. No account needed."
+                text: qsTr("Public channels that broadcasters stream for free, listed by the open-source iptv-org project. No account needed.")
                 color: Theme.muted
                 font.pixelSize: 16
                 wrapMode: Text.WordWrap
@@ -205,7 +205,7 @@ FocusScope {
                 Text {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Loading channels…"
+                    text: qsTr("Loading channels…")
                     color: Theme.text
                     font.pixelSize: 18
                 }
@@ -284,7 +284,7 @@ FocusScope {
                         textFormat: Text.PlainText
                         objectName: "checking"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "Checking the account…"
+                        text: qsTr("Checking the account…")
                         color: Theme.text
                         font.pixelSize: 18
                     }
@@ -292,7 +292,7 @@ FocusScope {
                 PillButton {
                     objectName: "signIn"
                     visible: !controller.busy
-                    label: "Sign in"
+                    label: qsTr("Sign in")
                     icon: "signIn"
                     primary: true
                     onPressed: controller.submit()

@@ -24,8 +24,8 @@ Item {
         objectName: "phoneNoNetwork"
         visible: !controller.phoneStarting && controller.phoneUrl === ""
         width: parent.width
-        text: "The TV is not connected to a home network (Wi-Fi or cable), so a phone cannot reach it. "
-              + "Connect the TV to your network, or type the details in the other tabs."
+        text: qsTr("The TV is not connected to a home network (Wi-Fi or cable), so a phone cannot reach it. "
+              + "Connect the TV to your network, or type the details in the other tabs.")
         color: Theme.text
         font.pixelSize: 18
         wrapMode: Text.WordWrap
@@ -52,7 +52,7 @@ Item {
             spacing: 10
             Text {
                 textFormat: Text.PlainText
-                text: "Type the details on your phone or computer"
+                text: qsTr("Type the details on your phone or computer")
                 color: Theme.text
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
@@ -60,8 +60,8 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 width: parent.width
-                text: "1. Connect the phone to the same Wi-Fi as this TV.\n"
-                      + "2. Scan the code with the camera, or open this address in a browser:"
+                text: qsTr("1. Connect the phone to the same Wi-Fi as this TV.\n"
+                      + "2. Scan the code with the camera, or open this address in a browser:")
                 color: Theme.muted
                 font.pixelSize: 16
                 wrapMode: Text.WordWrap
@@ -79,8 +79,8 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 width: parent.width
-                text: "3. Fill in the form and press Add to TV.\n"
-                      + "The details go straight to the TV over your home network."
+                text: qsTr("3. Fill in the form and press Add to TV.\n"
+                      + "The details go straight to the TV over your home network.")
                 color: Theme.muted
                 font.pixelSize: 16
                 wrapMode: Text.WordWrap
@@ -95,7 +95,7 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Checking the account…"
+                    text: qsTr("Checking the account…")
                     color: Theme.text
                     font.pixelSize: 16
                 }

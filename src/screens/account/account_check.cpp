@@ -24,34 +24,54 @@ QString checkFailureMessage(std::exception_ptr failure, const QString& otherwise
 std::optional<QString> missingDetails(const IptvProfile& profile) {
     if (profile.type == PlaylistProfileType::m3u) {
         if (profile.m3uUrl.trimmed().isEmpty())
-            return missingPlaylistMessage;
+            return missingPlaylistMessage();
         return std::nullopt;
     }
     if (profile.serverUrl.trimmed().isEmpty() || profile.username.trimmed().isEmpty())
-        return missingXtreamMessage;
+        return missingXtreamMessage();
     return std::nullopt;
 }
 
 const QList<FreeChannelList>& freeChannelLists() {
     static const QList<FreeChannelList> lists = {
-        {QStringLiteral("All countries"), QStringLiteral("/iptv/index.m3u")},
-        {QStringLiteral("Persian language"), QStringLiteral("/iptv/languages/fas.m3u")},
-        {QStringLiteral("Iran"), QStringLiteral("/iptv/countries/ir.m3u")},
-        {QStringLiteral("Canada"), QStringLiteral("/iptv/countries/ca.m3u")},
-        {QStringLiteral("United States"), QStringLiteral("/iptv/countries/us.m3u")},
-        {QStringLiteral("United Kingdom"), QStringLiteral("/iptv/countries/uk.m3u")},
-        {QStringLiteral("Afghanistan"), QStringLiteral("/iptv/countries/af.m3u")},
-        {QStringLiteral("Turkey"), QStringLiteral("/iptv/countries/tr.m3u")},
-        {QStringLiteral("Germany"), QStringLiteral("/iptv/countries/de.m3u")},
-        {QStringLiteral("France"), QStringLiteral("/iptv/countries/fr.m3u")},
-        {QStringLiteral("News"), QStringLiteral("/iptv/categories/news.m3u")},
-        {QStringLiteral("Music"), QStringLiteral("/iptv/categories/music.m3u")},
-        {QStringLiteral("Kids"), QStringLiteral("/iptv/categories/kids.m3u")},
-        {QStringLiteral("Sports"), QStringLiteral("/iptv/categories/sports.m3u")},
-        {QStringLiteral("Movies"), QStringLiteral("/iptv/categories/movies.m3u")},
-        {QStringLiteral("Documentary"), QStringLiteral("/iptv/categories/documentary.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "All countries")),
+         QStringLiteral("/iptv/index.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Persian language")),
+         QStringLiteral("/iptv/languages/fas.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Iran")),
+         QStringLiteral("/iptv/countries/ir.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Canada")),
+         QStringLiteral("/iptv/countries/ca.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "United States")),
+         QStringLiteral("/iptv/countries/us.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "United Kingdom")),
+         QStringLiteral("/iptv/countries/uk.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Afghanistan")),
+         QStringLiteral("/iptv/countries/af.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Turkey")),
+         QStringLiteral("/iptv/countries/tr.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Germany")),
+         QStringLiteral("/iptv/countries/de.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "France")),
+         QStringLiteral("/iptv/countries/fr.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "News")),
+         QStringLiteral("/iptv/categories/news.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Music")),
+         QStringLiteral("/iptv/categories/music.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Kids")),
+         QStringLiteral("/iptv/categories/kids.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Sports")),
+         QStringLiteral("/iptv/categories/sports.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Movies")),
+         QStringLiteral("/iptv/categories/movies.m3u")},
+        {QStringLiteral(QT_TRANSLATE_NOOP("kivo::account", "Documentary")),
+         QStringLiteral("/iptv/categories/documentary.m3u")},
     };
     return lists;
+}
+
+QString shownLabel(const FreeChannelList& list) {
+    return QCoreApplication::translate("kivo::account", list.label.toUtf8().constData());
 }
 
 QString freeListAddress(const FreeChannelList& list) {

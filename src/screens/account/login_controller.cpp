@@ -18,7 +18,7 @@ QCoro::Task<void> stopAndRelease(std::unique_ptr<PhoneSetupServer> server) {
 // The handler the phone server calls: the screen may be gone by then.
 QCoro::Task<std::optional<QString>> answerPhone(QPointer<LoginController> screen, QVariantMap details) {
     if (!screen)
-        co_return account::screenClosedMessage;
+        co_return account::screenClosedMessage();
     std::optional<QString> answer = co_await screen->_fromPhone(std::move(details));
     co_return answer;
 }
@@ -67,24 +67,24 @@ QStringList LoginController::shownTexts() const {
 QVariantList LoginController::freeLists() const {
     QVariantList lists;
     for (const account::FreeChannelList& list : account::freeChannelLists())
-        lists.append(QVariantMap{{QStringLiteral("label"), list.label}});
+        lists.append(QVariantMap{{QStringLiteral("label"), account::shownLabel(list)}});
     return lists;
 }
 
 QString LoginController::label(int field) {
     switch (field) {
     case NameField:
-        return QStringLiteral("Name (optional)");
+        return tr("Name (optional)");
     case ServerField:
-        return QStringLiteral("Server, e.g. http://tv.example.com:8080");
+        return tr("Server, e.g. http://tv.example.com:8080");
     case UsernameField:
-        return QStringLiteral("Username");
+        return tr("Username");
     case PasswordField:
-        return QStringLiteral("Password");
+        return tr("Password");
     case M3uField:
-        return QStringLiteral("Playlist link (http://…/get.php?…)");
+        return tr("Playlist link (http://…/get.php?…)");
     case EpgField:
-        return QStringLiteral("TV guide link, optional (XMLTV)");
+        return tr("TV guide link, optional (XMLTV)");
     default:
         return {};
     }
@@ -163,7 +163,7 @@ void LoginController::submit() {
     const bool m3u = _mode == M3uMode;
     QString name = _texts.at(NameField).trimmed();
     if (name.isEmpty())
-        name = m3u ? QStringLiteral("My playlist") : QStringLiteral("My IPTV");
+        name = m3u ? tr("My playlist") : tr("My IPTV");
     // Texts typed under the other tab travel along.
     IptvProfile profile{.id = account::newProfileId(),
                         .name = name,
@@ -186,7 +186,7 @@ void LoginController::addFree(int index) {
         return;
     const account::FreeChannelList& list = lists.at(index);
     IptvProfile profile{.id = account::newProfileId(),
-                        .name = QStringLiteral("Free · ") + list.label,
+                        .name = tr("Free · %1").arg(account::shownLabel(list)),
                         .type = PlaylistProfileType::m3u,
                         .serverUrl = {},
                         .username = {},
@@ -209,7 +209,7 @@ QCoro::Task<void> LoginController::_check(IptvProfile profile, bool freeList) {
         co_await std::move(adding);
     } catch (...) {
         // Whatever went wrong with a free list, the user can only try again later.
-        failure = freeList ? account::freeListFailedMessage
+        failure = freeList ? account::freeListFailedMessage()
                            : account::checkFailureMessage(std::current_exception());
     }
     if (!self || _closed)
@@ -222,13 +222,13 @@ QCoro::Task<void> LoginController::_check(IptvProfile profile, bool freeList) {
 
 QCoro::Task<std::optional<QString>> LoginController::_fromPhone(QVariantMap details) {
     if (_closed)
-        co_return account::screenClosedMessage;
+        co_return account::screenClosedMessage();
     if (_busy)
-        co_return account::alreadyCheckingMessage;
+        co_return account::alreadyCheckingMessage();
     const bool m3u = detail(details, "type") == QLatin1String("m3u");
     QString name = detail(details, "name");
     if (name.isEmpty())
-        name = m3u ? QStringLiteral("My playlist") : QStringLiteral("My IPTV");
+        name = m3u ? tr("My playlist") : tr("My IPTV");
     IptvProfile profile{.id = account::newProfileId(),
                         .name = name,
                         .type = m3u ? PlaylistProfileType::m3u : PlaylistProfileType::xtream};
@@ -245,14 +245,14 @@ QCoro::Task<std::optional<QString>> LoginController::_fromPhone(QVariantMap deta
     // Someone on the home network must not make the TV open its own files: from the
     // phone, a playlist or guide is a web address.
     if (m3u && !isWebAddress(profile.m3uUrl))
-        co_return account::missingPlaylistMessage;
+        co_return account::missingPlaylistMessage();
     if (m3u && !profile.epgUrl.isEmpty() && !isWebAddress(profile.epgUrl))
-        co_return account::webGuideMessage;
+        co_return account::webGuideMessage();
 
     const QPointer<LoginController> self(this);
     const QPointer<AppState> state(_state);
     if (!state)
-        co_return account::screenClosedMessage;
+        co_return account::screenClosedMessage();
     _setBusy(true);
     _setError(std::nullopt);
     std::optional<QString> failure;
@@ -260,7 +260,7 @@ QCoro::Task<std::optional<QString>> LoginController::_fromPhone(QVariantMap deta
         QCoro::Task<IptvProfile> adding = state->addProfile(profile);
         co_await std::move(adding);
     } catch (...) {
-        failure = account::checkFailureMessage(std::current_exception(), account::phoneUnreachableMessage);
+        failure = account::checkFailureMessage(std::current_exception(), account::phoneUnreachableMessage());
     }
     if (!self || _closed)
         co_return failure;

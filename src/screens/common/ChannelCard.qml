@@ -52,7 +52,7 @@ FocusTile {
             textFormat: Text.PlainText
             y: parent.height - height
             width: parent.width
-            text: card.nowTitle !== "" ? "Now: " + card.nowTitle : "Live"
+            text: card.nowTitle !== "" ? qsTr("Now: %1").arg(card.nowTitle) : qsTr("Live")
             color: card.highlighted ? Theme.text : Theme.muted
             font.pixelSize: 13
             elide: Text.ElideRight

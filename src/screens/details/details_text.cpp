@@ -2,12 +2,14 @@
 
 #include "ui/format.h"
 
+#include <QCoreApplication>
+
 namespace kivo::details {
 
 QString resumeText(std::chrono::seconds position) {
     if (!canResume(position))
         return {};
-    return QStringLiteral("Resume ") + formatDuration(position);
+    return QCoreApplication::translate("kivo::details", "Resume %1").arg(formatDuration(position));
 }
 
 QString joinFacts(const QStringList& facts) {

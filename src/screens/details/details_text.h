@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -17,7 +18,8 @@ inline bool canResume(std::chrono::seconds position) {
 QString resumeText(std::chrono::seconds position);
 
 inline QString favoriteText(bool favorite) {
-    return favorite ? QStringLiteral("In favorites") : QStringLiteral("Add to favorites");
+    return favorite ? QCoreApplication::translate("kivo::details", "In favorites")
+                    : QCoreApplication::translate("kivo::details", "Add to favorites");
 }
 
 // The facts of a details header, joined with " · ", empty ones left out.

@@ -82,7 +82,7 @@ QString MovieController::resumeText() const {
 }
 
 QString MovieController::playText() const {
-    return canResume() ? QStringLiteral("Start over") : QStringLiteral("Play");
+    return canResume() ? tr("Start over") : tr("Play");
 }
 
 QString MovieController::playIcon() const {

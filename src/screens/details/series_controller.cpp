@@ -83,7 +83,7 @@ QCoro::Task<void> SeriesController::_load() {
         _finishLoading({});
     } catch (...) {
         if (self)
-            _finishLoading(QStringLiteral("Could not load the episodes."));
+            _finishLoading(tr("Could not load the episodes."));
     }
 }
 
@@ -135,7 +135,7 @@ QList<qint64> SeriesController::seasons() const {
 QStringList SeriesController::seasonLabels() const {
     QStringList labels;
     for (const qint64 number : seasons())
-        labels.append(QStringLiteral("Season ") + QString::number(number));
+        labels.append(tr("Season %1").arg(number));
     return labels;
 }
 
@@ -167,8 +167,7 @@ QString SeriesController::metaOf(const SeriesItem& series) {
     const qsizetype count = series.seasons.size();
     QString seasons;
     if (count > 0)
-        seasons = QString::number(count) + QStringLiteral(" season") +
-                  (count == 1 ? QString() : QStringLiteral("s"));
+        seasons = count == 1 ? tr("%n season", nullptr, int(count)) : tr("%n seasons", nullptr, int(count));
     return details::joinFacts({splitTag(series.name).tag.value_or(QString()), series.releaseDate,
                                series.rating.isEmpty() ? QString() : QStringLiteral("★ ") + series.rating,
                                seasons});

@@ -49,7 +49,7 @@ FocusScope {
 
             FavoritesRow {
                 objectName: "channelsRow"
-                title: "Channels"
+                title: qsTr("Channels")
                 rowHeight: 124
                 model: controller.channels
                 delegate: ChannelCard {
@@ -67,14 +67,14 @@ FocusScope {
             }
             FavoritesRow {
                 objectName: "moviesRow"
-                title: "Movies"
+                title: qsTr("Movies")
                 rowHeight: 240
                 model: controller.movies
                 delegate: posterCard
             }
             FavoritesRow {
                 objectName: "seriesRow"
-                title: "Series"
+                title: qsTr("Series")
                 rowHeight: 240
                 model: controller.series
                 delegate: posterCard

@@ -31,7 +31,7 @@ public:
     PosterTilesModel* movies() const { return _movies; }
     PosterTilesModel* series() const { return _series; }
     bool isEmpty() const { return _empty; }
-    static QString emptyText() { return QStringLiteral("Hold OK on a channel, movie or series to add it here."); }
+    static QString emptyText() { return tr("Hold OK on a channel, movie or series to add it here."); }
 
     // OK on a channel: the player opens with the favourite channels to zap through.
     Q_INVOKABLE bool play(int row);

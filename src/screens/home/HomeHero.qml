@@ -98,7 +98,7 @@ Item {
                 objectName: "resume"
                 itemKey: hero.controller.heroKey
                 visible: hero.controller.hasHeroEntry
-                label: "Resume"
+                label: qsTr("Resume")
                 icon: "play"
                 primary: true
                 autofocus: true
@@ -109,7 +109,7 @@ Item {
                 textFormat: Text.PlainText
                 objectName: "heroHint"
                 visible: !hero.controller.hasHeroEntry
-                text: "Pick Live TV, Movies or Series on the left."
+                text: qsTr("Pick Live TV, Movies or Series on the left.")
                 color: "grey"
                 font.pixelSize: 16
             }

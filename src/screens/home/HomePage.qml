@@ -102,7 +102,7 @@ FocusScope {
 
                 HomeRow {
                     objectName: "continueRow"
-                    title: "Continue watching"
+                    title: qsTr("Continue watching")
                     rowHeight: 260
                     model: controller.continueRow
                     delegate: PosterCard {
@@ -123,7 +123,7 @@ FocusScope {
 
                 HomeRow {
                     objectName: "favoriteChannelsRow"
-                    title: "Favorite channels"
+                    title: qsTr("Favorite channels")
                     rowHeight: 130
                     model: controller.favoriteChannels
                     delegate: channelCard
@@ -132,7 +132,7 @@ FocusScope {
                 HomeRow {
                     id: channelsRow
                     objectName: "channelsRow"
-                    title: "Channels"
+                    title: qsTr("Channels")
                     subtitle: controller.channelTotal
                     rowHeight: 130
                     model: controller.channelSample
@@ -141,7 +141,7 @@ FocusScope {
 
                 HomeRow {
                     objectName: "moviesRow"
-                    title: "Movies"
+                    title: qsTr("Movies")
                     subtitle: controller.movieTotal
                     rowHeight: 260
                     model: controller.movieSample
@@ -150,7 +150,7 @@ FocusScope {
 
                 HomeRow {
                     objectName: "seriesRow"
-                    title: "Series"
+                    title: qsTr("Series")
                     subtitle: controller.seriesTotal
                     rowHeight: 260
                     model: controller.seriesSample

@@ -149,22 +149,21 @@ void HomeController::_refreshHero() {
     HeroTexts texts;
     if (_hero) {
         QStringList parts = _hero->title.split(titleSeparator);
-        texts.kicker = QStringLiteral("CONTINUE WATCHING");
+        texts.kicker = tr("CONTINUE WATCHING");
         texts.title = parts.takeFirst();
-        parts.append(QStringLiteral("stopped at ") + formatDuration(std::chrono::seconds(_hero->positionSec)));
+        parts.append(tr("stopped at %1").arg(formatDuration(std::chrono::seconds(_hero->positionSec))));
         texts.line = parts.join(titleSeparator);
         texts.posterUrl = _hero->posterUrl;
         texts.key = _state ? _state->library()->rawKeyOf(*_hero) : QString();
     } else {
         const CatalogSnapshot empty;
         const CatalogSnapshot& catalog = _state ? _state->catalogState()->catalog() : empty;
-        texts.kicker = QStringLiteral("Welcome");
+        texts.kicker = tr("Welcome");
         texts.title = _state && _state->profileState()->active() ? _state->profileState()->active()->name
                                                                  : QStringLiteral("Kivo Player");
-        texts.line = QStringLiteral("%1 channels · %2 movies · %3 series")
-                         .arg(catalog.liveChannels.size())
-                         .arg(catalog.movies.size())
-                         .arg(catalog.series.size());
+        texts.line = tr("%n channels", nullptr, int(catalog.liveChannels.size())) + titleSeparator +
+                     tr("%n movies", nullptr, int(catalog.movies.size())) + titleSeparator +
+                     tr("%n series", nullptr, int(catalog.series.size()));
     }
     if (texts == _heroTexts)
         return;

@@ -65,10 +65,10 @@ void LibraryController::_connectSource() {
 void LibraryController::_catalogChanged() {
     const QList<StreamCategory> none;
     const CatalogSnapshot* catalog = _state ? &_state->catalogState()->catalog() : nullptr;
-    _categories->setEntries({_movies ? QStringLiteral("All movies") : QStringLiteral("All series")},
-                            !catalog  ? none
-                            : _movies ? catalog->movieCategories
-                                      : catalog->seriesCategories);
+    _categories->setEntries({_movies ? tr("All movies") : tr("All series")}, !catalog ? none
+                                                                             : _movies
+                                                                                 ? catalog->movieCategories
+                                                                                 : catalog->seriesCategories);
     _applyFilter();
 }
 
@@ -94,9 +94,9 @@ QString LibraryController::_currentEmptyText() const {
     if (_items->count() > 0)
         return {};
     if (!_catalogueHasItems())
-        return QStringLiteral("This list has no ") + (_movies ? QStringLiteral("movies") : QStringLiteral("series")) +
-               QStringLiteral(".\nAdd an IPTV account in Settings to watch them.");
-    return QStringLiteral("Nothing in this category");
+        return _movies ? tr("This list has no movies.\nAdd an IPTV account in Settings to watch them.")
+                       : tr("This list has no series.\nAdd an IPTV account in Settings to watch them.");
+    return tr("Nothing in this category");
 }
 
 int LibraryController::_sourceRow(int row) const {
@@ -146,7 +146,7 @@ void LibraryController::toggleFavorite(int row) {
         added = _state->library()->toggleFavorite(
             LibraryItem{ItemKey::series(item.seriesId), item.name, item.coverUrl, QString()});
     }
-    Snack::instance()->show(added ? QStringLiteral("Added to favorites") : QStringLiteral("Removed from favorites"));
+    Snack::instance()->show(added ? tr("Added to favorites") : tr("Removed from favorites"));
 }
 
 } // namespace kivo

@@ -14,7 +14,7 @@ Item {
         objectName: "noChannelText"
         anchors.centerIn: parent
         visible: !panel.controller.hasInfoChannel
-        text: "Move to a channel to see what is on."
+        text: qsTr("Move to a channel to see what is on.")
         color: "grey"
         font.pixelSize: 16
     }
@@ -54,7 +54,7 @@ Item {
                     id: liveLabel
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
-                    text: "LIVE"
+                    text: qsTr("LIVE")
                     color: "white"
                     font.pixelSize: 12
                     font.bold: true
@@ -152,7 +152,7 @@ Item {
         Text {
             textFormat: Text.PlainText
             anchors.bottom: parent.bottom
-            text: "OK = watch  ·  hold OK = favorite"
+            text: qsTr("OK = watch  ·  hold OK = favorite")
             color: "grey"
             font.pixelSize: 14
         }

@@ -67,7 +67,7 @@ int LiveController::categoryIndex() const {
 void LiveController::_catalogChanged() {
     const QList<StreamCategory> none;
     _categories->setEntries(
-        {QStringLiteral("★ Favorites"), QStringLiteral("All channels")},
+        {tr("★ Favorites"), tr("All channels")},
         _state ? _state->catalogState()->catalog().liveCategories : none,
         [](const QString& name) { return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · ")); });
     _applyFilter();
@@ -89,8 +89,8 @@ void LiveController::_applyFilter() {
 QString LiveController::emptyText() const {
     if (_channels->count() > 0)
         return {};
-    return _categories->index() == favoritesEntry ? QStringLiteral("Hold OK on a channel to add it here.")
-                                                  : QStringLiteral("No channels");
+    return _categories->index() == favoritesEntry ? tr("Hold OK on a channel to add it here.")
+                                                  : tr("No channels");
 }
 
 QList<LiveChannelItem> LiveController::channelsFor(int index) const {
@@ -156,8 +156,8 @@ QString LiveController::infoLogoUrl() const {
 QString LiveController::guideEmptyText() const {
     if (!_info || _guide->rowCount() > 0)
         return {};
-    return _state && _state->catalogState()->epgLoading() ? QStringLiteral("Loading the TV guide…")
-                                                          : QStringLiteral("No guide data for this channel");
+    return _state && _state->catalogState()->epgLoading() ? tr("Loading the TV guide…")
+                                                          : tr("No guide data for this channel");
 }
 
 bool LiveController::play(int row) {
@@ -180,8 +180,8 @@ void LiveController::toggleFavorite(int row) {
         return;
     const bool added = _state->library()->toggleFavorite(
         LibraryItem{ItemKey::live(channel->streamId), channel->name, channel->logoUrl, channel->streamUrl});
-    Snack::instance()->show(channel->name +
-               (added ? QStringLiteral(" added to favorites") : QStringLiteral(" removed from favorites")));
+    Snack::instance()->show(
+        (added ? tr("%1 added to favorites") : tr("%1 removed from favorites")).arg(channel->name));
 }
 
 void LiveController::_onTick() {

@@ -79,7 +79,7 @@ FocusScope {
                     focusScale: 1
                     ensureVisible: false
                     Accessible.role: Accessible.Button
-                    Accessible.name: "Search"
+                    Accessible.name: qsTr("Search")
                     onSelect: page.startEditing()
                     // Down from the wide box lands on the first result, not on whichever
                     // card happens to sit under the box's middle.
@@ -107,7 +107,7 @@ FocusScope {
                             width: parent.width - x - (okHint.visible ? okHint.width + 32 : 20)
                             anchors.verticalCenter: parent.verticalCenter
                             text: controller.text !== "" ? controller.text
-                                                         : "Search channels, movies and series (press OK to type)"
+                                                         : qsTr("Search channels, movies and series (press OK to type)")
                             color: controller.text !== "" ? Theme.text : Theme.muted
                             font.pixelSize: 22
                             font.weight: Font.Light
@@ -120,7 +120,7 @@ FocusScope {
                             anchors.right: parent.right
                             anchors.rightMargin: 20
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "OK = type"
+                            text: qsTr("OK = type")
                             color: Theme.muted
                             font.pixelSize: 14
                         }
@@ -147,7 +147,7 @@ FocusScope {
                         x: fieldInput.x
                         anchors.verticalCenter: parent.verticalCenter
                         visible: fieldInput.text === ""
-                        text: "Search channels, movies and series"
+                        text: qsTr("Search channels, movies and series")
                         color: Theme.muted
                         font.pixelSize: 22
                     }
@@ -199,7 +199,7 @@ FocusScope {
                 textFormat: Text.PlainText
                 objectName: "noResults"
                 visible: controller.noResults
-                text: "No results"
+                text: qsTr("No results")
                 color: Theme.muted
                 font.pixelSize: 18
             }
@@ -209,7 +209,7 @@ FocusScope {
                 width: parent.width
                 visible: controller.searching && controller.channels.count > 0
                 SectionTitle {
-                    title: "Channels"
+                    title: qsTr("Channels")
                     subtitle: controller.channels.count
                 }
                 TileList {
@@ -240,7 +240,7 @@ FocusScope {
 
             SearchPosterRow {
                 id: movieRow
-                title: "Movies"
+                title: qsTr("Movies")
                 rowName: "movieMatches"
                 visible: controller.searching && controller.movies.count > 0
                 model: controller.movies
@@ -253,7 +253,7 @@ FocusScope {
             }
             SearchPosterRow {
                 id: seriesRow
-                title: "Series"
+                title: qsTr("Series")
                 rowName: "seriesMatches"
                 visible: controller.searching && controller.series.count > 0
                 model: controller.series

@@ -48,7 +48,7 @@ FocusScope {
 
             Text {
                 textFormat: Text.PlainText
-                text: "Settings"
+                text: qsTr("Settings")
                 color: Theme.text
                 font.pixelSize: 32
                 font.bold: true
@@ -56,7 +56,7 @@ FocusScope {
             }
             Heading {
                 spaced: false
-                text: "Accounts"
+                text: qsTr("Accounts")
             }
             Repeater {
                 model: controller.accounts
@@ -83,8 +83,8 @@ FocusScope {
             }
             SettingsRow {
                 objectName: "addAccount"
-                title: "Add an account"
-                subtitle: "Xtream Codes, an M3U playlist link, or free public channels"
+                title: qsTr("Add an account")
+                subtitle: qsTr("Xtream Codes, an M3U playlist link, or free public channels")
                 onSelect: Navigation.navigator.push(Route.Login, { firstRun: false })
                 Icon {
                     name: "plus"
@@ -94,16 +94,16 @@ FocusScope {
             }
             SettingsRow {
                 objectName: "reload"
-                title: "Reload channels and guide"
+                title: qsTr("Reload channels and guide")
                 subtitle: controller.reloadText
                 onSelect: controller.reload()
             }
             Heading {
-                text: "Subtitles"
+                text: qsTr("Subtitles")
             }
             SettingsRow {
                 objectName: "autoSubtitles"
-                title: "Auto-download online"
+                title: qsTr("Auto-download online")
                 subtitle: controller.autoSubtitlesText
                 onSelect: controller.toggleAutoSubtitles()
                 SettingsSwitch {
@@ -112,18 +112,18 @@ FocusScope {
             }
             SettingsRow {
                 objectName: "language"
-                title: "Preferred language"
+                title: qsTr("Preferred language")
                 subtitle: controller.languageText
                 onSelect: controller.toggleLanguage()
             }
             SettingsRow {
                 objectName: "size"
-                title: "Size"
+                title: qsTr("Size")
                 subtitle: controller.sizeText
                 onSelect: controller.nextSize()
             }
             Heading {
-                text: "About"
+                text: qsTr("About")
             }
             Text {
                 textFormat: Text.PlainText
@@ -140,7 +140,7 @@ FocusScope {
             Text {
                 textFormat: Text.PlainText
                 width: parent.width
-                text: "Kivo Player plays the playlists you add. It does not provide any channels or videos."
+                text: qsTr("Kivo Player plays the playlists you add. It does not provide any channels or videos.")
                 color: "#6B7585"
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
@@ -197,7 +197,7 @@ FocusScope {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: "Its favorites and history stay on this TV but will not show."
+                    text: qsTr("Its favorites and history stay on this TV but will not show.")
                     color: Theme.muted
                     font.pixelSize: 16
                     wrapMode: Text.Wrap
@@ -209,12 +209,12 @@ FocusScope {
                     PillButton {
                         id: cancelButton
                         objectName: "cancel"
-                        label: "Cancel"
+                        label: qsTr("Cancel")
                         onPressed: controller.cancelDelete()
                     }
                     PillButton {
                         objectName: "delete"
-                        label: "Delete"
+                        label: qsTr("Delete")
                         onPressed: controller.confirmDelete()
                     }
                 }

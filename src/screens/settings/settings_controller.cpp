@@ -41,20 +41,19 @@ QVariantList SettingsController::accounts() const {
         _state->profileState()->active() ? _state->profileState()->active()->id : QString();
     for (const IptvProfile& profile : _state->profileState()->profiles()) {
         const bool active = profile.id == activeId;
-        rows.append(QVariantMap{
-            {QStringLiteral("id"), profile.id},
-            {QStringLiteral("name"), profile.name},
-            {QStringLiteral("active"), active},
-            {QStringLiteral("subtitle"), active ? QStringLiteral("In use · hold OK to delete")
-                                                : QStringLiteral("OK to switch · hold OK to delete")}});
+        rows.append(
+            QVariantMap{{QStringLiteral("id"), profile.id},
+                        {QStringLiteral("name"), profile.name},
+                        {QStringLiteral("active"), active},
+                        {QStringLiteral("subtitle"), active ? tr("In use · hold OK to delete")
+                                                            : tr("OK to switch · hold OK to delete")}});
     }
     return rows;
 }
 
 QString SettingsController::reloadText() const {
-    return _state && _state->catalogState()->loading()
-               ? QStringLiteral("Loading…")
-               : QStringLiteral("Use this after your provider adds channels");
+    return _state && _state->catalogState()->loading() ? tr("Loading…")
+                                                       : tr("Use this after your provider adds channels");
 }
 
 bool SettingsController::autoSubtitles() const {
@@ -62,14 +61,14 @@ bool SettingsController::autoSubtitles() const {
 }
 
 QString SettingsController::autoSubtitlesText() const {
-    return autoSubtitles() ? QStringLiteral("On: movies and episodes get subtitles automatically when they have none")
-                           : QStringLiteral("Off: only subtitles inside the video");
+    return autoSubtitles() ? tr("On: movies and episodes get subtitles automatically when they have none")
+                           : tr("Off: only subtitles inside the video");
 }
 
 QString SettingsController::languageText() const {
     return _state && _state->preferences()->subtitleLang() == QLatin1String("fa")
-               ? QStringLiteral("Persian (English if none)")
-               : QStringLiteral("English");
+               ? tr("Persian (English if none)")
+               : tr("English");
 }
 
 QString SettingsController::sizeText() const {
@@ -78,13 +77,14 @@ QString SettingsController::sizeText() const {
 
 QString SettingsController::aboutText() const {
     // This build plays through libmpv.
-    return QStringLiteral("Kivo Player " KIVO_VERSION " (build %1) · libmpv engine")
+    return tr("Kivo Player %1 (build %2) · libmpv engine")
+        .arg(QStringLiteral(KIVO_VERSION))
         .arg(settings::appBuildNumber);
 }
 
 QString SettingsController::privacyText() const {
     const QUrl url(settings::privacyUrl());
-    return QStringLiteral("Privacy policy: ") + url.host() + url.path();
+    return tr("Privacy policy: %1").arg(url.host() + url.path());
 }
 
 bool SettingsController::switchTo(const QString& id) {
@@ -99,7 +99,7 @@ void SettingsController::askDelete(const QString& id) {
     if (!profile)
         return;
     _confirmId = id;
-    _confirmTitle = QStringLiteral("Delete \"%1\"?").arg(profile->name);
+    _confirmTitle = tr("Delete \"%1\"?").arg(profile->name);
     emit confirmChanged();
 }
 

@@ -36,7 +36,7 @@ Item {
         Text {
             textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Loading your channels…"
+            text: qsTr("Loading your channels…")
             color: Theme.muted
             font.pixelSize: 18
         }
@@ -67,7 +67,7 @@ Item {
             PillButton {
                 objectName: "tryAgain"
                 anchors.horizontalCenter: parent.horizontalCenter
-                label: "Try again"
+                label: qsTr("Try again")
                 primary: true
                 autofocus: true
                 onPressed: root.retry()

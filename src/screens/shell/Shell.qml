@@ -73,7 +73,7 @@ FocusScope {
                 textFormat: Text.PlainText
                 y: 24
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "K"
+                text: "K" // not translated: the logo's letter
                 color: Theme.accent
                 font.pixelSize: 24
                 font.bold: true
@@ -206,7 +206,7 @@ FocusScope {
                 Text {
                     textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Leave Kivo Player?"
+                    text: qsTr("Leave Kivo Player?")
                     color: Theme.text
                     font.pixelSize: 24
                     font.bold: true
@@ -218,12 +218,12 @@ FocusScope {
                     PillButton {
                         id: stayButton
                         objectName: "stay"
-                        label: "Stay"
+                        label: qsTr("Stay")
                         onPressed: controller.answerExit(false)
                     }
                     PillButton {
                         objectName: "leave"
-                        label: "Leave"
+                        label: qsTr("Leave")
                         onPressed: controller.answerExit(true)
                     }
                 }
