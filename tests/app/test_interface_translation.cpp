@@ -1,8 +1,12 @@
 // The interface reads its texts through Qt's translation tools: a translation compiled
 // by lrelease, found for the system's language, changes what C++ and QML show, and a
-// language with no translation leaves the English texts as they are.
+// language with no translation leaves the English texts as they are. Texts kept in
+// tables (the rail's labels, the account check's sentences) are translated where they
+// are shown, and a shown count takes the language's plural form.
 
 #include "app/interface_translation.h"
+#include "screens/account/account_check.h"
+#include "ui/rail_model.h"
 
 #include <QProcess>
 #include <QQmlComponent>
@@ -19,6 +23,7 @@ private slots:
     void initTestCase();
     void aShippedLanguageChangesTheTexts();
     void anotherLanguageKeepsTheEnglishTexts();
+    void tablesAndCountsAreTranslatedWhereShown();
 
 private:
     QTemporaryDir m_folder;
@@ -31,6 +36,15 @@ const char* const kPersianTs = R"(<?xml version="1.0" encoding="utf-8"?>
 <TS version="2.1" language="fa" sourcelanguage="en">
 <context><name>CatalogStatus</name>
 <message><source>Try again</source><translation>دوباره امتحان کنید</translation></message>
+</context>
+<context><name>kivo::Route</name>
+<message><source>Live TV</source><translation>تلویزیون زنده</translation></message>
+</context>
+<context><name>kivo::account</name>
+<message><source>Enter the playlist link.</source><translation>نشانی فهرست را وارد کنید.</translation></message>
+</context>
+<context><name>kivo::HomeController</name>
+<message numerus="yes"><source>%n channels</source><translation><numerusform>%n کانال</numerusform></translation></message>
 </context>
 </TS>
 )";
@@ -87,6 +101,33 @@ void TestInterfaceTranslation::anotherLanguageKeepsTheEnglishTexts() {
         QVERIFY(translation.install(QLocale(QLocale::Persian), m_folder.path()));
     }
     QCOMPARE(QCoreApplication::translate("CatalogStatus", "Try again"), QStringLiteral("Try again"));
+}
+
+void TestInterfaceTranslation::tablesAndCountsAreTranslatedWhereShown() {
+    const auto railLabel = [](const QString& english) {
+        RailModel rail;
+        for (int row = 0; row < rail.rowCount(); ++row) {
+            const QModelIndex index = rail.index(row);
+            if (routeInfo(rail.data(index, RailModel::PageRole).value<RouteId>())->label == english)
+                return rail.data(index, RailModel::LabelRole).toString();
+        }
+        return QString();
+    };
+    const auto channels = [](int count) {
+        return QCoreApplication::translate("kivo::HomeController", "%n channels", nullptr, count);
+    };
+    // Without a translation: the English, counts as they always read.
+    QCOMPARE(railLabel(QStringLiteral("Live TV")), QStringLiteral("Live TV"));
+    QCOMPARE(account::missingPlaylistMessage(), QStringLiteral("Enter the playlist link."));
+    QCOMPARE(channels(1), QStringLiteral("1 channels"));
+    QCOMPARE(channels(12), QStringLiteral("12 channels"));
+
+    InterfaceTranslation translation;
+    QVERIFY(translation.install(QLocale(QLocale::Persian), m_folder.path()));
+    // The route table keeps the English; the rail shows the translation.
+    QCOMPARE(railLabel(QStringLiteral("Live TV")), QStringLiteral("تلویزیون زنده"));
+    QCOMPARE(account::missingPlaylistMessage(), QStringLiteral("نشانی فهرست را وارد کنید."));
+    QCOMPARE(channels(12), QStringLiteral("12 کانال"));
 }
 
 QTEST_MAIN(TestInterfaceTranslation)
