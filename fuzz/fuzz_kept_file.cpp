@@ -3,6 +3,7 @@
 // right again. Read in place from a buffer and copied from the bytes, the file is refused
 // by both or read the same by both, and each text read in place reaches a 0 inside its
 // block, as QString::utf16() takes it to.
+#include "base/qt_array_layout.h"
 #include "fuzz_input.h"
 #include "state/kept/kept_buffer.h"
 #include "state/kept/kept_catalog.h"
@@ -97,8 +98,9 @@ void checkTerminated(const QString& text, const kept::KeptBuffer& buffer) {
     const auto* at = reinterpret_cast<const char*>(text.constData());
     if (at < buffer.data() || at >= buffer.data() + buffer.size())
         return; // a copy made while reading (a text that was changed), not in place
-    const QArrayData* header = const_cast<QString::DataPointer&>(text.data_ptr()).d_ptr();
-    const auto* blockEnd = reinterpret_cast<const char16_t*>(header + 1) + header->alloc;
+    const char16_t* blockEnd = qtarray::blockEnd(text);
+    if (!blockEnd)
+        return; // texts are copied with this Qt
     for (const char16_t* unit = reinterpret_cast<const char16_t*>(at) + text.size();; ++unit) {
         if (unit >= blockEnd)
             kivo::fuzz::finding();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/qt_array_layout.h"
+
 #include <QList>
 #include <utility>
 
@@ -14,14 +16,13 @@ namespace kivo {
 // memory copy (Q_RELOCATABLE_TYPE), so the room is given back with realloc() instead,
 // which leaves them where they are; growing goes through realloc() as QList's own does.
 // QList does not let its storage be resized like that, so this list keeps the storage
-// itself until take().
+// itself until take() (base/qt_array_layout.h; with a Qt it was not written for, it is a
+// plain QList that squeeze() copies).
 template <typename T> class RecordList {
-    static_assert(QTypeInfo<T>::isRelocatable, "the room is given back by realloc()");
-
 public:
-    qsizetype size() const { return _d.size; }
-    bool isEmpty() const { return _d.size == 0; }
-    T& operator[](qsizetype i) { return _d.data()[i]; }
+    qsizetype size() const { return _d.size(); }
+    bool isEmpty() const { return _d.size() == 0; }
+    T& operator[](qsizetype i) { return _d.begin()[i]; }
     T* begin() { return _d.begin(); }
     T* end() { return _d.end(); }
     const T* begin() const { return _d.begin(); }
@@ -29,45 +30,27 @@ public:
 
     // Room for this many records; room reserved and never used costs no memory until
     // written, and take() gives it back.
-    void reserve(qsizetype capacity) {
-        if (capacity <= _d.constAllocatedCapacity())
-            return;
-        if (!_d.isMutable())
-            _d = QArrayDataPointer<T>(QTypedArrayData<T>::allocate(capacity));
-        else
-            _d->reallocate(capacity, QArrayData::KeepSize);
-    }
-    void append(T&& record) { _d->emplace(_d.size, std::move(record)); }
+    void reserve(qsizetype capacity) { _d.reserve(capacity); }
+    void append(T&& record) { _d.append(std::move(record)); }
     // Moves the other list's records to the end of this one.
     void append(RecordList&& other) {
         if (other.isEmpty())
             return;
         reserve(size() + other.size());
-        _d->moveAppend(other.begin(), other.end());
-        other._d = QArrayDataPointer<T>();
+        _d.moveAppend(std::move(other._d));
     }
 
     // Gives back the room beyond the records, which stay where they are.
-    void trim() {
-        if (_d.size == 0) {
-            _d = QArrayDataPointer<T>();
-            return;
-        }
-        // Only ever appended to: the records start where the storage does, which
-        // realloc() needs to keep them.
-        Q_ASSERT(_d.freeSpaceAtBegin() == 0);
-        if (_d.size < _d.constAllocatedCapacity())
-            _d->reallocate(_d.size, QArrayData::KeepSize);
-    }
+    void trim() { _d.trim(); }
 
     // The records as a list whose capacity is its size; this list is left empty.
     QList<T> take() {
         trim();
-        return QList<T>(std::exchange(_d, QArrayDataPointer<T>()));
+        return _d.take();
     }
 
 private:
-    QArrayDataPointer<T> _d;
+    qtarray::RecordStorage<T> _d;
 };
 
 } // namespace kivo

@@ -116,12 +116,9 @@ QString TextBlocks::joined(std::initializer_list<QStringView> parts) {
 
 void TextBlocks::start(qsizetype capacity) {
     release();
-    auto [header, data] = QTypedArrayData<char16_t>::allocate(capacity);
-    if (!header)
-        throw std::bad_alloc();
-    header->ref_.storeRelaxed(provisionalRefs);
-    _header = header;
-    _data = data;
+    const qtarray::HeapBlock block = qtarray::allocateBlock(capacity, provisionalRefs);
+    _header = block.header;
+    _data = block.units;
     _capacity = capacity;
     _used = 0;
     _handedOut = 0;
@@ -131,12 +128,8 @@ void TextBlocks::release() {
     if (!_header)
         return;
     // Gives back the references no text took. When every text is already gone, that
-    // was the last of them and the block goes too; acquire-release, as Qt's own deref,
-    // so that the texts' last reads come before the free.
-    const int unused = provisionalRefs - _handedOut;
-    QTypedArrayData<char16_t>* header = std::exchange(_header, nullptr);
-    if (header->ref_.fetchAndAddOrdered(-unused) == unused)
-        QTypedArrayData<char16_t>::deallocate(header);
+    // was the last of them and the block goes too.
+    qtarray::release(std::exchange(_header, nullptr), provisionalRefs - _handedOut);
 }
 
 } // namespace kivo

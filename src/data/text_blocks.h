@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/qt_array_layout.h"
+
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -35,7 +37,8 @@ inline char16_t* widenLatin1(const char* bytes, qsizetype length, char16_t* out)
 // kept file's copied texts all make their texts here.
 //
 // Each text is a QString that points into its block and holds a reference to it, as if
-// the block were an allocation of Qt's, followed by a 0 as QString promises for utf16().
+// the block were an allocation of Qt's, followed by a 0 as QString promises for utf16()
+// (base/qt_array_layout.h; with a Qt it was not written for, each text is copied).
 // A block is freed when the last text in it goes, so a few texts kept long after their
 // catalogue (a row of samples, a history entry) hold their block, never the whole
 // catalogue's. Changing a text copies it first unless it is the block's only user, which
@@ -89,7 +92,7 @@ public:
         // One of the references the block was given ahead: an atomic add for each of
         // half a million texts would cost more than the copying.
         ++_handedOut;
-        return QString(QStringPrivate(_header, at, length));
+        return qtarray::text(_header, at, length);
     }
 
 private:
@@ -101,7 +104,7 @@ private:
     void start(qsizetype capacity);
     void release();
 
-    QTypedArrayData<char16_t>* _header = nullptr;
+    qtarray::BlockHeader* _header = nullptr;
     char16_t* _data = nullptr;
     qsizetype _capacity = 0;
     qsizetype _used = 0;

@@ -347,17 +347,16 @@ KeptBuffer::~KeptBuffer() {
 #endif
 }
 
-QTypedArrayData<char16_t>* KeptBuffer::placeHeader(char* slot, qsizetype units) {
-    static_assert(sizeof(QArrayData) == 16 && alignof(QArrayData) <= 8);
-    Q_ASSERT(slot >= _data && slot + 16 + 2 * units <= _data + _size);
-    Q_ASSERT(reinterpret_cast<quintptr>(slot) % 8 == 0);
+qtarray::BlockHeader* KeptBuffer::placeHeader(char* slot, qsizetype units) {
+    Q_ASSERT(slot >= _data && slot + qtarray::headerBytes + 2 * units <= _data + _size);
+    Q_ASSERT(reinterpret_cast<quintptr>(slot) % qtarray::headerAlignment == 0);
 #if defined(Q_OS_LINUX)
     {
         // A mapped file's page(s) under the header become the process's own, writable.
         QMutexLocker locked(&_pagesLock);
         if (_mapsTheFile) {
             const size_t first = static_cast<size_t>(slot - _data) / pageBytes();
-            const size_t end = static_cast<size_t>(slot + sizeof(QArrayData) - 1 - _data) / pageBytes() + 1;
+            const size_t end = static_cast<size_t>(slot + qtarray::headerBytes - 1 - _data) / pageBytes() + 1;
             for (size_t page = first; page < end; ++page) {
                 if (!_ownPage[page] && !ownPageForHeader(page))
                     qFatal("kept file: no memory for a text header");
@@ -365,18 +364,14 @@ QTypedArrayData<char16_t>* KeptBuffer::placeHeader(char* slot, qsizetype units) 
         }
     }
 #endif
-    auto* header = reinterpret_cast<QTypedArrayData<char16_t>*>(slot);
-    header->ref_.storeRelaxed(1); // the buffer's own
-    header->flags = {};
-    header->alloc = units;
+    qtarray::BlockHeader* header = qtarray::placeHeader(slot, units); // with the buffer's reference
     _headers.append(header);
     return header;
 }
 
 bool KeptBuffer::inUse() const {
-    // Acquire: a text's last reads of the buffer come before the release of its reference.
     return std::any_of(_headers.cbegin(), _headers.cend(),
-                       [](const QArrayData* header) { return header->ref_.loadAcquire() > 1; });
+                       [](const qtarray::BlockHeader* header) { return qtarray::references(header) > 1; });
 }
 
 void retainWhileUsed(std::unique_ptr<KeptBuffer> buffer) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QArrayData>
+#include "base/qt_array_layout.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QMutex>
@@ -31,7 +32,8 @@
 // The file holds its texts in blocks, each after a free slot of the size of a QString
 // header. Reading writes a header into each block's slot, and every text of the block is
 // a QString that points into the block and refers to its header, as if the block were an
-// allocation of Qt's. The buffer keeps one reference to each header for as long as it
+// allocation of Qt's (base/qt_array_layout.h; with a Qt it was not written for, the texts
+// are copied instead). The buffer keeps one reference to each header for as long as it
 // lives, so no text is ever its header's only user: changing a text always copies it
 // first, and Qt never frees a header. A buffer is let go once its texts are all gone
 // (`retainWhileUsed`).
@@ -68,7 +70,7 @@ public:
     void releasePristine();
     // Writes a block's header into `slot` (inside the buffer, aligned for it), for a block
     // of `units` UTF-16 units right after it, and returns it with the buffer's reference.
-    QTypedArrayData<char16_t>* placeHeader(char* slot, qsizetype units);
+    qtarray::BlockHeader* placeHeader(char* slot, qsizetype units);
     // Whether a text still refers to the buffer.
     bool inUse() const;
     // Whether some of the bytes are still the file's pages, under a lease (for tests).
@@ -98,7 +100,7 @@ private:
     qsizetype _size = 0;
     size_t _reserved = 0; // bytes of the anonymous mapping at _data
     std::optional<quint32> _checksum;
-    QList<QTypedArrayData<char16_t>*> _headers;
+    QList<qtarray::BlockHeader*> _headers;
 };
 
 // Keeps the buffer for as long as a text uses it. Each call, and each `releaseUnused`,

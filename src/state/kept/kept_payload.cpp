@@ -17,7 +17,8 @@ public:
     // place that grows at its end gets up to 128 KiB of room (text_blocks.h): text put together from kept
     // texts is built to size.
     static constexpr qsizetype blockUnits = qsizetype(1) << 16;
-    static constexpr qsizetype slotUnits = 8; // 16 bytes: a QArrayData
+    static constexpr qsizetype slotUnits = 8; // 16 bytes: a block header (qt_array_layout.h)
+    static_assert(2 * slotUnits == qtarray::headerBytes);
 
     struct Place {
         qsizetype at;     // the text's first unit
@@ -159,17 +160,19 @@ PayloadReader::PayloadReader(QByteArrayView payload, KeptBuffer* inPlace)
         _blockSpans.push_back({slotAt + TextLayout::slotUnits, free});
     }
     // In place only where the slots are aligned for their headers (the frame pads the
-    // payload so that they always are in a kept file).
-    _inPlace = inPlace && reinterpret_cast<quintptr>(area) % 8 == 0 && area >= inPlace->data() &&
+    // payload so that they always are in a kept file), and where texts can share blocks:
+    // elsewhere the copies below share each repeated text, which copies in place would not.
+    _inPlace = qtarray::sharesTexts && inPlace &&
+               reinterpret_cast<quintptr>(area) % qtarray::headerAlignment == 0 && area >= inPlace->data() &&
                area + 2 * areaUnits <= inPlace->data() + inPlace->size();
     if (_inPlace) {
         _blocks.reserve(blockCount);
         _handedOut.assign(static_cast<size_t>(blockCount), 0);
         for (const BlockSpan& span : std::as_const(_blockSpans)) {
             char* slot = const_cast<char*>(area) + 2 * (span.begin - TextLayout::slotUnits);
-            QTypedArrayData<char16_t>* block =
+            qtarray::BlockHeader* block =
                 inPlace->placeHeader(slot, static_cast<qsizetype>(span.end - span.begin));
-            block->ref_.fetchAndAddRelaxed(provisionalRefs);
+            qtarray::addReferences(block, provisionalRefs);
             _blocks.push_back(block);
         }
     } else {
@@ -188,8 +191,8 @@ PayloadReader::PayloadReader(const PayloadReader& from, qsizetype skip)
       _ok(from._ok) {
     if (_inPlace) {
         _handedOut.assign(_blocks.size(), 0);
-        for (QTypedArrayData<char16_t>* block : _blocks)
-            block->ref_.fetchAndAddRelaxed(provisionalRefs);
+        for (qtarray::BlockHeader* block : _blocks)
+            qtarray::addReferences(block, provisionalRefs);
     }
     if (!_ok || skip < 0 || skip > _end - _at) {
         fail();
@@ -208,7 +211,7 @@ QString PayloadReader::Copies::copied(const char16_t* area, quint32 index, quint
 
 PayloadReader::~PayloadReader() {
     for (size_t i = 0; i < _blocks.size(); ++i)
-        _blocks[i]->ref_.fetchAndSubRelaxed(provisionalRefs - _handedOut[i]);
+        qtarray::dropReferences(_blocks[i], provisionalRefs - _handedOut[i]);
 }
 
 } // namespace kivo::kept

@@ -114,8 +114,7 @@ public:
         // One of the references the block was given ahead (see the constructor).
         if (++_handedOut[block] >= provisionalRefs)
             return fail();
-        return QString(QStringPrivate(_blocks[block], const_cast<char16_t*>(_area + at),
-                                      static_cast<qsizetype>(length)));
+        return qtarray::text(_blocks[block], _area + at, static_cast<qsizetype>(length));
     }
     template <typename T> T number() {
         if (!_ok || _end - _at < static_cast<qsizetype>(sizeof(T))) {
@@ -163,8 +162,8 @@ private:
     // Plain vectors: QList's non-const access checks for sharing at every text.
     std::vector<BlockSpan> _blockSpans;
     bool _inPlace = false;
-    std::vector<QTypedArrayData<char16_t>*> _blocks; // in place
-    std::vector<int> _handedOut;                     // in place, per block
+    std::vector<qtarray::BlockHeader*> _blocks; // in place
+    std::vector<int> _handedOut;                // in place, per block
     // Copied: each text once, on first use, by index; shared by the readers ahead.
     struct Copies {
         QString copied(const char16_t* area, quint32 index, quint64 at, quint64 length);
