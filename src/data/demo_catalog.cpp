@@ -22,7 +22,7 @@ const QString sintelSubtitles =
 
 } // namespace
 
-CatalogSnapshot IptvClientService::buildDemoCatalog() {
+CatalogSnapshot IptvClientService::buildDemoCatalog(const QDateTime& now) {
     const QString multiId = QStringLiteral("demo_multi");
     const QString multiName = QStringLiteral("Multi-Subtitle & CC Test Channels");
     const QString showcaseId = QStringLiteral("demo_4k");
@@ -109,7 +109,6 @@ CatalogSnapshot IptvClientService::buildDemoCatalog() {
                              });
     snapshot.series = {series};
 
-    const QDateTime now = QDateTime::currentDateTime();
     snapshot.guide.programmesFor(QStringLiteral("apple_cc"))
         .append({QStringLiteral("Multi-Track Subtitle & Closed Caption Diagnostics"), now.addSecs(-20 * 60),
                  now.addSecs(40 * 60)});

@@ -22,7 +22,7 @@ void IptvClientService::_ensureAlive(const QPointer<IptvClientService>& self) {
 QCoro::Task<CatalogSnapshot> IptvClientService::loadProfileCatalog(IptvProfile profile, GuideFetch guide) {
     switch (profile.type) {
     case PlaylistProfileType::demo:
-        co_return buildDemoCatalog();
+        co_return buildDemoCatalog(_clock->wallTime());
     case PlaylistProfileType::m3u: {
         QCoro::Task<CatalogSnapshot> loading = _loadM3uCatalog(std::move(profile), guide);
         CatalogSnapshot snapshot = co_await std::move(loading);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "data/iptv_models.h"
 #include "net/http_client.h"
 
@@ -91,6 +92,8 @@ public:
 
     HttpClient& http() { return _http; }
     const CatalogClientLimits& limits() const { return _limits; }
+    // The present moment of what is made here (the demo guide); the system's by default.
+    void setClock(const Clock& clock) { _clock = &clock; }
 
     QCoro::Task<CatalogSnapshot> loadProfileCatalog(IptvProfile profile,
                                                     GuideFetch guide = GuideFetch::withCatalogue);
@@ -142,7 +145,8 @@ public:
     static std::optional<QDateTime> parseXmltvDate(QStringView text);
 
     // --- Demo -----------------------------------------------------------------------
-    static CatalogSnapshot buildDemoCatalog();
+    // Its guide shows programmes on around `now`.
+    static CatalogSnapshot buildDemoCatalog(const QDateTime& now);
 
 private:
     // Every coroutine that waits for a worker holds a QPointer to the client and calls
@@ -152,6 +156,7 @@ private:
     QCoro::Task<EpgGuide> _guideOrEmpty(QString epgUrl);
 
     CatalogClientLimits _limits;
+    const Clock* _clock = &Clock::system();
     HttpClient _http;
 };
 

@@ -207,7 +207,7 @@ QCoro::Task<void> CatalogLoader::keepCatalog(QString profileId, CatalogSnapshot 
     if (_sources.profiles->isForThisRunOnly(profileId))
         co_return; // nothing of a profile for this run stays after it
     const QPointer<CatalogLoader> self(this);
-    const QDateTime savedAt = QDateTime::currentDateTime();
+    const QDateTime savedAt = _catalog->now();
     const bool saved = co_await _sources.keeper->keepCatalog(profileId, kept, savedAt);
     // Only while the same lists still show: a newer load keeps its own.
     const CatalogSnapshot* shown = self ? &_catalog->catalog() : nullptr;
@@ -219,7 +219,7 @@ QCoro::Task<void> CatalogLoader::keepCatalog(QString profileId, CatalogSnapshot 
 QCoro::Task<void> CatalogLoader::keepGuide(QString profileId, EpgGuide guide) {
     if (_sources.profiles->isForThisRunOnly(profileId))
         co_return;
-    co_await _sources.keeper->keepGuide(std::move(profileId), std::move(guide), QDateTime::currentDateTime());
+    co_await _sources.keeper->keepGuide(std::move(profileId), std::move(guide), _catalog->now());
 }
 
 std::optional<QString> CatalogLoader::guideAddress() const {

@@ -26,8 +26,7 @@ QVariantList categoryMaps(const QList<StreamCategory>& categories) {
 } // namespace
 
 CatalogState::CatalogState(QObject* parent)
-    : QObject(parent), _clock([] { return QDateTime::currentDateTime(); }),
-      _channels(new ChannelListModel(this)), _movies(new MovieListModel(this)),
+    : QObject(parent), _channels(new ChannelListModel(this)), _movies(new MovieListModel(this)),
       _series(new SeriesListModel(this)), _loader(new CatalogLoader(this)) {
     _channels->setGuideLookup([this](const LiveChannelItem& channel) { return nowNext(channel); });
 }
@@ -92,8 +91,8 @@ void CatalogState::setKeptNotice(QString notice) {
     _keptNotice = std::move(notice);
 }
 
-void CatalogState::setClock(Clock clock) {
-    _clock = std::move(clock);
+void CatalogState::setClock(Clock& clock) {
+    _clock = &clock;
     refreshNowNext();
 }
 

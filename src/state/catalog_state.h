@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "base/property_signal.h"
 #include "data/iptv_models.h"
 #include "state/models/catalog_models.h"
@@ -47,7 +48,6 @@ class CatalogState : public QObject {
     Q_PROPERTY(SeriesListModel* series READ series CONSTANT)
 public:
     using NowNext = std::pair<std::optional<EpgProgramItem>, std::optional<EpgProgramItem>>;
-    using Clock = std::function<QDateTime()>;
     static constexpr qsizetype guideLimit = 6;
 
     explicit CatalogState(QObject* parent = nullptr);
@@ -77,8 +77,8 @@ public:
     void setGuideFetchedAt(QDateTime at) { _guideFetchedAt = std::move(at); }
 
     // The present moment of guideFor and nowNext (tests set their own).
-    void setClock(Clock clock);
-    QDateTime now() const { return _clock(); }
+    void setClock(Clock& clock);
+    QDateTime now() const { return _clock->wallTime(); }
     // The present moment moved on: the now/next roles and the guide rows follow.
     Q_INVOKABLE void refreshNowNext();
 
@@ -129,7 +129,7 @@ private:
     QPropertyNotifier _keptNoticeSignal = signalOnChange(_keptNotice, this, &CatalogState::keptNoticeChanged);
     QDateTime _catalogKeptAt;
     QDateTime _guideFetchedAt;
-    Clock _clock;
+    Clock* _clock = &Clock::system();
     ChannelListModel* _channels; // children
     MovieListModel* _movies;
     SeriesListModel* _series;

@@ -29,10 +29,6 @@ constexpr const char* createStatements[] = {
     "NULL );",
 };
 
-qint64 nowMs() {
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 // SQLite's result in words for people, with what the caller makes of it: its own texts
 // ("disk I/O error", "database is locked") mean nothing to them.
 DatabaseError errorOf(int rc) {
@@ -297,7 +293,7 @@ QList<IptvProfile> LocalCacheDb::loadProfiles() const {
     QList<IptvProfile> profiles;
     if (!_db)
         return profiles;
-    Statement query(_db, "SELECT payload FROM profiles ORDER BY created_at DESC;");
+    Statement query(_db, "SELECT payload FROM profiles ORDER BY created_at DESC, rowid DESC;");
     while (query.step()) {
         const QJsonDocument document = QJsonDocument::fromJson(query.text(0).toUtf8());
         if (!document.isObject())
@@ -375,7 +371,7 @@ QList<WatchHistoryEntry> LocalCacheDb::loadFavoriteEntries() const {
         return entries;
     Statement query(
         _db, "SELECT item_key, kind, title, poster_url, stream_url, created_at FROM favorites ORDER BY "
-             "created_at DESC;");
+             "created_at DESC, rowid DESC;");
     while (query.step()) {
         entries.append(WatchHistoryEntry{.itemKey = query.text(0),
                                          .title = query.text(2),
@@ -422,7 +418,7 @@ QList<WatchHistoryEntry> LocalCacheDb::loadHistoryEntries() const {
     QList<WatchHistoryEntry> entries;
     if (!_db)
         return entries;
-    Statement query(_db, "SELECT * FROM watch_history ORDER BY updated_at DESC LIMIT ?;");
+    Statement query(_db, "SELECT * FROM watch_history ORDER BY updated_at DESC, rowid DESC LIMIT ?;");
     query.bind(qint64{historyLimit});
     bool first = true;
     int key = 0, title = 0, poster = 0, stream = 0, live = 0, position = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "data/iptv_models.h"
 #include "net/described_error.h"
 
@@ -42,7 +43,9 @@ public:
     static constexpr const char* fileName = "kivo_player_v1.sqlite";
     static constexpr int historyLimit = 200;
 
-    LocalCacheDb() = default;
+    // Save times (the newest-first orders) come from `clock`'s wall time; it is read on
+    // the connection's thread.
+    explicit LocalCacheDb(const Clock& clock = Clock::system()) : _clock(&clock) {}
     ~LocalCacheDb();
     LocalCacheDb(const LocalCacheDb&) = delete;
     LocalCacheDb& operator=(const LocalCacheDb&) = delete;
@@ -96,6 +99,9 @@ public:
 private:
     void requireWritable() const;
 
+    qint64 nowMs() const { return _clock->wallTime().toMSecsSinceEpoch(); }
+
+    const Clock* _clock;
     sqlite3* _db = nullptr;
     bool _readOnly = false;
 };

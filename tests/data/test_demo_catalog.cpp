@@ -1,15 +1,17 @@
 #include "data/iptv_client_service.h"
+#include "support/manual_clock.h"
 #include "support/run_sync.h"
 
 #include <QtTest>
 
 using namespace kivo;
+using namespace std::chrono_literals;
 
 class TestDemoCatalog : public QObject {
     Q_OBJECT
 private slots:
     void sharedStreamsAndCategories() {
-        const CatalogSnapshot s = IptvClientService::buildDemoCatalog();
+        const CatalogSnapshot s = IptvClientService::buildDemoCatalog(QDateTime::currentDateTime());
         QCOMPARE(s.liveChannels.size(), 3);
         QCOMPARE(s.movies.size(), 2);
         QCOMPARE(s.series.size(), 1);
@@ -25,8 +27,8 @@ private slots:
     }
 
     void guideFollowsTheClockAndSkipsMux() {
-        const QDateTime before = QDateTime::currentDateTime();
-        const CatalogSnapshot s = IptvClientService::buildDemoCatalog();
+        const QDateTime before = QDateTime(QDate(2026, 5, 4), QTime(21, 30));
+        const CatalogSnapshot s = IptvClientService::buildDemoCatalog(before);
         QCOMPARE(s.guide.channelIds(), (QStringList{"apple_cc", "sintel_tv"}));
         QVERIFY(!s.guide.find(QStringLiteral("mux_hd")));
         const EpgProgramItem& cc = s.guide.find("apple_cc")->at(0);
@@ -38,9 +40,11 @@ private slots:
     }
 
     void repeatedCallsDifferOnlyInGuideTimes() {
-        const CatalogSnapshot a = IptvClientService::buildDemoCatalog();
-        QTest::qWait(1100);
+        test::ManualClock clock;
+        const CatalogSnapshot a = IptvClientService::buildDemoCatalog(clock.wallTime());
+        clock.advance(1100ms);
         IptvClientService service;
+        service.setClock(clock);
         const CatalogSnapshot b =
             test::runSync(service.loadProfileCatalog(IptvProfile{.type = PlaylistProfileType::demo}));
         QCOMPARE(b.withGuide({}), a.withGuide({}));

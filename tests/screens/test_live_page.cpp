@@ -65,7 +65,7 @@ class TestLivePage : public QObject {
 
     std::unique_ptr<test::StateFixture> _fixture;
     std::unique_ptr<test::TestState> _app;
-    QDateTime _now = at(10);
+    test::ManualClock _guideClock{at(10)}; // the catalogue's present moment
 
     CatalogState* catalog() const { return _app->catalogState(); }
 
@@ -85,8 +85,8 @@ private slots:
         test::StateFixture::storeProfiles({test::demoProfile("A")});
         _app = std::make_unique<test::TestState>();
         test::runSync(_app->initStorage());
-        _now = at(10);
-        catalog()->setClock([this] { return _now; });
+        _guideClock.setWallTime(at(10));
+        catalog()->setClock(_guideClock);
         catalog()->setCatalog(catalogue());
         _app->library()->toggleFavorite(LibraryItem{ItemKey::live("3"), "News Three", "", "s"});
         fake->clear();
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(live.progressOf(at(60), at(60)), -1.0); // no length, no bar
 
         // "Early" ends while the page is shown: within a minute "Late" is on, untouched.
-        _now = at(30).addSecs(1);
+        _guideClock.setWallTime(at(30).addSecs(1));
         QSignalSpy ticks(&live, &LiveController::tickChanged);
         clock.advance(60s);
         QVERIFY(!ticks.isEmpty());
@@ -218,7 +218,7 @@ private slots:
         shell.setState(_app.get());
         ChannelListModel* channels = catalog()->channels();
         QCOMPARE(test::rowValues(*channels, "nowTitle").value(0), QString("Early"));
-        _now = at(30).addSecs(1);
+        _guideClock.setWallTime(at(30).addSecs(1));
         clock.advance(ShellController::nowNextInterval);
         QCOMPARE(test::rowValues(*channels, "nowTitle").value(0), QString("Late"));
     }

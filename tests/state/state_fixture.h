@@ -1,21 +1,22 @@
 #pragma once
 
-#include "state/local_cache_db.h"
 #include "state/app_state.h"
+#include "state/local_cache_db.h"
 #include "state/preferences.h"
+#include "support/manual_clock.h"
 #include "support/run_sync.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <memory>
 
 namespace kivo::test {
 
-// Fresh per-user folders (data, preferences, kept catalogues) for one test, and a remote configuration address that
-// answers nothing unless the test points it at its own server.
+// Fresh per-user folders (data, preferences, kept catalogues) for one test, and a remote configuration
+// address that answers nothing unless the test points it at its own server.
 class StateFixture {
 public:
     StateFixture() {
@@ -28,11 +29,12 @@ public:
 
     // Profiles stored before the application starts, newest last in the argument.
     static void storeProfiles(const QList<IptvProfile>& profiles) {
-        LocalCacheDb db;
+        ManualClock clock;
+        LocalCacheDb db(clock);
         db.init();
         for (const IptvProfile& profile : profiles) {
             db.saveProfile(profile);
-            QThread::msleep(3); // distinct save times keep the newest-first order certain
+            clock.advance(std::chrono::milliseconds(1));
         }
     }
 

@@ -74,7 +74,8 @@ private slots:
         test::TestState state;
         QSignalSpy changed(&state, &AppState::changed);
         state.start();
-        QTest::qWait(50);
+        // The failed open has come back: the database thread ran it and the job after it.
+        test::runSync(state.flushed());
         QVERIFY(!state.ready());
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Splash);
         QCOMPARE(changed.size(), 0);
@@ -193,7 +194,6 @@ private slots:
         QVERIFY(state.library()->favorites().isEmpty());
         QVERIFY(state.library()->toggleFavorite(
             LibraryItem{ItemKey::movie("42"), "Same key elsewhere", "logo", "s"}));
-        QThread::msleep(3);
         QVERIFY(state.library()->toggleFavorite(LibraryItem{ItemKey::live("1"), "x", "logo", "s"}));
         QCOMPARE(keysOf(state.library()->favorites()), QStringList({"B::live:1", "B::movie:42"}));
         QVERIFY(state.library()->favorites().at(0).isLive);
@@ -248,14 +248,15 @@ private slots:
             {test::demoProfile("A"), test::demoProfile("B"), test::demoProfile("C")});
         test::StateFixture::storePreference(Preferences::activeProfileKey, activeId);
         {
-            LocalCacheDb db;
+            test::ManualClock clock;
+            LocalCacheDb db(clock);
             db.init();
             for (int i = 0; i < 20; ++i)
                 db.saveWatchProgress(QStringLiteral("C::movie:%1").arg(i), i, "", "", "");
-            QThread::msleep(3);
+            clock.advance(1ms);
             for (int i = 0; i < 100; ++i)
                 db.saveWatchProgress(QStringLiteral("A::movie:%1").arg(i), i, "", "", "");
-            QThread::msleep(3);
+            clock.advance(1ms);
             for (int i = 0; i < 150; ++i)
                 db.saveWatchProgress(QStringLiteral("B::movie:%1").arg(i), i, "", "", "");
         }

@@ -142,8 +142,13 @@ struct ModelSpy {
 // A state that lives at `now` and is started as the player starts it.
 class Started : public test::TestState {
 public:
+    static test::ManualClock& clock() {
+        static test::ManualClock atNow(now);
+        return atNow;
+    }
+
     Started() {
-        catalogState()->setClock([] { return now; });
+        catalogState()->setClock(clock());
         start();
     }
     ~Started() override {

@@ -1,5 +1,6 @@
 #include "state/database_writer.h"
 #include "state/local_cache_db.h"
+#include "support/manual_clock.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 using namespace kivo;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -329,7 +331,8 @@ private slots:
     }
 
     void profilesNewestSaveFirstAndRoundTrip() {
-        LocalCacheDb db;
+        test::ManualClock clock;
+        LocalCacheDb db(clock);
         db.init();
         IptvProfile m3u{.id = "2",
                         .name = "Playlist",
@@ -337,10 +340,10 @@ private slots:
                         .m3uUrl = "/tmp/a b.m3u",
                         .epgUrl = "http://e/g.xml"};
         db.saveProfile(profile("1", "First"));
-        QThread::msleep(3);
+        clock.advance(1ms);
         db.saveProfile(m3u);
         QCOMPARE(db.loadProfiles(), QList<IptvProfile>({m3u, profile("1", "First")}));
-        QThread::msleep(3);
+        clock.advance(1ms);
         db.saveProfile(profile("1", "Renamed")); // replaces and moves to the top
         QCOMPARE(db.loadProfiles(), QList<IptvProfile>({profile("1", "Renamed"), m3u}));
         RawDb raw(LocalCacheDb::databasePath());
@@ -348,6 +351,32 @@ private slots:
                  QString::fromUtf8(m3u.toJsonText()));
         db.deleteProfile("1");
         QCOMPARE(db.loadProfiles(), QList<IptvProfile>({m3u}));
+    }
+
+    // Saves in the same millisecond (a fast machine, a clock that stood still) still
+    // list the one saved last first.
+    void savesInOneMillisecondListTheLastFirst() {
+        test::ManualClock clock;
+        LocalCacheDb db(clock);
+        db.init();
+        db.saveProfile(profile("1", "First"));
+        db.saveProfile(profile("2", "Second"));
+        db.saveProfile(profile("3", "Third"));
+        db.saveProfile(profile("2", "Second again"));
+        QCOMPARE(db.loadProfiles(), QList<IptvProfile>({profile("2", "Second again"), profile("3", "Third"),
+                                                        profile("1", "First")}));
+        for (const char* key : {"A::live:1", "A::live:2", "A::live:3"})
+            QVERIFY(db.toggleFavorite(key, StreamContentKind::live, "", "", "Channel"));
+        QStringList favorites;
+        for (const WatchHistoryEntry& entry : db.loadFavoriteEntries())
+            favorites.append(entry.itemKey);
+        QCOMPARE(favorites, QStringList({"A::live:3", "A::live:2", "A::live:1"}));
+        for (const char* key : {"A::movie:1", "A::movie:2", "A::movie:3", "A::movie:1"})
+            db.saveWatchProgress(key, 10, "", "", "Film");
+        QStringList history;
+        for (const WatchHistoryEntry& entry : db.loadHistoryEntries())
+            history.append(entry.itemKey);
+        QCOMPARE(history, QStringList({"A::movie:1", "A::movie:3", "A::movie:2"}));
     }
 
     void undecodableProfileRowsAreSkipped() {
@@ -366,12 +395,13 @@ private slots:
     }
 
     void toggleFavoriteAddsThenRemoves() {
-        LocalCacheDb db;
+        test::ManualClock clock;
+        LocalCacheDb db(clock);
         db.init();
         QCOMPARE(db.toggleFavorite("A::live:1", StreamContentKind::live, "logo", "url", "One"), true);
-        QThread::msleep(3);
+        clock.advance(1ms);
         QCOMPARE(db.toggleFavorite("B::live:1", StreamContentKind::live, "", "", "One elsewhere"), true);
-        QThread::msleep(3);
+        clock.advance(1ms);
         QCOMPARE(db.toggleFavorite("A::movie:9", StreamContentKind::movie, "poster", "m", "Nine"), true);
         QCOMPARE(db.loadFavoriteKeys(), QSet<QString>({"A::live:1", "B::live:1", "A::movie:9"}));
         const QList<WatchHistoryEntry> entries = db.loadFavoriteEntries();
@@ -397,12 +427,13 @@ private slots:
     }
 
     void progressKeepsOneRowPerKey() {
-        LocalCacheDb db;
+        test::ManualClock clock;
+        LocalCacheDb db(clock);
         db.init();
         db.saveWatchProgress("A::movie:1", 10, "p", "s", "One");
-        QThread::msleep(3);
+        clock.advance(1ms);
         db.saveWatchProgress("A::movie:2", 20, "p", "s", "Two");
-        QThread::msleep(3);
+        clock.advance(1ms);
         db.saveWatchProgress("A::movie:1", 95, "p2", "s2", "One again");
         const QList<WatchHistoryEntry> history = db.loadHistoryEntries();
         QCOMPARE(history.size(), 2);
@@ -493,10 +524,11 @@ private slots:
     }
 
     void setFavoriteAndSavedPositions() {
-        LocalCacheDb db;
+        test::ManualClock clock;
+        LocalCacheDb db(clock);
         db.init();
         db.setFavorite("A::movie:1", true, StreamContentKind::movie, "p", "s", "One");
-        QThread::msleep(3);
+        clock.advance(1ms);
         db.setFavorite("A::live:2", true, StreamContentKind::live, "", "", "Two");
         db.setFavorite("A::movie:1", true, StreamContentKind::movie, "p2", "s2", "One again"); // kept
         QCOMPARE(db.loadFavoriteEntries().at(1),

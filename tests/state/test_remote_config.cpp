@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(root.size(), 1); // straight from the splash to the update screen
         QCOMPARE(state.remoteState()->updateScreenText(),
                  QString("This version is no longer supported. Download the new version from https://u/new"));
-        QTest::qWait(200); // the failed fetch changes nothing
+        QVERIFY(test::settle(state)); // the fetch has failed, and changed nothing
         QCOMPARE(state.rootScreen(), AppState::RootScreen::Update);
     }
 

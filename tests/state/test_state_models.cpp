@@ -64,14 +64,14 @@ public:
         test::StateFixture::storeProfiles({test::demoProfile("A"), test::demoProfile("B")});
         test::StateFixture::storePreference(Preferences::activeProfileKey, "A");
         test::runSync(state.init());
-        catalog()->setClock([this] { return now; });
+        catalog()->setClock(clock);
         catalog()->setCatalog(catalogue());
     }
     CatalogState* catalog() const { return state.catalogState(); }
 
+    test::ManualClock clock{at(10)}; // the state's present moment; outlives it
     test::StateFixture fixture;
     test::TestState state;
-    QDateTime now = at(10);
 };
 
 } // namespace
@@ -120,7 +120,7 @@ private slots:
         f.state.library()->saveProgress(LibraryItem{ItemKey::movie("10"), "Ten", "", "s"}, 80s,
                                         UserLibrary::Announce::now);
         f.state.library()->toggleFavorite(LibraryItem{ItemKey::movie("10"), "Ten", "p10", "s"});
-        f.now = at(45);
+        f.clock.setWallTime(at(45));
         f.catalog()->refreshNowNext();
         news.setCategoryId("sport");
         guideRows.setEpgChannelId("two.tv");
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(roles, QList<int>({ChannelListModel::NowTitleRole, ChannelListModel::NextTitleRole}));
         QCOMPARE(count.size(), 0);
 
-        f.now = at(40);
+        f.clock.setWallTime(at(40));
         f.catalog()->refreshNowNext();
         QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(column(*channels, "nowTitle"), QStringList({"Late", "Match", ""}));
@@ -363,7 +363,6 @@ private slots:
         WatchEntryListModel* history = f.state.library()->historyModel();
         f.state.library()->saveProgress(LibraryItem{ItemKey::movie("10"), "Ten", "", "s"}, 60s,
                                         UserLibrary::Announce::now);
-        QThread::msleep(2);
         f.state.library()->saveProgress(LibraryItem{ItemKey::movie("11"), "Eleven", "", "s"}, 70s,
                                         UserLibrary::Announce::now);
         QCOMPARE(column(*history, "rawKey"), QStringList({"movie:11", "movie:10"}));
@@ -418,7 +417,7 @@ private slots:
         QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(column(rows, "title"), QStringList({"Early", "Late", "Night"}));
         QCOMPARE(column(rows, "isNow"), QStringList({"true", "false", "false"}));
-        f.now = at(35);
+        f.clock.setWallTime(at(35));
         f.catalog()->refreshNowNext();
         QCOMPARE(spy.resets.size(), 0);
         QCOMPARE(spy.removals.size(), 1); // "Early" has ended

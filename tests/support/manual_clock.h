@@ -1,19 +1,28 @@
 #pragma once
 
-#include "ui/clock.h"
+#include "base/clock.h"
 
+#include <QDateTime>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace kivo::test {
 
 // A clock that moves only when the test says so; advance() fires every timer that falls
-// due on the way, in time order, each at its own moment. Timers may outlive the clock
-// (a screen destroyed after its test's clock): they share its state.
+// due on the way, in time order, each at its own moment, and moves the wall time with it.
+// Timers may outlive the clock (a screen destroyed after its test's clock): they share
+// its state.
 class ManualClock final : public Clock {
 public:
-    std::chrono::milliseconds now() const override { return _state->now; }
+    ManualClock() = default;
+    explicit ManualClock(const QDateTime& wallTime) { setWallTime(wallTime); }
+
+    std::chrono::milliseconds now() const override { return _state->now.load(); }
+    QDateTime wallTime() const override { return _state->wallAtZero.addMSecs(now().count()); }
+    // The wall time from now on (a date the test needs); the monotonic reading stays.
+    void setWallTime(const QDateTime& at) { _state->wallAtZero = at.addMSecs(-now().count()); }
 
     std::unique_ptr<ClockTimer> makeTimer(std::function<void()> onFire) override {
         auto timer = std::make_unique<Timer>(_state, std::move(onFire));
@@ -22,7 +31,7 @@ public:
     }
 
     void advance(std::chrono::milliseconds by) {
-        const auto until = _state->now + by;
+        const auto until = _state->now.load() + by;
         for (;;) {
             Timer* next = nullptr;
             for (Timer* timer : _state->timers) {
@@ -44,7 +53,9 @@ public:
 private:
     struct Timer;
     struct State {
-        std::chrono::milliseconds now{1000};
+        // Atomic: a database thread reads the wall time while the test moves it.
+        std::atomic<std::chrono::milliseconds> now{std::chrono::milliseconds(1000)};
+        QDateTime wallAtZero = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
         std::vector<Timer*> timers;
     };
     struct Timer final : ClockTimer {
@@ -54,7 +65,7 @@ private:
         void start(std::chrono::milliseconds every, bool repeating) override {
             interval = every;
             repeat = repeating;
-            due = state->now + every;
+            due = state->now.load() + every;
             active = true;
         }
         void stop() override { active = false; }

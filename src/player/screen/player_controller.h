@@ -7,7 +7,7 @@
 #include "player/screen/player_control.h"
 #include "player/screen/player_panels.h"
 #include "state/app_state.h"
-#include "ui/clock.h"
+#include "base/clock.h"
 #include "ui/remote_keys.h"
 #include "ui/route.h"
 #include "ui/screen_controller.h"

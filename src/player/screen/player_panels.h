@@ -2,7 +2,7 @@
 
 #include "data/iptv_models.h"
 #include "subtitles/subtitle_models.h"
-#include "ui/clock.h"
+#include "base/clock.h"
 
 #include <QAbstractListModel>
 #include <QFuture>

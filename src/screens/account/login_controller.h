@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/clock.h"
 #include "data/iptv_models.h"
 #include "state/app_state.h"
-#include "ui/clock.h"
 #include "ui/route.h"
 #include "ui/screen_controller.h"
 

@@ -196,7 +196,7 @@ double LiveController::progressOf(const QDateTime& start, const QDateTime& stop)
     const qint64 length = start.secsTo(stop);
     if (length < 1)
         return -1;
-    const QDateTime now = _state ? _state->catalogState()->now() : QDateTime::currentDateTime();
+    const QDateTime now = _state ? _state->catalogState()->now() : _clock->wallTime();
     return std::clamp(static_cast<double>(start.secsTo(now)) / static_cast<double>(length), 0.0, 1.0);
 }
 

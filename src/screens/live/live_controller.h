@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/clock.h"
 #include "state/models/category_filter_model.h"
 #include "state/models/guide_rows_model.h"
-#include "ui/clock.h"
 #include "ui/screen_controller.h"
 
 #include <QStringList>

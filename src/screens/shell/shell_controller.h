@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/clock.h"
 #include "screens/common/scroll_memory.h"
 #include "state/app_state.h"
-#include "ui/clock.h"
 #include "ui/rail_model.h"
 #include "ui/remote_keys.h"
 #include "ui/screen_controller.h"

@@ -1,4 +1,4 @@
-#include "ui/clock.h"
+#include "base/clock.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -27,6 +27,7 @@ class SystemClock final : public Clock {
 public:
     SystemClock() { _elapsed.start(); }
     std::chrono::milliseconds now() const override { return std::chrono::milliseconds(_elapsed.elapsed()); }
+    QDateTime wallTime() const override { return QDateTime::currentDateTime(); }
     std::unique_ptr<ClockTimer> makeTimer(std::function<void()> onFire) override {
         return std::make_unique<QtClockTimer>(std::move(onFire));
     }
