@@ -290,6 +290,8 @@ private slots:
     // A mapped file stays while any of its texts does, even once the file is replaced or
     // deleted, and is let go with its last text.
     void aMappedFileLivesAsLongAsItsTexts() {
+        if (!qtarray::sharesTexts)
+            QSKIP("texts are copied with this build");
         const KeptStore files = store();
         kept::releaseUnused();
         const qsizetype before = kept::retainedCount();
@@ -430,6 +432,8 @@ private slots:
     // dropped on another thread while a writer's coming has the bytes copied are neither
     // lost nor counted twice, so the buffer is let go exactly when the last text goes.
     void textsCopiedOnAnotherThreadDuringTheCopyKeepTheirCount() {
+        if (!qtarray::sharesTexts)
+            QSKIP("texts are copied with this build");
         const KeptStore files = store();
         const CatalogSnapshot original = fullCatalogue(3000);
         QVERIFY(files.saveCatalog("A", original, savedAt));
@@ -760,9 +764,12 @@ private slots:
             QCOMPARE(copied->catalog, fullCatalogue());
             const QString& name = mapped->catalog.movies.at(1).name;
             QCOMPARE(name, text);
-            const QString upToTheZero = QString::fromUtf16(reinterpret_cast<const char16_t*>(name.utf16()));
-            QVERIFY(upToTheZero.size() > name.size());
-            QVERIFY(upToTheZero.startsWith(text + QLatin1Char('X')));
+            if (qtarray::sharesTexts) { // read in place, not copied
+                const QString upToTheZero =
+                    QString::fromUtf16(reinterpret_cast<const char16_t*>(name.utf16()));
+                QVERIFY(upToTheZero.size() > name.size());
+                QVERIFY(upToTheZero.startsWith(text + QLatin1Char('X')));
+            }
         }
         kept::releaseUnused();
     }
