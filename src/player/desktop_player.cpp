@@ -12,16 +12,8 @@ namespace {
 const QString kAuto = QStringLiteral("auto");
 const QString kNo = QStringLiteral("no");
 
-std::unique_ptr<OneShotTimer> makeReconnectTimer(const DesktopPlayer::Settings& settings) {
-    return settings.reconnectTimer ? settings.reconnectTimer() : makeQtOneShotTimer();
-}
-
-std::unique_ptr<OneShotTimer> makeStallTimer(const DesktopPlayer::Settings& settings) {
-    return settings.stallTimer ? settings.stallTimer() : makeQtOneShotTimer();
-}
-
-std::unique_ptr<OneShotTimer> makeCutShortTimer(const DesktopPlayer::Settings& settings) {
-    return settings.cutShortTimer ? settings.cutShortTimer() : makeQtOneShotTimer();
+Clock& clockOf(const DesktopPlayer::Settings& settings) {
+    return settings.clock ? *settings.clock : Clock::system();
 }
 
 // mpv's options for this one file. An address that is no network stream is a file on disk
@@ -49,10 +41,13 @@ DesktopPlayer::DesktopPlayer() : DesktopPlayer(Settings{}) {}
 DesktopPlayer::DesktopPlayer(Settings settings)
     : _client(MpvClient::Options{.videoOutput = settings.videoOutput, .audioOutput = settings.audioOutput},
               [this](const mpv_event& event) { _onMpvEvent(event); }),
-      _reconnectPolicy(settings.reconnectStep, makeReconnectTimer(settings), [this] { _reopen(); }),
+      _reconnectPolicy(settings.reconnectStep, clockOf(settings), [this] { _reopen(); }),
       _stallTimeout(settings.stallTimeout), _openTimeout(settings.openTimeout),
-      _stallWatch(makeStallTimer(settings)), _cutShortReport(settings.cutShortReport),
-      _cutShortTimer(makeCutShortTimer(settings)) {}
+      _stallWatch(clockOf(settings).makeTimer([this] { _onStalled(); })),
+      _cutShortReport(settings.cutShortReport), _cutShortTimer(clockOf(settings).makeTimer([this] {
+          _state();
+          _reportWhileCutShort();
+      })) {}
 
 DesktopPlayer::~DesktopPlayer() {
     // Closing the client resumes whatever waits for mpv, here, while every member
@@ -60,8 +55,8 @@ DesktopPlayer::~DesktopPlayer() {
     ++_generation;
     _url.reset();
     _reconnectPolicy.cancel();
-    _stallWatch->cancel();
-    _cutShortTimer->cancel();
+    _stallWatch->stop();
+    _cutShortTimer->stop();
     _client.close();
 }
 
@@ -90,7 +85,7 @@ void DesktopPlayer::_onMpvEvent(const mpv_event& event) {
         }
     }
     // Every step forward of a live stream puts the stall off again.
-    if (_live && _stallWatch->pending()) {
+    if (_live && _stallWatch->isActive()) {
         const qint64 positionMs = _mpvState.positionMs();
         if (positionMs != _lastPositionMs) {
             _lastPositionMs = positionMs;
@@ -202,7 +197,7 @@ QCoro::Task<void> DesktopPlayer::play() {
 QCoro::Task<void> DesktopPlayer::pause() {
     // A paused live stream stands still on purpose.
     _pausedByUser = true;
-    _stallWatch->cancel();
+    _stallWatch->stop();
     return _setProperty(QStringLiteral("pause"), QStringLiteral("yes"));
 }
 
@@ -216,8 +211,8 @@ QCoro::Task<void> DesktopPlayer::seekTo(std::chrono::milliseconds position) {
 
 QCoro::Task<void> DesktopPlayer::stop() {
     _reconnectPolicy.cancel();
-    _stallWatch->cancel();
-    _cutShortTimer->cancel();
+    _stallWatch->stop();
+    _cutShortTimer->stop();
     _url.reset();
     ++_generation;
     const int result = co_await _client.stop();
@@ -295,13 +290,13 @@ void DesktopPlayer::_reconnect() {
     switch (decision.kind) {
     case ReconnectPolicy::Decision::Retry:
         // The wait is the policy's; the reopened stream is watched again.
-        _stallWatch->cancel();
+        _stallWatch->stop();
         // Reported as not playing: the reopen waits (see _state).
         _reported.reconnectAttempt = decision.attempt;
         _state();
         break;
     case ReconnectPolicy::Decision::GiveUp:
-        _stallWatch->cancel();
+        _stallWatch->stop();
         _fail(tr("The channel stopped and could not reconnect."));
         break;
     case ReconnectPolicy::Decision::AlreadyWaiting:
@@ -322,9 +317,9 @@ void DesktopPlayer::_reopen() {
 
 void DesktopPlayer::_watchForStall() {
     if (_live && _url && !_pausedByUser && !_reconnectPolicy.waiting())
-        _stallWatch->start(_opened ? _stallTimeout : _openTimeout, [this] { _onStalled(); });
+        _stallWatch->start(_opened ? _stallTimeout : _openTimeout);
     else
-        _stallWatch->cancel();
+        _stallWatch->stop();
 }
 
 // The stalled attempt is given up: mpv stops it, so that nothing reports it as playing
@@ -339,14 +334,11 @@ void DesktopPlayer::_onStalled() {
 
 void DesktopPlayer::_reportWhileCutShort() {
     if (!_url || !_mpvState.cutShort(_live)) {
-        _cutShortTimer->cancel();
+        _cutShortTimer->stop();
         return;
     }
-    if (!_cutShortTimer->pending())
-        _cutShortTimer->start(_cutShortReport, [this] {
-            _state();
-            _reportWhileCutShort();
-        });
+    if (!_cutShortTimer->isActive())
+        _cutShortTimer->start(_cutShortReport);
 }
 
 // Failures (also a property mpv does not accept now) are ignored.

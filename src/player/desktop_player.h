@@ -29,8 +29,6 @@ public:
         bool audioOutput = true; // false: ao=null
         // A live stream is reopened after attempt × this.
         std::chrono::milliseconds reconnectStep{2000};
-        // Makes the timer reconnection waits on; empty: a QTimer. Tests fire theirs by hand.
-        std::function<std::unique_ptr<OneShotTimer>()> reconnectTimer;
         // A live stream whose position has not moved for this long, while nobody paused
         // it, has stalled (a source that keeps its connection open and sends nothing)
         // and is reconnected like a failed one.
@@ -40,14 +38,13 @@ public:
         // at the end of a stream), and a server may take up to mpv's network time-out
         // (10 s) for the first byte of each. A request that waits longer fails by itself.
         std::chrono::milliseconds openTimeout{30000};
-        // Makes the timer the stall watch waits on; empty: a QTimer.
-        std::function<std::unique_ptr<OneShotTimer>()> stallTimer;
         // A film cut short stands still, and mpv reports nothing more: its state is told
         // again this often, so that the player screen's stall check, which runs on each
         // report, gets to reopen it.
         std::chrono::milliseconds cutShortReport{1000};
-        // Makes the timer those reports wait on; empty: a QTimer.
-        std::function<std::unique_ptr<OneShotTimer>()> cutShortTimer;
+        // The reconnection, the stall watch and those reports wait on timers of this
+        // clock (made in that order); empty: the system's. Tests move theirs by hand.
+        Clock* clock = nullptr;
     };
 
     DesktopPlayer();
@@ -71,8 +68,10 @@ public:
 
     // The video surface builds its render context on this handle.
     mpv_handle* mpvHandle() const { return _client.handle(); }
-    // Tests and diagnostics watch mpv's answers and what still waits for one.
+    // Tests and diagnostics watch mpv's answers and what still waits for one, and ask it
+    // something to be sure what it reported before has arrived.
     const MpvClient& client() const { return _client; }
+    MpvClient& client() { return _client; }
     // Reads an mpv property synchronously; for tests and diagnostics only,
     // never on a hot path of the UI.
     QVariant propertyValue(const char* name) const { return _client.property(name); }
@@ -113,9 +112,9 @@ private:
     std::chrono::milliseconds _openTimeout;
     // The attempt under way has shown its first frame.
     bool _opened = false;
-    std::unique_ptr<OneShotTimer> _stallWatch;
+    std::unique_ptr<ClockTimer> _stallWatch;
     std::chrono::milliseconds _cutShortReport;
-    std::unique_ptr<OneShotTimer> _cutShortTimer;
+    std::unique_ptr<ClockTimer> _cutShortTimer;
     qint64 _lastPositionMs = -1;
     bool _pausedByUser = false;
     bool _started = false;

@@ -1,24 +1,12 @@
 #pragma once
 
+#include "base/clock.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
 
 namespace kivo {
-
-// A one-shot wait on the UI thread. The reconnection of live streams waits on
-// one; tests put in a timer they fire by hand.
-class OneShotTimer {
-public:
-    virtual ~OneShotTimer() = default;
-    // Calls `fired` once after `delay`; a wait already under way is replaced.
-    virtual void start(std::chrono::milliseconds delay, std::function<void()> fired) = 0;
-    virtual void cancel() = 0;
-    virtual bool pending() const = 0;
-};
-
-// The timer of the running program: a QTimer on the calling thread.
-std::unique_ptr<OneShotTimer> makeQtOneShotTimer();
 
 // When a live stream that stopped or failed is opened again: after attempt × step
 // (2, 4, … 12 s), at most six times in a row; one wait at a time. Playing again
@@ -38,9 +26,8 @@ public:
         std::chrono::milliseconds delay{0};
     };
 
-    // `reopen` runs on the timer when a wait is over.
-    ReconnectPolicy(std::chrono::milliseconds step, std::unique_ptr<OneShotTimer> timer,
-                    std::function<void()> reopen);
+    // `reopen` runs on a timer of `clock` when a wait is over.
+    ReconnectPolicy(std::chrono::milliseconds step, Clock& clock, std::function<void()> reopen);
 
     // The stream stopped or failed.
     Decision onFailure();
@@ -52,12 +39,12 @@ public:
     void cancel();
 
     int attempts() const { return _attempts; }
-    bool waiting() const { return _timer->pending(); }
+    bool waiting() const { return _timer->isActive(); }
 
 private:
     std::chrono::milliseconds _step;
-    std::unique_ptr<OneShotTimer> _timer;
     std::function<void()> _reopen;
+    std::unique_ptr<ClockTimer> _timer;
     int _attempts = 0;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "manual_timer.h"
 #include "player/desktop_player.h"
+#include "support/manual_clock.h"
+#include "support/run_sync.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -25,25 +26,17 @@ public:
         qint64 atMs = 0;
     };
 
-    // With `reconnectTimer`, reconnections wait on a timer the test fires by hand; with
-    // `stallTimer`, so does the stall watch of live streams, and with `cutShortTimer` the
-    // reports of a film cut short. With `audioOutput`, mpv opens a real audio output.
+    enum class Timers { real, byHand };
+    // With Timers::byHand, the reconnection, the stall watch of live streams and the
+    // reports of a film cut short wait on `clock`, which the test moves (their timers:
+    // reconnectTimer() and so on). With `audioOutput`, mpv opens a real audio output.
     explicit EngineHarness(std::chrono::milliseconds reconnectStep = std::chrono::milliseconds(2000),
-                           std::shared_ptr<ManualTimer::Record> reconnectTimer = nullptr,
-                           std::shared_ptr<ManualTimer::Record> stallTimer = nullptr,
-                           std::shared_ptr<ManualTimer::Record> cutShortTimer = nullptr,
-                           bool audioOutput = false) {
+                           Timers timers = Timers::real, bool audioOutput = false) {
         _clock.start();
         DesktopPlayer::Settings settings{
             .videoOutput = false, .audioOutput = audioOutput, .reconnectStep = reconnectStep};
-        if (reconnectTimer)
-            settings.reconnectTimer = [reconnectTimer] {
-                return std::make_unique<ManualTimer>(reconnectTimer);
-            };
-        if (stallTimer)
-            settings.stallTimer = [stallTimer] { return std::make_unique<ManualTimer>(stallTimer); };
-        if (cutShortTimer)
-            settings.cutShortTimer = [cutShortTimer] { return std::make_unique<ManualTimer>(cutShortTimer); };
+        if (timers == Timers::byHand)
+            settings.clock = &clock;
         engine = std::make_unique<DesktopPlayer>(std::move(settings));
         QObject::connect(engine.get(), &PlayerEngine::playbackStateChanged,
                          [this](const PlaybackState& state) {
@@ -122,11 +115,32 @@ public:
         return waitForState([](const PlaybackState& state) { return state.playing(); }, timeoutMs);
     }
 
+    // Asks mpv something and waits for the answer: what mpv reported before has reached
+    // the engine by then (its answers and its events come in one queue, in order). A
+    // test that checks that nothing more happens checks after this.
+    bool caughtUp() { return runSync(engine->client().command({QStringLiteral("ignore")})) == 0; }
+
+    // Waits until mpv has given up on a file it was loading (it is idle again), then
+    // until what it reported on the way has reached the engine.
+    bool idleAgain(int timeoutMs = 15000) {
+        return QTest::qWaitFor([&] { return engine->propertyValue("idle-active").toBool(); }, timeoutMs) &&
+               caughtUp();
+    }
+
     // Waits until nothing the engine asked of mpv is still unanswered or loading.
     bool waitUntilSettled(int timeoutMs = 15000) {
         return QTest::qWaitFor([&] { return engine->client().waiting() == 0; }, timeoutMs);
     }
 
+    // The engine's timers on the clock moved by hand, in the order DesktopPlayer makes them.
+    static ManualClock::Timer& reconnectTimer(const ManualClock& clock) { return clock.made(0); }
+    static ManualClock::Timer& stallTimer(const ManualClock& clock) { return clock.made(1); }
+    static ManualClock::Timer& cutShortTimer(const ManualClock& clock) { return clock.made(2); }
+    ManualClock::Timer& reconnectTimer() const { return reconnectTimer(clock); }
+    ManualClock::Timer& stallTimer() const { return stallTimer(clock); }
+    ManualClock::Timer& cutShortTimer() const { return cutShortTimer(clock); }
+
+    ManualClock clock; // before the engine, which it outlives
     std::unique_ptr<DesktopPlayer> engine;
     QList<Seen> seen;
 

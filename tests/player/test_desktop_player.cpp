@@ -1,5 +1,4 @@
 #include "engine_harness.h"
-#include "manual_timer.h"
 #include "player/mpv_library.h"
 #include "player_media.h"
 #include "support/run_sync.h"
@@ -12,7 +11,7 @@ using kivo::DesktopPlayer;
 using kivo::MpvClient;
 using kivo::test::EngineHarness;
 using kivo::test::LiveStreamServer;
-using kivo::test::ManualTimer;
+using kivo::test::ManualClock;
 using kivo::test::PlayerMedia;
 using kivo::test::Reply;
 using kivo::test::runSync;
@@ -130,7 +129,7 @@ private slots:
         harness.engine->setPropertyNow("speed", "8");
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
         QVERIFY(harness.waitForState([](const kivo::PlaybackState& e) { return e.ended(); }));
-        QTest::qWait(200);
+        QVERIFY(harness.caughtUp());
         const kivo::PlaybackState last = harness.lastState();
         QCOMPARE(last.ended(), true);
         QVERIFY(qAbs(last.durationMs().toLongLong() - 12000) < 500);
@@ -249,7 +248,7 @@ private slots:
     // the film plays on in silence with its audio track still the one in use, so that the
     // audio chip and panel name and check it.
     void audioTrackStaysSelectedWithoutAnAudioDevice() {
-        EngineHarness harness(2000ms, nullptr, nullptr, nullptr, /*audioOutput=*/true);
+        EngineHarness harness(2000ms, EngineHarness::Timers::real, /*audioOutput=*/true);
         harness.engine->setPropertyNow("audio-device", "alsa/kivo-no-such-device");
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
         QVERIFY(harness.waitForPlaying());
@@ -297,7 +296,7 @@ private slots:
                 return selectedIn(tracks.audio) == selectedAudio && selectedIn(tracks.text) == selectedText;
             },
             5000));
-        QTest::qWait(300);
+        QVERIFY(harness.caughtUp());
         const kivo::TrackList tracks = harness.lastTracks();
         QCOMPARE(selectedIn(tracks.audio), selectedAudio);
         QCOMPARE(selectedIn(tracks.text), selectedText);
@@ -309,7 +308,7 @@ private slots:
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), false)));
         QVERIFY(harness.waitForPlaying());
         runSync(harness.engine->addSubtitle({.path = "", .lang = "fa"}));
-        QTest::qWait(300);
+        QVERIFY(harness.caughtUp());
         QCOMPARE(harness.lastTracks().text.size(), 1);
     }
 
@@ -343,11 +342,16 @@ private slots:
     void filmErrorSaysWhatWentWrong_data() {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << "file" << "The file does not exist.";
-        QTest::newRow("HTTP 404") << "/missing.mkv" << "The server answered 404 Not Found.";
-        QTest::newRow("HTTP 403") << "/forbidden.mkv" << "The server answered 403 Forbidden.";
-        QTest::newRow("not a media file") << "/page.mkv" << "The stream's format is not supported.";
-        QTest::newRow("closed port") << "closed" << "The server refused the connection.";
+        QTest::newRow("missing file") << "file"
+                                      << "The file does not exist.";
+        QTest::newRow("HTTP 404") << "/missing.mkv"
+                                  << "The server answered 404 Not Found.";
+        QTest::newRow("HTTP 403") << "/forbidden.mkv"
+                                  << "The server answered 403 Forbidden.";
+        QTest::newRow("not a media file") << "/page.mkv"
+                                          << "The stream's format is not supported.";
+        QTest::newRow("closed port") << "closed"
+                                     << "The server refused the connection.";
     }
     void filmErrorSaysWhatWentWrong() {
         QFETCH(QString, where);
@@ -355,14 +359,16 @@ private slots:
         TestHttpServer server;
         server.route("/forbidden.mkv", Reply{.status = 403, .body = "no"});
         server.route("/page.mkv", Reply{.body = QByteArray(64 * 1024, 'x'), .contentType = "text/html"});
-        const QString url = where == "file"     ? QStringLiteral("/no/such/film.mkv")
-                            : where == "closed" ? QStringLiteral("http://user:Secret1@127.0.0.1:9/film.mkv")
-                                                : server.url(where).replace("http://", "http://user:Secret1@");
-        EngineHarness harness(50ms);
+        const QString url = where == "file" ? QStringLiteral("/no/such/film.mkv")
+                            : where == "closed"
+                                ? QStringLiteral("http://user:Secret1@127.0.0.1:9/film.mkv")
+                                : server.url(where).replace("http://", "http://user:Secret1@");
+        EngineHarness harness(50ms, EngineHarness::Timers::byHand);
         runSync(harness.engine->open(openArgs(url, false)));
         QVERIFY(harness.waitFor(Seen::Error, 20000));
         QCOMPARE(harness.lastError(), message);
-        QTest::qWait(300);
+        QVERIFY(harness.caughtUp());
+        QVERIFY(!harness.reconnectTimer().pending());
         QCOMPARE(count(harness, Seen::Error), 1);
         QCOMPARE(count(harness, Seen::Reconnecting), 0);
     }
@@ -372,19 +378,24 @@ private slots:
         LiveStreamServer server;
         server.setDropping(true);
         const auto step = 100ms;
-        EngineHarness harness(step);
+        EngineHarness harness(step, EngineHarness::Timers::byHand);
+        ManualClock::Timer& reconnect = harness.reconnectTimer();
         runSync(harness.engine->open(openArgs(server.url(), true)));
+        for (int attempt = 1; attempt <= 6; ++attempt) {
+            QVERIFY(harness.waitFor(
+                Seen::Reconnecting, [attempt](const Seen& e) { return e.state.reconnectAttempt == attempt; },
+                30000));
+            QCOMPARE(reconnect.lastDelay(), attempt * step);
+            QVERIFY(reconnect.fire());
+        }
         QVERIFY(harness.waitFor(Seen::Error, 30000));
         const QList<Seen> attempts = harness.ofKind(Seen::Reconnecting);
         QCOMPARE(attempts.size(), 6);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(attempts[i].state.reconnectAttempt, i + 1);
-        for (int i = 1; i < 6; ++i) {
-            const qint64 waited = attempts[i].atMs - attempts[i - 1].atMs;
-            QVERIFY2(waited >= i * step.count() - 20, qPrintable(QString::number(waited)));
-        }
         QCOMPARE(harness.lastError(), "The channel stopped and could not reconnect.");
-        QTest::qWait(500);
+        QVERIFY(harness.caughtUp());
+        QVERIFY(!reconnect.pending());
         QCOMPARE(count(harness, Seen::Error), 1);
         QCOMPARE(count(harness, Seen::Reconnecting), 6);
     }
@@ -409,14 +420,15 @@ private slots:
     void secondErrorWhilePendingSendsNothing() {
         LiveStreamServer server;
         server.setDropping(true);
-        EngineHarness harness(5000ms);
+        EngineHarness harness(5000ms, EngineHarness::Timers::byHand);
         runSync(harness.engine->open(openArgs(server.url(), true)));
         QVERIFY(harness.waitFor(Seen::Reconnecting));
         const size_t requests = server.requestCount();
         // Another failure of the same stream while the reconnection waits.
         harness.engine->commandNow({"loadfile", server.url()});
         QVERIFY(QTest::qWaitFor([&] { return server.requestCount() > requests; }, 5000));
-        QTest::qWait(500);
+        QVERIFY(harness.idleAgain());
+        QCOMPARE(harness.reconnectTimer().starts(), 1);
         QCOMPARE(count(harness, Seen::Reconnecting), 1);
         QCOMPARE(count(harness, Seen::Error), 0);
         runSync(harness.engine->stop());
@@ -500,13 +512,13 @@ private slots:
 
     // Back just as a live stream's reconnection fires: the stream stays stopped.
     void stopAsReconnectionFires() {
-        auto timer = std::make_shared<ManualTimer::Record>();
-        EngineHarness harness(2000ms, timer);
+        EngineHarness harness(2000ms, EngineHarness::Timers::byHand);
+        ManualClock::Timer& timer = harness.reconnectTimer();
         harness.engine->setPropertyNow("speed", "8");
         runSync(harness.engine->open(openArgs(PlayerMedia::get().film(), true)));
         QVERIFY(harness.waitFor(Seen::Reconnecting));
-        QCOMPARE(timer->lastDelay, 2000ms);
-        QVERIFY(ManualTimer::fire(*timer)); // the stream is being opened again
+        QCOMPARE(timer.lastDelay(), 2000ms);
+        QVERIFY(timer.fire()); // the stream is being opened again
         const qsizetype stoppedAt = harness.seen.size();
         QCoro::Task<void> stopping = harness.engine->stop();
         QVERIFY(harness.waitUntilSettled());
@@ -515,7 +527,7 @@ private slots:
         for (qsizetype i = stoppedAt; i < harness.seen.size(); ++i)
             QVERIFY(!harness.seen[i].state.playing());
         QCOMPARE(count(harness, Seen::Reconnecting), 1);
-        QVERIFY(!timer->pending);
+        QVERIFY(!timer.pending());
     }
 
     // Destroying the engine ends every operation still waiting for mpv: each
@@ -556,17 +568,22 @@ private slots:
     void stopCancelsReconnection() {
         LiveStreamServer server;
         server.setDropping(true);
-        EngineHarness harness(300ms);
+        EngineHarness harness(300ms, EngineHarness::Timers::byHand);
         runSync(harness.engine->open(openArgs(server.url(), true)));
         QVERIFY(harness.waitFor(Seen::Reconnecting));
         runSync(harness.engine->stop());
         const size_t requests = server.requestCount();
-        QTest::qWait(1000);
+        QVERIFY(!harness.reconnectTimer().pending());
+        harness.clock.advance(10s); // long past the wait
+        QVERIFY(harness.caughtUp());
         QCOMPARE(server.requestCount(), requests);
         // A late failure after stop reopens nothing and reports nothing.
         harness.engine->commandNow({"loadfile", server.url()});
         QVERIFY(QTest::qWaitFor([&] { return server.requestCount() > requests; }, 5000));
-        QTest::qWait(1000);
+        QVERIFY(harness.idleAgain());
+        QVERIFY(!harness.reconnectTimer().pending());
+        harness.clock.advance(10s);
+        QVERIFY(harness.caughtUp());
         QCOMPARE(count(harness, Seen::Reconnecting), 1);
         QCOMPARE(count(harness, Seen::Error), 0);
     }

@@ -3,7 +3,6 @@
 // that the player screen reopens the film where it stopped (and never saves that point
 // as the end).
 #include "engine_harness.h"
-#include "manual_timer.h"
 #include "player/kivo_player.h"
 #include "player/screen/player_controller.h"
 #include "player_media.h"
@@ -18,7 +17,7 @@
 using namespace std::chrono_literals;
 using kivo::test::EngineHarness;
 using kivo::test::Gate;
-using kivo::test::ManualTimer;
+using kivo::test::ManualClock;
 using kivo::test::PlayerMedia;
 using kivo::test::Reply;
 using kivo::test::runSync;
@@ -55,8 +54,11 @@ QByteArray filmBytes() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The reports of the facade's engine, fired by hand.
-const auto screenCutShort = std::make_shared<ManualTimer::Record>();
+// The clock of the facade's engine, moved by hand.
+kivo::test::ManualClock& screenClock() {
+    static kivo::test::ManualClock clock;
+    return clock;
+}
 
 bool everEnded(const EngineHarness& harness) {
     for (const kivo::PlaybackState& state : harness.states())
@@ -76,9 +78,7 @@ private slots:
         kivo::test::setApplicationNames();
         kivo::KivoPlayer::setEngineFactory([] {
             return std::make_unique<kivo::DesktopPlayer>(kivo::DesktopPlayer::Settings{
-                .videoOutput = false, .audioOutput = false, .cutShortTimer = [] {
-                    return std::make_unique<ManualTimer>(screenCutShort);
-                }});
+                .videoOutput = false, .audioOutput = false, .clock = &screenClock()});
         });
     }
 
@@ -102,11 +102,11 @@ private slots:
         QVERIFY(!film.isEmpty());
         TestHttpServer server;
         serveFilm(server, film, qsizetype(double(film.size()) * share), fault);
-        const auto cutShort = std::make_shared<ManualTimer::Record>();
-        EngineHarness harness(2000ms, nullptr, nullptr, cutShort);
+        EngineHarness harness(2000ms, EngineHarness::Timers::byHand);
+        ManualClock::Timer& cutShort = harness.cutShortTimer();
         runSync(harness.engine->open(filmArgs(server.url("/film.mkv"))));
         QVERIFY(harness.waitForPlaying());
-        QVERIFY(QTest::qWaitFor([&] { return cutShort->pending || everEnded(harness); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return cutShort.pending() || everEnded(harness); }, 30000));
         QVERIFY2(!everEnded(harness), "the film was reported as ended");
         const kivo::PlaybackState stalled = harness.lastState();
         QCOMPARE(stalled.buffering, true);
@@ -116,10 +116,10 @@ private slots:
         QCOMPARE(harness.count(Seen::Error), 0);
         // mpv says nothing more: the engine tells the same again, for the screen's check.
         const qsizetype reports = harness.count(Seen::State);
-        QVERIFY(ManualTimer::fire(*cutShort));
+        QVERIFY(cutShort.fire());
         QCOMPARE(harness.count(Seen::State), reports + 1);
         QVERIFY(harness.lastState() == stalled);
-        QVERIFY(cutShort->pending);
+        QVERIFY(cutShort.pending());
 
         // Reopened where it stopped, as the player screen does after a stall: it plays
         // on from there and this time reaches its real end.
@@ -127,7 +127,7 @@ private slots:
         const qsizetype reopenedAt = harness.seen.size();
         harness.engine->setPropertyNow("speed", "8");
         runSync(harness.engine->open(filmArgs(server.url("/film.mkv"), reached)));
-        QVERIFY(!cutShort->pending);
+        QVERIFY(!cutShort.pending());
         QVERIFY(harness.waitForState(
             [&](const kivo::PlaybackState& e) { return e.playing() && e.positionMs() >= reached - 1500; }));
         QVERIFY(harness.waitForState([](const kivo::PlaybackState& e) { return e.ended(); }, 30000));
@@ -136,7 +136,7 @@ private slots:
             if (event.ended())
                 QVERIFY(event.positionMs() > 11000);
         }
-        QVERIFY(!cutShort->pending);
+        QVERIFY(!cutShort.pending());
         runSync(harness.engine->stop());
     }
 
@@ -164,7 +164,8 @@ private slots:
         screen.setRequest(&request);
         screen.firstFrame();
         QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(screenCutShort->pending || player.ended(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(EngineHarness::cutShortTimer(screenClock()).pending() || player.ended(),
+                                 30000);
         QVERIFY2(!player.ended(), "the film was taken for ended");
         QVERIFY(player.buffering());
         QVERIFY(screen.busy());
@@ -173,7 +174,7 @@ private slots:
         QVERIFY(reached > 1s);
 
         clock.advance(26s);
-        QVERIFY(ManualTimer::fire(*screenCutShort));
+        QVERIFY(EngineHarness::cutShortTimer(screenClock()).fire());
         QCOMPARE(screen.stallRestarts(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(player.playing() && player.position() >= reached - 1500ms, 15000);
         QVERIFY(!closeRequested);

@@ -3,7 +3,6 @@
 // connection open is noticed, and playback comes back when the source does.
 #include "engine_harness.h"
 #include "live_fault_proxy.h"
-#include "manual_timer.h"
 #include "player_media.h"
 #include "support/run_sync.h"
 
@@ -13,7 +12,7 @@
 using namespace std::chrono_literals;
 using kivo::test::EngineHarness;
 using kivo::test::LiveFaultProxy;
-using kivo::test::ManualTimer;
+using kivo::test::ManualClock;
 using kivo::test::PlayerMedia;
 using kivo::test::runSync;
 using Fault = LiveFaultProxy::Fault;
@@ -59,9 +58,9 @@ private slots:
         QFETCH(bool, seenByStallWatch);
         auto playerTime = std::make_shared<std::atomic<qint64>>(0);
         LiveFaultProxy proxy([playerTime] { return std::chrono::milliseconds(playerTime->load()); });
-        const auto reconnect = std::make_shared<ManualTimer::Record>();
-        const auto stall = std::make_shared<ManualTimer::Record>();
-        EngineHarness harness(2000ms, reconnect, stall);
+        EngineHarness harness(2000ms, EngineHarness::Timers::byHand);
+        ManualClock::Timer& reconnect = harness.reconnectTimer();
+        ManualClock::Timer& stall = harness.stallTimer();
 
         const std::chrono::milliseconds sourceReturnsAfter = 20s;
         proxy.fail(fault, sourceReturnsAfter);
@@ -74,21 +73,21 @@ private slots:
                 // Nothing useful arrives; the watch is what notices it. No attempt has
                 // shown a frame yet, so it allows the opening its 30 s (a blocked read
                 // would fail by itself after mpv's 10 s).
-                QVERIFY(stall->pending);
-                QCOMPARE(stall->lastDelay, 30s);
-                QVERIFY(ManualTimer::fire(*stall));
+                QVERIFY(stall.pending());
+                QCOMPARE(stall.lastDelay(), 30s);
+                QVERIFY(stall.fire());
             }
             ++attempt;
             const int expected = attempt;
             QVERIFY2(harness.waitFor(Seen::Reconnecting,
                                      [&](const Seen& e) { return isReconnecting(e, expected); }),
                      qPrintable(QString("no reconnection %1").arg(expected)));
-            QVERIFY(reconnect->pending);
-            QCOMPARE(reconnect->lastDelay, attempt * 2000ms);
+            QVERIFY(reconnect.pending());
+            QCOMPARE(reconnect.lastDelay(), attempt * 2000ms);
             // No second watch runs while the player waits to reconnect.
-            QVERIFY(!stall->pending);
-            *playerTime += reconnect->lastDelay.count();
-            QVERIFY(ManualTimer::fire(*reconnect));
+            QVERIFY(!stall.pending());
+            *playerTime += reconnect.lastDelay().count();
+            QVERIFY(reconnect.fire());
         }
         QCOMPARE(attempt, 4);
         QVERIFY(harness.waitForPlaying(20000));
@@ -112,9 +111,9 @@ private slots:
         QCOMPARE(harness.count(Seen::Reconnecting), 4);
         QCOMPARE(harness.count(Seen::Error), 0);
         // Playing again: the next failure counts from 1, and the watch is back.
-        QVERIFY(stall->pending);
+        QVERIFY(stall.pending());
         runSync(harness.engine->stop());
-        QVERIFY(!stall->pending);
+        QVERIFY(!stall.pending());
     }
 
     // A source that stalls during playback: once the watch sees no progress, the stalled
@@ -124,13 +123,13 @@ private slots:
     void stallWhilePlayingShowsReconnecting() {
         auto playerTime = std::make_shared<std::atomic<qint64>>(0);
         LiveFaultProxy proxy([playerTime] { return std::chrono::milliseconds(playerTime->load()); });
-        const auto reconnect = std::make_shared<ManualTimer::Record>();
-        const auto stall = std::make_shared<ManualTimer::Record>();
-        EngineHarness harness(2000ms, reconnect, stall);
+        EngineHarness harness(2000ms, EngineHarness::Timers::byHand);
+        ManualClock::Timer& reconnect = harness.reconnectTimer();
+        ManualClock::Timer& stall = harness.stallTimer();
         runSync(harness.engine->open(liveArgs(proxy.url())));
         QVERIFY(harness.waitForPlaying());
         proxy.fail(Fault::Stall);
-        QVERIFY(ManualTimer::fire(*stall));
+        QVERIFY(stall.fire());
         QCOMPARE(harness.count(Seen::Reconnecting), 1);
         const qsizetype announcedAt = harness.seen.size();
         const auto stoppedPlaying = [&] {
@@ -144,7 +143,7 @@ private slots:
         QVERIFY(QTest::qWaitFor(stoppedPlaying, 5000));
         proxy.fail(Fault::None);
         const qsizetype reopenedAt = harness.seen.size();
-        QVERIFY(ManualTimer::fire(*reconnect));
+        QVERIFY(reconnect.fire());
         QVERIFY(QTest::qWaitFor(
             [&] {
                 for (qsizetype i = reopenedAt; i < harness.seen.size(); ++i)
@@ -154,7 +153,7 @@ private slots:
             },
             15000));
         QCOMPARE(harness.count(Seen::Reconnecting), 1);
-        QVERIFY(stall->pending);
+        QVERIFY(stall.pending());
         runSync(harness.engine->stop());
     }
 
@@ -173,9 +172,9 @@ private slots:
         QFETCH(Fault, fault);
         auto playerTime = std::make_shared<std::atomic<qint64>>(0);
         LiveFaultProxy proxy([playerTime] { return std::chrono::milliseconds(playerTime->load()); });
-        const auto reconnect = std::make_shared<ManualTimer::Record>();
-        const auto stall = std::make_shared<ManualTimer::Record>();
-        EngineHarness harness(2000ms, reconnect, stall);
+        EngineHarness harness(2000ms, EngineHarness::Timers::byHand);
+        ManualClock::Timer& reconnect = harness.reconnectTimer();
+        ManualClock::Timer& stall = harness.stallTimer();
         runSync(harness.engine->open(liveArgs(proxy.url())));
         QVERIFY(harness.waitForPlaying());
 
@@ -186,9 +185,9 @@ private slots:
         const auto announced = [&] { return harness.count(Seen::Reconnecting) > 0; };
         // mpv's own notice comes within a few seconds when it comes at all.
         if (!QTest::qWaitFor(announced, fault == Fault::Cut ? 15000 : 3000))
-            QVERIFY(ManualTimer::fire(*stall));
+            QVERIFY(stall.fire());
         QVERIFY(announced());
-        QCOMPARE(reconnect->lastDelay, 2000ms);
+        QCOMPARE(reconnect.lastDelay(), 2000ms);
         qsizetype announcedAt = 0;
         while (harness.seen[announcedAt].kind != Seen::Reconnecting)
             ++announcedAt;
@@ -202,9 +201,9 @@ private slots:
             },
             10000));
 
-        *playerTime += reconnect->lastDelay.count();
+        *playerTime += reconnect.lastDelay().count();
         const qsizetype reopenedAt = harness.seen.size();
-        QVERIFY(ManualTimer::fire(*reconnect));
+        QVERIFY(reconnect.fire());
         for (qsizetype i = announcedAt; i < reopenedAt; ++i)
             QVERIFY2(!harness.seen[i].state.playing(), "the failed attempt showed as playing");
         QVERIFY2(QTest::qWaitFor(
@@ -261,30 +260,29 @@ private slots:
     void pausedLiveStreamIsNotAStall() {
         auto playerTime = std::make_shared<std::atomic<qint64>>(0);
         LiveFaultProxy proxy([playerTime] { return std::chrono::milliseconds(playerTime->load()); });
-        const auto reconnect = std::make_shared<ManualTimer::Record>();
-        const auto stall = std::make_shared<ManualTimer::Record>();
-        EngineHarness harness(2000ms, reconnect, stall);
+        EngineHarness harness(2000ms, EngineHarness::Timers::byHand);
+        ManualClock::Timer& stall = harness.stallTimer();
         runSync(harness.engine->open(liveArgs(proxy.url())));
         QVERIFY(harness.waitForPlaying());
-        QVERIFY(stall->pending);
+        QVERIFY(stall.pending());
         runSync(harness.engine->pause());
-        QVERIFY(!stall->pending);
+        QVERIFY(!stall.pending());
         runSync(harness.engine->play());
-        QVERIFY(stall->pending);
+        QVERIFY(stall.pending());
         // Progress puts the stall off: the watch restarts while the stream plays.
-        const int starts = stall->starts;
-        QVERIFY(QTest::qWaitFor([&] { return stall->starts > starts + 2; }, 10000));
+        const int starts = stall.starts();
+        QVERIFY(QTest::qWaitFor([&] { return stall.starts() > starts + 2; }, 10000));
         QCOMPARE(harness.count(Seen::Reconnecting), 0);
         runSync(harness.engine->stop());
     }
 
     // Films are not watched: their stalls are the player screen's to handle.
     void filmIsNotWatched() {
-        const auto stall = std::make_shared<ManualTimer::Record>();
-        EngineHarness harness(2000ms, std::make_shared<ManualTimer::Record>(), stall);
+        EngineHarness harness(2000ms, EngineHarness::Timers::byHand);
+        ManualClock::Timer& stall = harness.stallTimer();
         runSync(harness.engine->open({.url = PlayerMedia::get().film()}));
         QVERIFY(harness.waitForPlaying());
-        QCOMPARE(stall->starts, 0);
+        QCOMPARE(stall.starts(), 0);
         runSync(harness.engine->stop());
     }
 };

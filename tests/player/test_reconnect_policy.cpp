@@ -1,25 +1,26 @@
-#include "manual_timer.h"
 #include "player/reconnect_policy.h"
+#include "support/manual_clock.h"
 
 #include <QTest>
 
 using namespace std::chrono_literals;
 using kivo::ReconnectPolicy;
-using kivo::test::ManualTimer;
+using kivo::test::ManualClock;
 using Decision = ReconnectPolicy::Decision;
 
 namespace {
 
-// A policy with a step of 2 s on a timer the test fires, and how often it reopened.
+// A policy with a step of 2 s on a clock the test moves, and how often it reopened.
 struct Fixture {
-    std::shared_ptr<ManualTimer::Record> timer = std::make_shared<ManualTimer::Record>();
+    ManualClock clock;
     int reopened = 0;
-    ReconnectPolicy policy{2000ms, std::make_unique<ManualTimer>(timer), [this] { ++reopened; }};
+    ReconnectPolicy policy{2000ms, clock, [this] { ++reopened; }};
+    ManualClock::Timer& timer = clock.made(0);
 
     // A failure, then the wait it asked for runs out.
     Decision failAndWait() {
         const Decision decision = policy.onFailure();
-        ManualTimer::fire(*timer);
+        timer.fire();
         return decision;
     }
 };
@@ -38,16 +39,16 @@ private slots:
             QCOMPARE(decision.kind, Decision::Retry);
             QCOMPARE(decision.attempt, attempt);
             QCOMPARE(decision.delay, std::chrono::milliseconds(2000 * attempt));
-            QCOMPARE(f.timer->lastDelay, decision.delay);
+            QCOMPARE(f.timer.lastDelay(), decision.delay);
             QCOMPARE(f.reopened, attempt - 1);
-            QVERIFY(ManualTimer::fire(*f.timer));
+            QVERIFY(f.timer.fire());
             QCOMPARE(f.reopened, attempt);
         }
         for (int again = 0; again < 3; ++again) {
             QCOMPARE(f.policy.onFailure().kind, Decision::GiveUp);
             QVERIFY(!f.policy.waiting());
         }
-        QCOMPARE(f.timer->starts, 6);
+        QCOMPARE(f.timer.starts(), 6);
         QCOMPARE(f.reopened, 6);
     }
 
@@ -57,9 +58,9 @@ private slots:
         QCOMPARE(f.policy.onFailure().attempt, 1);
         const Decision second = f.policy.onFailure();
         QCOMPARE(second.kind, Decision::AlreadyWaiting);
-        QCOMPARE(f.timer->starts, 1);
+        QCOMPARE(f.timer.starts(), 1);
         QCOMPARE(f.policy.attempts(), 1);
-        QVERIFY(ManualTimer::fire(*f.timer));
+        QVERIFY(f.timer.fire());
         QCOMPARE(f.reopened, 1);
         QCOMPARE(f.policy.onFailure().attempt, 2);
     }
@@ -82,7 +83,7 @@ private slots:
             f.policy.onPlaying();
         else
             f.policy.reset();
-        ManualTimer::fire(*f.timer);
+        f.timer.fire();
         QCOMPARE(f.reopened, 2 + reopenedAfter);
         QCOMPARE(f.policy.attempts(), 0);
         const Decision next = f.failAndWait();
@@ -95,23 +96,23 @@ private slots:
         f.policy.onFailure();
         f.policy.cancel();
         QVERIFY(!f.policy.waiting());
-        QVERIFY(!ManualTimer::fire(*f.timer));
+        QVERIFY(!f.timer.fire());
         QCOMPARE(f.reopened, 0);
         // The count goes on: a stop is not a success.
         QCOMPARE(f.policy.onFailure().attempt, 2);
     }
 
-    // The timer of the running program, on the event loop.
-    void qtTimerFiresOnceAndCancels() {
+    // A timer of the running program's clock, on the event loop.
+    void systemTimerFiresOnceAndStops() {
         int fired = 0;
-        std::unique_ptr<kivo::OneShotTimer> timer = kivo::makeQtOneShotTimer();
-        timer->start(1ms, [&fired] { ++fired; });
-        QVERIFY(timer->pending());
+        std::unique_ptr<kivo::ClockTimer> timer = kivo::Clock::system().makeTimer([&fired] { ++fired; });
+        timer->start(1ms);
+        QVERIFY(timer->isActive());
         QTRY_COMPARE(fired, 1);
-        QVERIFY(!timer->pending());
-        timer->start(1ms, [&fired] { ++fired; });
-        timer->cancel();
-        QVERIFY(!timer->pending());
+        QVERIFY(!timer->isActive());
+        timer->start(1ms);
+        timer->stop();
+        QVERIFY(!timer->isActive());
         QCoreApplication::processEvents();
         QCOMPARE(fired, 1);
     }
