@@ -35,8 +35,8 @@ private slots:
     void withoutBusNothingHappens() {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kivo-bus");
         ScreenSaverInhibitor inhibitor;
-        inhibitor.setActive(true);
-        QTest::qWait(100);
+        inhibitor.setActive(true); // no call is made: nothing to wait for
+        QCoreApplication::processEvents();
         inhibitor.setActive(false);
         QVERIFY(!inhibitor.active());
     }

@@ -84,7 +84,7 @@ private slots:
                                 10000));
         QVERIFY(view->keepsDisplayAwake() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
         runSync(player.pause());
-        QTest::qWait(500);
+        QVERIFY(QTest::qWaitFor([&] { return !player.playing(); }, 5000));
 
         const QImage shot = window.grabWindow();
         const QString out =
@@ -106,9 +106,10 @@ private slots:
                  "the window background shows");
 
         // A wider window letter-boxes the picture on black, centred.
+        const qint64 framesBefore = view->framesRendered();
         window.resize(1280, 540);
         view->setSize(QSizeF(1280, 540));
-        QTest::qWait(800);
+        QVERIFY(QTest::qWaitFor([&] { return view->framesRendered() > framesBefore; }, 10000));
         const QImage wide = window.grabWindow();
         wide.save(out + "/kivo_video_view_wide.png");
         QCOMPARE(litShare(wide, QRect(0, 100, 150, 300)), 0.0);    // black bar on the left
@@ -122,7 +123,10 @@ private slots:
         emit window.visibilityChanged(QWindow::Minimized);
         QVERIFY(QTest::qWaitFor([&] { return !player.playing(); }, 5000));
         emit window.visibilityChanged(QWindow::Windowed);
-        QTest::qWait(500);
+        // Once mpv has answered a later request, a resume it had been asked for would show.
+        auto* engine = dynamic_cast<DesktopPlayer*>(player.desktop());
+        QVERIFY(engine);
+        QCOMPARE(runSync(engine->client().command({QStringLiteral("ignore")})), 0);
         QCOMPARE(player.playing(), false);
         runSync(player.stop());
     }
