@@ -92,7 +92,8 @@ public:
 
     HttpClient& http() { return _http; }
     const CatalogClientLimits& limits() const { return _limits; }
-    // The present moment of what is made here (the demo guide); the system's by default.
+    // The present moment of what is made here (the demo guide, the programmes a fetched
+    // guide keeps); the system's by default.
     void setClock(const Clock& clock) { _clock = &clock; }
 
     QCoro::Task<CatalogSnapshot> loadProfileCatalog(IptvProfile profile,

@@ -34,9 +34,8 @@ struct GuideReader {
 
     // The cap counts the guide's bytes as the transfer decoded them and, for a guide
     // that is gzip itself, once more after the parser unpacked them.
-    GuideReader(ContentDecoder contentDecoder, qint64 maxBytes)
-        : decoder(std::move(contentDecoder)), parser(QDateTime::currentDateTime(), unpackedWithin(maxBytes)) {
-    }
+    GuideReader(ContentDecoder contentDecoder, qint64 maxBytes, const QDateTime& now)
+        : decoder(std::move(contentDecoder)), parser(now, unpackedWithin(maxBytes)) {}
 
     static XmltvParser::Options unpackedWithin(qint64 maxBytes) {
         XmltvParser::Options options;
@@ -79,6 +78,7 @@ struct ReplyGuard {
 // g++ 12 destroys some temporaries of such expressions twice.
 QCoro::Task<EpgGuide> IptvClientService::fetchAndParseXmltv(QString address) {
     const QPointer<IptvClientService> self(this);
+    const QDateTime now = _clock->wallTime(); // the programmes kept lie around it
     const QUrl url(address);
     const ReplyGuard guard{_http.start(url, _limits.guide)};
     QNetworkReply* const reply = guard.reply.data();
@@ -99,7 +99,7 @@ QCoro::Task<EpgGuide> IptvClientService::fetchAndParseXmltv(QString address) {
         if (!reader) {
             // The headers are in once the first bytes (or the end) arrived.
             ContentDecoder decoder(HttpClient::contentEncodingOf(reply), HttpClient::maxBytesOf(reply));
-            reader = std::make_shared<GuideReader>(std::move(decoder), HttpClient::maxBytesOf(reply));
+            reader = std::make_shared<GuideReader>(std::move(decoder), HttpClient::maxBytesOf(reply), now);
         }
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
