@@ -48,7 +48,6 @@ private slots:
         QVERIFY(numeric);
         QVERIFY(qAbs(id - QDateTime::currentMSecsSinceEpoch()) < 120000);
 
-        QThread::msleep(3);
         const test::CliRun second = cli(
             {"profile", "add", "m3u", "With guide", playlist, "--epg", "http://127.0.0.1:9/g.xml", "--json"});
         QVERIFY2(second.exitCode == 0, qPrintable(second.err));
