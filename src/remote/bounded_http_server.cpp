@@ -44,9 +44,8 @@ void addressOf(socket_t socket, bool peer, std::string& ip, int& port) {
 // The connection as the library reads and writes it, with the request's limits.
 class DeadlineStream final : public httplib::Stream {
 public:
-    DeadlineStream(socket_t socket, const BoundedHttpServer::Limits& limits,
-                   const BoundedHttpServer::TimeSource& now)
-        : _socket(socket), _limits(limits), _now(now), _deadline(now() + limits.total) {}
+    DeadlineStream(socket_t socket, const BoundedHttpServer::Limits& limits, const Clock& clock)
+        : _socket(socket), _limits(limits), _clock(clock), _deadline(clock.now() + limits.total) {}
 
     // A read ran out of time (quiet too long, or the request's deadline passed).
     bool expired() const { return _expired; }
@@ -94,11 +93,11 @@ public:
 
 private:
     // Whether bytes arrive before the quiet time is over and the request's deadline
-    // has not passed, both read on the time source (the poll only sleeps until then).
+    // has not passed, both read on the clock (the poll only sleeps until then).
     bool waitReadable() const {
-        const milliseconds quietEnd = _now() + _limits.idle;
+        const milliseconds quietEnd = _clock.now() + _limits.idle;
         for (;;) {
-            const milliseconds now = _now();
+            const milliseconds now = _clock.now();
             const milliseconds end = std::min(quietEnd, _deadline);
             if (now >= end)
                 break;
@@ -106,7 +105,7 @@ private:
             if (ready < 0)
                 return false;
             if (ready > 0) {
-                if (_now() < _deadline)
+                if (_clock.now() < _deadline)
                     return true;
                 break;
             }
@@ -117,7 +116,7 @@ private:
 
     socket_t _socket;
     const BoundedHttpServer::Limits& _limits;
-    const BoundedHttpServer::TimeSource& _now;
+    const Clock& _clock;
     const milliseconds _deadline;
     mutable bool _expired = false;
     std::array<char, 4096> _buffer{};
@@ -125,11 +124,13 @@ private:
     size_t _filled = 0;
 };
 
-// Reads and drops what the client still sends until it closes, for a moment at most.
+// Reads and drops what the client still sends until it closes, for a moment at most. On
+// the system's clock whatever the server's: the moment bounds real waits on the socket.
 void drain(socket_t socket, milliseconds linger) {
-    const milliseconds end = BoundedHttpServer::steadyNow() + linger;
+    const Clock& clock = Clock::system();
+    const milliseconds end = clock.now() + linger;
     std::array<char, 16384> sink{};
-    for (milliseconds now = BoundedHttpServer::steadyNow(); now < end; now = BoundedHttpServer::steadyNow()) {
+    for (milliseconds now = clock.now(); now < end; now = clock.now()) {
         if (pollFor(socket, POLLIN, end - now) <= 0)
             return;
         const ssize_t got = ::recv(socket, sink.data(), sink.size(), 0);
@@ -140,18 +141,13 @@ void drain(socket_t socket, milliseconds linger) {
 
 } // namespace
 
-BoundedHttpServer::BoundedHttpServer(Limits limits, TimeSource now)
-    : _limits(limits), _now(now ? std::move(now) : TimeSource(&BoundedHttpServer::steadyNow)) {}
-
-milliseconds BoundedHttpServer::steadyNow() {
-    return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
+BoundedHttpServer::BoundedHttpServer(Limits limits, const Clock& clock) : _limits(limits), _clock(clock) {}
 
 bool BoundedHttpServer::process_and_close_socket(socket_t socket) {
     bool answered = false;
     // A connection still waiting for a worker when the server stopped is only closed.
     if (svr_sock_ != INVALID_SOCKET) {
-        DeadlineStream stream(socket, _limits, _now);
+        DeadlineStream stream(socket, _limits, _clock);
         bool closed = false;
         answered = process_request(stream, true, closed, nullptr);
         if (!stream.expired()) {

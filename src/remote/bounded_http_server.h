@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "remote/request_limits.h"
 
 #include <chrono>
@@ -19,18 +20,16 @@ namespace kivo {
 // instead of a reset.
 class BoundedHttpServer : public httplib::Server {
 public:
-    using TimeSource = RequestTimeSource;
     using Limits = RequestLimits;
 
-    explicit BoundedHttpServer(Limits limits, TimeSource now = {});
-
-    static std::chrono::milliseconds steadyNow();
+    // The deadlines are read on `clock`'s monotonic time, on the server's own threads.
+    explicit BoundedHttpServer(Limits limits, const Clock& clock = Clock::system());
 
 private:
     bool process_and_close_socket(socket_t socket) override;
 
     Limits _limits;
-    TimeSource _now;
+    const Clock& _clock;
 };
 
 } // namespace kivo

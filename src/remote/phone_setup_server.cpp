@@ -56,8 +56,7 @@ struct PhoneServerState {
 };
 
 struct PhoneSetupServer::Running {
-    Running(BoundedHttpServer::Limits limits, BoundedHttpServer::TimeSource now)
-        : server(limits, std::move(now)) {}
+    Running(BoundedHttpServer::Limits limits, const Clock& clock) : server(limits, clock) {}
     BoundedHttpServer server;
     std::thread thread;
 };
@@ -270,7 +269,7 @@ QCoro::Task<std::optional<QString>> PhoneSetupServer::start() {
         _state->checkTimeout = _checkTimeout;
         _state->owner = this;
     }
-    auto running = std::make_unique<Running>(_limits, _timeSource);
+    auto running = std::make_unique<Running>(_limits, *_clock);
     configure(running->server, _state);
     int port = 0;
     if (_preferredPort > 0 && running->server.bind_to_port("0.0.0.0", _preferredPort))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "remote/lan_address.h"
 #include "remote/request_limits.h"
 
@@ -59,8 +60,8 @@ public:
         _limits.idle = idle;
         _limits.total = total;
     }
-    // The time the request deadlines are read on (tests give their own). Set before start.
-    void setTimeSource(RequestTimeSource now) { _timeSource = std::move(now); }
+    // The clock the request deadlines are read on (tests give their own). Set before start.
+    void setClock(const Clock& clock) { _clock = &clock; }
 
     // The path code phones must use; drawn on first use and kept for this object.
     QString code();
@@ -82,7 +83,7 @@ private:
     InterfaceSource _interfaces;
     std::chrono::milliseconds _checkTimeout = kDefaultCheckTimeout;
     RequestLimits _limits;
-    RequestTimeSource _timeSource;
+    const Clock* _clock = &Clock::system();
     std::shared_ptr<PhoneServerState> _state;
     std::unique_ptr<Running> _running;
 };

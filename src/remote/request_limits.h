@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 
 namespace kivo {
 
@@ -13,8 +12,5 @@ struct RequestLimits {
     std::chrono::milliseconds write{5000};  // for each piece of the answer to go out
     std::chrono::milliseconds linger{1000}; // draining what a client still sends after the answer
 };
-
-// Monotonic time in milliseconds, read on the server's own threads.
-using RequestTimeSource = std::function<std::chrono::milliseconds()>;
 
 } // namespace kivo

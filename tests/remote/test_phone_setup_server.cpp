@@ -6,6 +6,7 @@
 #include "remote/phone_page.h"
 #include "screens/account/login_controller.h"
 #include "state/app_state.h"
+#include "support/manual_clock.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -79,14 +80,6 @@ std::optional<std::string> answerUntilClosed(int fd) {
         return std::nullopt; // timed out: the server is still waiting for this client
     }
 }
-
-// The time the server's deadlines are read on, moved by the test.
-struct TestTime {
-    std::atomic<qint64> ms{1'000'000};
-    RequestTimeSource source() {
-        return [this] { return std::chrono::milliseconds(ms.load()); };
-    }
-};
 
 QVariantMap mapOf(const char* json) {
     return QJsonDocument::fromJson(json).object().toVariantMap();
@@ -432,10 +425,10 @@ void TestPhoneSetupServer::ambiguousLengthsAreRefused() {
 // Each asks to be told to go on before its body ("Expect: 100-continue"), so the test
 // knows that a worker has taken it.
 void TestPhoneSetupServer::slowClientsLoseTheirWorkersAtTheDeadline() {
-    TestTime time;
+    ManualClock time; // the server's deadlines are read on it
     ScreenStandIn screen;
     auto server = makeServer(screen);
-    server->setTimeSource(time.source());
+    server->setClock(time);
     const auto total = std::chrono::seconds(10);
     server->setReadLimits(std::chrono::minutes(2), total);
     QVERIFY(runSync(server->start()));
@@ -459,11 +452,11 @@ void TestPhoneSetupServer::slowClientsLoseTheirWorkersAtTheDeadline() {
     }
     auto phone = postLater(port, path, kFilledXtream);
     // Within their time, more bytes keep them going.
-    time.ms += 4000;
+    time.advance(std::chrono::milliseconds(4000));
     for (const int fd : slow)
         sendAll(fd, "p");
     // Past their time, their next byte finds the request given up.
-    time.ms += std::chrono::milliseconds(total).count();
+    time.advance(total);
     for (const int fd : slow)
         sendAll(fd, "e");
     QVERIFY(waitReady(phone));
