@@ -78,7 +78,8 @@ public:
     // The `index`th timer made (from 0), for a test that knows the order its code makes
     // them in; it must still exist.
     Timer& made(size_t index) const {
-        Q_ASSERT(index < _state->made.size() && _state->made[index]);
+        if (index >= _state->made.size() || !_state->made[index])
+            qFatal("ManualClock: no timer %zu", index);
         return *_state->made[index];
     }
 
