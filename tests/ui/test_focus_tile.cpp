@@ -14,6 +14,14 @@ using kivo::test::QuickScene;
 
 namespace {
 
+// Whether a tile's scroll into view (an animation of the flickable's, by its name) runs.
+bool ensureVisibleScrollRuns(const QObject* flickable) {
+    for (const QObject* child : flickable->children())
+        if (child->objectName().startsWith(QLatin1String(kEnsureVisibleScroll)))
+            return true;
+    return false;
+}
+
 // Two rows of tiles in a scrolling list, a text field and a counter of what ran.
 const QByteArray rowsScene = R"QML(
 import QtQuick
@@ -235,7 +243,8 @@ private slots:
         QTest::mouseClick(&scene.window, Qt::LeftButton, {}, centreOf(row4));
         QCOMPARE(scene.focusedName(), QString("row4"));
         QCOMPARE(scene.root->property("log").toStringList(), QStringList{"row 4"});
-        QTest::qWait(250);
+        // A tile that scrolls itself into view starts its scroll as it takes the focus.
+        QVERIFY(!ensureVisibleScrollRuns(list));
         QCOMPARE(list->property("contentY").toReal(), 0.0);
         // Reaching the same tile by keys scrolls it to the middle.
         scene.tapKey(Qt::Key_Up);
