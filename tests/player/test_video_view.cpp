@@ -124,7 +124,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !player.playing(); }, 5000));
         emit window.visibilityChanged(QWindow::Windowed);
         // Once mpv has answered a later request, a resume it had been asked for would show.
-        auto* engine = dynamic_cast<DesktopPlayer*>(player.desktop());
+        auto* engine = dynamic_cast<DesktopPlayer*>(player.engine());
         QVERIFY(engine);
         QCOMPARE(runSync(engine->client().command({QStringLiteral("ignore")})), 0);
         QCOMPARE(player.playing(), false);
