@@ -30,6 +30,9 @@ QVariant RailModel::data(const QModelIndex& index, int role) const {
         return page.kind;
     case SourceRole:
         return page.source;
+    case NameRole:
+        // The label as written, whatever the language: names the button for tests and tools.
+        return page.label;
     default:
         return {};
     }
@@ -40,7 +43,8 @@ QHash<int, QByteArray> RailModel::roleNames() const {
             {LabelRole, "label"},
             {IconRole, "icon"},
             {KindRole, "kind"},
-            {SourceRole, "source"}};
+            {SourceRole, "source"},
+            {NameRole, "name"}};
 }
 
 int RailModel::rowOf(RouteId page) const {

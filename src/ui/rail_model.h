@@ -14,7 +14,7 @@ class RailModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { PageRole = Qt::UserRole + 1, LabelRole, IconRole, KindRole, SourceRole };
+    enum Role { PageRole = Qt::UserRole + 1, LabelRole, IconRole, KindRole, SourceRole, NameRole };
 
     explicit RailModel(QObject* parent = nullptr);
 

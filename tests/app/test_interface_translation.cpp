@@ -104,15 +104,18 @@ void TestInterfaceTranslation::anotherLanguageKeepsTheEnglishTexts() {
 }
 
 void TestInterfaceTranslation::tablesAndCountsAreTranslatedWhereShown() {
-    const auto railLabel = [](const QString& english) {
+    // The rail button's shown label, and its name (which names the button for tests and
+    // tools, so it must not follow the language).
+    const auto railRole = [](const QString& english, int role) {
         RailModel rail;
         for (int row = 0; row < rail.rowCount(); ++row) {
             const QModelIndex index = rail.index(row);
             if (routeInfo(rail.data(index, RailModel::PageRole).value<RouteId>())->label == english)
-                return rail.data(index, RailModel::LabelRole).toString();
+                return rail.data(index, role).toString();
         }
         return QString();
     };
+    const auto railLabel = [&](const QString& english) { return railRole(english, RailModel::LabelRole); };
     const auto channels = [](int count) {
         return QCoreApplication::translate("kivo::HomeController", "%n channels", nullptr, count);
     };
@@ -126,6 +129,7 @@ void TestInterfaceTranslation::tablesAndCountsAreTranslatedWhereShown() {
     QVERIFY(translation.install(QLocale(QLocale::Persian), m_folder.path()));
     // The route table keeps the English; the rail shows the translation.
     QCOMPARE(railLabel(QStringLiteral("Live TV")), QStringLiteral("تلویزیون زنده"));
+    QCOMPARE(railRole(QStringLiteral("Live TV"), RailModel::NameRole), QStringLiteral("Live TV"));
     QCOMPARE(account::missingPlaylistMessage(), QStringLiteral("نشانی فهرست را وارد کنید."));
     QCOMPARE(channels(12), QStringLiteral("12 کانال"));
 }

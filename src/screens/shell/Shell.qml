@@ -109,9 +109,10 @@ FocusScope {
             id: button
             required property int index
             required property string label
+            required property string name
             required property string icon
             readonly property bool current: index === shell.currentIndex
-            objectName: "rail-" + label
+            objectName: "rail-" + name
             x: (88 - 52) / 2
             y: index < railButtons.count - 1 ? brand.y + brand.height + 24 + index * (52 + 10)
                                              : railNode.height - 24 - 52
