@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/channel_archive.h"
 #include "net/described_error.h"
 
 #include <QDateTime>
@@ -60,6 +61,7 @@ struct LiveChannelItem {
     QString categoryName;
     QString streamUrl;
     QString epgChannelId;
+    ChannelArchive archive;
     bool operator==(const LiveChannelItem&) const = default;
 };
 

@@ -129,6 +129,13 @@ bool isVideoOnDemand(std::string_view url) {
 // name="([^"]*)" find them: every `="` is looked at in order, whatever precedes it.
 struct Attributes {
     std::optional<std::string_view> logo, group, guideId;
+    // Catch-up: rare in most playlists, looked for in the same pass.
+    std::optional<std::string_view> catchup, catchupType, catchupSource, catchupDays, recordDays, timeshift,
+        catchupCorrection;
+    bool hasArchive() const {
+        return catchup || catchupType || catchupSource || catchupDays || recordDays || timeshift ||
+               catchupCorrection;
+    }
 };
 
 bool nameEndsAt(std::string_view line, size_t end, std::string_view lowerName) {
@@ -171,28 +178,85 @@ Attributes attributesOf(std::string_view line) {
         if (opening != std::string_view::npos) {
             const std::string_view value = line.substr(opening + 1, quote - opening - 1);
             const size_t nameEnd = opening - 1;
-            // The names end in different letters: one is compared at most.
+            const auto take = [&](std::optional<std::string_view>& field, std::string_view name) {
+                if (!field && nameEndsAt(line, nameEnd, name))
+                    field = value;
+            };
+            // The names mostly end in different letters: few are compared.
             switch (nameEnd > 0 ? asciiLower(line[nameEnd - 1]) : '\0') {
             case 'o':
-                if (!found.logo && nameEndsAt(line, nameEnd, "tvg-logo"))
-                    found.logo = value;
+                take(found.logo, "tvg-logo");
                 break;
             case 'e':
-                if (!found.group && nameEndsAt(line, nameEnd, "group-title"))
-                    found.group = value;
+                take(found.group, "group-title");
+                take(found.catchupType, "catchup-type");
+                take(found.catchupSource, "catchup-source");
                 break;
             case 'd':
-                if (!found.guideId && nameEndsAt(line, nameEnd, "tvg-id"))
-                    found.guideId = value;
+                take(found.guideId, "tvg-id");
+                break;
+            case 'p':
+                take(found.catchup, "catchup");
+                break;
+            case 's':
+                take(found.catchupDays, "catchup-days");
+                break;
+            case 'c':
+                take(found.recordDays, "tvg-rec");
+                break;
+            case 't':
+                take(found.timeshift, "timeshift");
+                break;
+            case 'n':
+                take(found.catchupCorrection, "catchup-correction");
                 break;
             }
         }
         // A quote that closes a value opens the next one when `=` comes before it, as
         // the patterns, which look at every `="` in order, would take it.
         opening = quote > 0 && line[quote - 1] == '=' ? quote : std::string_view::npos;
-        return !(found.logo && found.group && found.guideId);
+        return true;
     });
     return found;
+}
+
+int wholeNumberIn(std::string_view text) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() ? value : 0;
+}
+
+// Hours, possibly with a fraction ("-1.5"), as seconds.
+qint32 hoursAsSeconds(std::string_view text) {
+    const QByteArray bytes(text.data(), qsizetype(text.size()));
+    bool ok = false;
+    const double hours = bytes.trimmed().toDouble(&ok);
+    return ok && hours > -48 && hours < 48 ? qint32(hours * 3600) : 0;
+}
+
+// The catch-up an entry's (or the header's) attributes give, over the defaults; `text`
+// makes the source's QString.
+template <typename Text>
+ChannelArchive archiveOf(const Attributes& found, const ChannelArchive& defaults, Text text) {
+    ChannelArchive archive = defaults;
+    if (const auto& mode = found.catchup ? found.catchup : found.catchupType) {
+        const QByteArray name(mode->data(), qsizetype(mode->size()));
+        archive.mode = archiveModeFromName(QString::fromLatin1(name)).value_or(ArchiveMode::none);
+    }
+    if (found.catchupSource)
+        archive.source = text(trimmed(*found.catchupSource));
+    for (const auto& days : {found.catchupDays, found.recordDays, found.timeshift}) {
+        if (days) {
+            archive.days = qint16(std::clamp(wholeNumberIn(*days), 0, 365));
+            break;
+        }
+    }
+    if (found.catchupCorrection)
+        archive.correctionSeconds = hoursAsSeconds(*found.catchupCorrection);
+    return archive;
 }
 
 void appendHex(char16_t*& out, quint32 value) {
@@ -415,8 +479,14 @@ void M3uParser::handleLine(std::string_view line) {
         _hasPending = true;
         return;
     }
-    if (line[0] == '#')
+    if (line[0] == '#') {
+        constexpr std::string_view header = "#EXTM3U";
+        if (line.substr(0, header.size()) == header)
+            _archiveDefaults = archiveOf(attributesOf(line), ChannelArchive{}, [this](std::string_view bytes) {
+                return qsizetype(bytes.size()) <= maxTextBytes ? text(bytes) : QString();
+            });
         return;
+    }
     handleEntry(line);
 }
 
@@ -534,8 +604,15 @@ void M3uParser::handleEntry(std::string_view url) {
         QString guideId = attributes.guideId ? text(boundedUtf8(trimmed(*attributes.guideId))) : QString();
         if (untitled)
             _untitled.push_back(Untitled{true, _channels.size(), _counter});
+        ChannelArchive archive = attributes.hasArchive()
+                                     ? archiveOf(attributes, _archiveDefaults,
+                                                 [this](std::string_view bytes) {
+                                                     return qsizetype(bytes.size()) <= maxTextBytes ? text(bytes)
+                                                                                                     : QString();
+                                                 })
+                                     : _archiveDefaults;
         _channels.append(LiveChannelItem{std::move(id), std::move(title), std::move(logo), group, group,
-                                         std::move(streamUrl), std::move(guideId)});
+                                         std::move(streamUrl), std::move(guideId), std::move(archive)});
     }
     _hasPending = false;
     ++_counter;
@@ -651,6 +728,21 @@ void M3uParser::append(M3uParser&& next) {
     next._series.clear();
     _lastSeriesGroup = nullptr; // the next episode of this parser, if any, looks its series up
 
+    // A later piece never saw the header: its channels take the header's catch-up defaults
+    // here, under what their own entries said.
+    if (_archiveDefaults != ChannelArchive{}) {
+        for (qsizetype i = 0; i < next._channels.size(); ++i) {
+            ChannelArchive& archive = next._channels[i].archive;
+            if (archive.mode == ArchiveMode::none)
+                archive.mode = _archiveDefaults.mode;
+            if (archive.source.isNull())
+                archive.source = _archiveDefaults.source;
+            if (archive.days == 0)
+                archive.days = _archiveDefaults.days;
+            if (archive.correctionSeconds == 0)
+                archive.correctionSeconds = _archiveDefaults.correctionSeconds;
+        }
+    }
     _channels.append(std::move(next._channels));
     _movies.append(std::move(next._movies));
 }

@@ -149,6 +149,8 @@ private:
     std::atomic<qint64>* _sharedEntryLines = nullptr; // added to in batches
     bool _tooManyEntries = false;
     qint64 _dropped = 0; // entries whose address may not be played
+    // The catch-up attributes of the "#EXTM3U" header: what every entry has unless it says otherwise.
+    ChannelArchive _archiveDefaults;
 
     std::unordered_map<std::string, Group> _groups;
     std::string _lastGroupKey;

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <exception>
 #include <initializer_list>
 #include <thread>
@@ -69,6 +70,15 @@ QString take(JsonText& field) {
 // (no name given) is cleaned like any other.
 QString shown(JsonText& field, QString otherwise = {}) {
     return dropControlCharacters(field ? std::move(*field) : std::move(otherwise));
+}
+
+// A channel with "tv_archive" 1 keeps "tv_archive_duration" days of its programmes.
+ChannelArchive archiveOf(const JsonText& archive, const JsonText& days) {
+    if (!archive || archive->trimmed() != QLatin1StringView("1") || !days)
+        return {};
+    const int kept = days->trimmed().toInt();
+    return kept > 0 ? ChannelArchive{.days = qint16(std::min(kept, 365)), .mode = ArchiveMode::xtream}
+                    : ChannelArchive{};
 }
 
 bool isEmpty(const JsonText& field) {
@@ -230,9 +240,12 @@ KindAnswer<LiveChannelItem> assembleLive(std::optional<QByteArray> categories,
     KindAnswer<LiveChannelItem> answer;
     QHash<QString, QString> names;
     answer.categories = categoriesOf(categories, StreamContentKind::live, names);
-    enum { streamId, categoryId, name, icon, epg };
+    enum { streamId, categoryId, name, icon, epg, archive, archiveDays };
     const QString prefix = streamPrefix(parts, u"live");
-    readList(streams, {"stream_id", "category_id", "name", "stream_icon", "epg_channel_id"}, answer,
+    readList(streams,
+             {"stream_id", "category_id", "name", "stream_icon", "epg_channel_id", "tv_archive",
+              "tv_archive_duration"},
+             answer,
              [&](JsonListReader::Fields f, TextBlocks& texts) -> std::optional<LiveChannelItem> {
                  if (isEmpty(f[streamId]))
                      return std::nullopt;
@@ -242,6 +255,7 @@ KindAnswer<LiveChannelItem> assembleLive(std::optional<QByteArray> categories,
                  item.name = shown(f[name], QStringLiteral("Channel ") + item.streamId);
                  item.logoUrl = pictureOrEmpty(take(f[icon]), AddressOrigin::Remote);
                  item.epgChannelId = take(f[epg]);
+                 item.archive = archiveOf(f[archive], f[archiveDays]);
                  item.streamUrl = texts.joined({prefix, item.streamId, u".ts"});
                  return item;
              });

@@ -16,7 +16,7 @@ namespace {
 // that a damaged count cannot make the reader reserve more than the file could hold.
 // Channels and movies take exactly theirs: the reader finds the later lists by them.
 constexpr qsizetype categoryBytes = 3 * 4;
-constexpr qsizetype channelBytes = 7 * 4;
+constexpr qsizetype channelBytes = 10 * 4;
 constexpr qsizetype movieBytes = 9 * 4;
 constexpr qsizetype seriesBytes = 8 * 4 + 4;
 constexpr qsizetype seasonBytes = 8 + 4;
@@ -135,6 +135,11 @@ QByteArray encodeCatalog(const QString& profileId, const CatalogSnapshot& catalo
         out.text(channel.categoryName);
         out.uniqueText(channel.streamUrl);
         out.text(channel.epgChannelId);
+        // The catch-up: mode and days in one number, the correction, the source (mostly
+        // the header's, shared by every channel).
+        out.number<quint32>(quint32(channel.archive.mode) | quint32(quint16(channel.archive.days)) << 8);
+        out.number<qint32>(channel.archive.correctionSeconds);
+        out.text(channel.archive.source);
     }
     out.count(catalog.movies.size());
     for (const VodMovieItem& movie : catalog.movies) {
@@ -182,6 +187,11 @@ void readChannels(PayloadReader& in, qsizetype count, QList<LiveChannelItem>& ch
         channel.categoryName = in.text();
         channel.streamUrl = in.text();
         channel.epgChannelId = in.text();
+        const auto archive = in.number<quint32>();
+        channel.archive.mode = ArchiveMode(std::min<quint32>(archive & 0xff, quint32(ArchiveMode::vod)));
+        channel.archive.days = qint16(quint16(archive >> 8));
+        channel.archive.correctionSeconds = in.number<qint32>();
+        channel.archive.source = in.text();
     }
 }
 
