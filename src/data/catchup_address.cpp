@@ -220,8 +220,8 @@ std::optional<XtreamArchiveForm> xtreamArchiveFormFromName(QStringView name) {
     return std::nullopt;
 }
 
-QString xtreamArchiveAddress(const xtream::AddressParts& parts, XtreamArchiveForm form, const QString& streamId,
-                             const ArchiveSpan& span, const ProviderClock& clock) {
+QString xtreamArchiveAddress(const xtream::AddressParts& parts, XtreamArchiveForm form,
+                             const QString& streamId, const ArchiveSpan& span, const ProviderClock& clock) {
     const QString start = clock.format(span.start, QStringLiteral("yyyy-MM-dd:HH-mm"));
     const QString minutes = QString::number(span.durationMinutes());
     switch (form) {
@@ -230,8 +230,8 @@ QString xtreamArchiveAddress(const xtream::AddressParts& parts, XtreamArchiveFor
         return parts.base % u"/timeshift/" % parts.user % u'/' % parts.pass % u'/' % minutes % u'/' % start %
                u'/' % streamId % (form == XtreamArchiveForm::timeshiftTs ? u".ts" : u".m3u8");
     case XtreamArchiveForm::timeshiftsTs:
-        return parts.base % u"/timeshifts/" % parts.user % u'/' % parts.pass % u'/' % minutes % u'/' % streamId %
-               u'/' % start % u".ts";
+        return parts.base % u"/timeshifts/" % parts.user % u'/' % parts.pass % u'/' % minutes % u'/' %
+               streamId % u'/' % start % u".ts";
     case XtreamArchiveForm::timeshiftPhp:
         return parts.base % u"/streaming/timeshift.php?username=" % parts.user % u"&password=" % parts.pass %
                u"&stream=" % streamId % u"&start=" % start % u"&duration=" % minutes;
@@ -254,8 +254,8 @@ QList<ArchiveCandidate> xtreamArchiveCandidates(const xtream::AddressParts& part
 }
 
 QString expandArchivePlaceholders(const QString& pattern, const ArchiveTimes& times) {
-    static const QRegularExpression placeholder(
-        QStringLiteral("\\$\\{\\(([be])\\)([^}]*?)(:UTC)?\\}|\\$\\{([a-z-]+)\\}|\\{([A-Za-z-]+)(?::([^}]*))?\\}"));
+    static const QRegularExpression placeholder(QStringLiteral(
+        "\\$\\{\\(([be])\\)([^}]*?)(:UTC)?\\}|\\$\\{([a-z-]+)\\}|\\{([A-Za-z-]+)(?::([^}]*))?\\}"));
     QString out;
     out.reserve(pattern.size() + 32);
     qsizetype done = 0;
@@ -310,13 +310,14 @@ std::optional<QString> m3uArchivePattern(const LiveChannelItem& channel) {
 }
 
 std::optional<QString> m3uArchiveAddress(const LiveChannelItem& channel, const ArchiveSpan& span,
-                                         const QDateTime& now, const QString& catchupId, const QTimeZone& zone,
-                                         AddressOrigin origin) {
+                                         const QDateTime& now, const QString& catchupId,
+                                         const QTimeZone& zone, AddressOrigin origin) {
     const std::optional<QString> pattern = m3uArchivePattern(channel);
     if (!pattern)
         return std::nullopt;
     const qint32 correction = channel.archive.correctionSeconds;
-    const ArchiveTimes times{span.start.addSecs(correction), span.stop.addSecs(correction), now, zone, catchupId};
+    const ArchiveTimes times{span.start.addSecs(correction), span.stop.addSecs(correction), now, zone,
+                             catchupId};
     QString address = expandArchivePlaceholders(*pattern, times);
     if (!isPlayableAddress(address, origin))
         return std::nullopt;

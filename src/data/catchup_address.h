@@ -60,8 +60,8 @@ std::optional<XtreamArchiveForm> xtreamArchiveFormFromName(QStringView name);
 //   /timeshift/USER/PASS/MINUTES/START/ID.ts  (.m3u8 for timeshiftHls)
 //   /timeshifts/USER/PASS/MINUTES/ID/START.ts
 //   /streaming/timeshift.php?username=USER&password=PASS&stream=ID&start=START&duration=MINUTES
-QString xtreamArchiveAddress(const xtream::AddressParts& parts, XtreamArchiveForm form, const QString& streamId,
-                             const ArchiveSpan& span, const ProviderClock& clock);
+QString xtreamArchiveAddress(const xtream::AddressParts& parts, XtreamArchiveForm form,
+                             const QString& streamId, const ArchiveSpan& span, const ProviderClock& clock);
 
 // A form and its address, as tried in turn.
 struct ArchiveCandidate {

@@ -42,7 +42,8 @@ qint64 ChannelArchive::windowSeconds() const {
     return qint64(days > 0 ? days : unstatedDays) * 24 * 3600;
 }
 
-bool isArchivePlayable(const ChannelArchive& archive, const ArchiveProgramme& programme, const QDateTime& now) {
+bool isArchivePlayable(const ChannelArchive& archive, const ArchiveProgramme& programme,
+                       const QDateTime& now) {
     if (!archive.exists() || !programme.start.isValid() || programme.hasArchive == false)
         return false;
     const qint64 start = programme.start.toSecsSinceEpoch();

@@ -10,7 +10,18 @@ namespace kivo {
 // How a channel's past programmes are reached. `xtream`: the channel of an Xtream account
 // with "tv_archive" 1; the others are the M3U "catchup" modes of the same names ("default"
 // is `standard`, "fs" is `flussonicTs`).
-enum class ArchiveMode : quint8 { none, xtream, standard, append, shift, flussonic, flussonicHls, flussonicTs, xc, vod };
+enum class ArchiveMode : quint8 {
+    none,
+    xtream,
+    standard,
+    append,
+    shift,
+    flussonic,
+    flussonicHls,
+    flussonicTs,
+    xc,
+    vod
+};
 
 // The mode a playlist's "catchup" (or "catchup-type") value names, case aside; none for
 // an unknown one.
@@ -57,6 +68,7 @@ struct ArchiveProgramme {
 // A programme plays from the archive when its channel keeps one, it has ended or is on now
 // (then from its start), it started inside the archive window, and the provider's listing,
 // if it has one, does not deny it.
-bool isArchivePlayable(const ChannelArchive& archive, const ArchiveProgramme& programme, const QDateTime& now);
+bool isArchivePlayable(const ChannelArchive& archive, const ArchiveProgramme& programme,
+                       const QDateTime& now);
 
 } // namespace kivo

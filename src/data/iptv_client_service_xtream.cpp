@@ -1,4 +1,5 @@
 #include "data/iptv_client_service.h"
+#include "data/provider_clock.h"
 #include "data/xtream_assembly.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,7 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
             "the server sent the request on to another address, without the account's details"));
     QFuture<bool> checking = QtConcurrent::run(xtream::accountRefused, account.body);
     const bool refused = co_await checking;
+    const std::optional<ProviderClock> serverClock = ProviderClock::fromAccountAnswer(account.body);
     _ensureAlive(self);
     if (refused)
         throw IptvLoginException(QCoreApplication::translate(
@@ -193,6 +195,7 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
     snapshot.movies = std::move(movies.items);
     snapshot.series = std::move(series.items);
     snapshot.guide = std::move(guide);
+    snapshot.serverClock = serverClock ? serverClock->text() : QString();
     co_return snapshot;
 }
 

@@ -57,7 +57,7 @@ QByteArray jsonString(const QString& text) {
 } // namespace
 
 QJsonObject IptvProfile::toJson() const {
-    return QJsonObject{{QStringLiteral("id"), id},
+    QJsonObject stored{{QStringLiteral("id"), id},
                        {QStringLiteral("name"), name},
                        {QStringLiteral("type"), playlistProfileTypeName(type)},
                        {QStringLiteral("serverUrl"), serverUrl},
@@ -65,6 +65,11 @@ QJsonObject IptvProfile::toJson() const {
                        {QStringLiteral("password"), password},
                        {QStringLiteral("m3uUrl"), m3uUrl},
                        {QStringLiteral("epgUrl"), epgUrl}};
+    if (!serverClock.isEmpty())
+        stored.insert(QStringLiteral("serverClock"), serverClock);
+    if (!archiveForm.isEmpty())
+        stored.insert(QStringLiteral("archiveForm"), archiveForm);
+    return stored;
 }
 
 QByteArray IptvProfile::toJsonText() const {
@@ -75,9 +80,14 @@ QByteArray IptvProfile::toJsonText() const {
                                                       {"username", username},
                                                       {"password", password},
                                                       {"m3uUrl", m3uUrl},
-                                                      {"epgUrl", epgUrl}};
+                                                      {"epgUrl", epgUrl},
+                                                      {"serverClock", serverClock},
+                                                      {"archiveForm", archiveForm}};
     QByteArray out = "{";
     for (const auto& [key, value] : fields) {
+        const bool whenKnown = qstrcmp(key, "serverClock") == 0 || qstrcmp(key, "archiveForm") == 0;
+        if (whenKnown && value.isEmpty())
+            continue;
         if (out.size() > 1)
             out += ',';
         out += '"';
@@ -102,6 +112,8 @@ IptvProfile IptvProfile::fromJson(const QJsonObject& map) {
     profile.password = textOf(map.value(QStringLiteral("password")), QString());
     profile.m3uUrl = textOf(map.value(QStringLiteral("m3uUrl")), QString());
     profile.epgUrl = textOf(map.value(QStringLiteral("epgUrl")), QString());
+    profile.serverClock = textOf(map.value(QStringLiteral("serverClock")), QString());
+    profile.archiveForm = textOf(map.value(QStringLiteral("archiveForm")), QString());
     return profile;
 }
 

@@ -34,8 +34,14 @@ struct IptvProfile {
     QString password;
     QString m3uUrl;
     QString epgUrl;
+    // What the provider's server told of itself, for its archive addresses: its clock
+    // (ProviderClock's text) and the archive address form that last worked
+    // (xtreamArchiveFormName). Stored only when known.
+    QString serverClock;
+    QString archiveForm;
 
-    // Keys in the stored order: id, name, type, serverUrl, username, password, m3uUrl, epgUrl.
+    // Keys in the stored order: id, name, type, serverUrl, username, password, m3uUrl, epgUrl,
+    // then serverClock and archiveForm when known.
     // (QJsonObject sorts its keys; toJsonText keeps the stored order.)
     QJsonObject toJson() const;
     QByteArray toJsonText() const;
@@ -169,6 +175,8 @@ struct CatalogSnapshot {
     // Entries of the source left out because their address is not one the engine may play
     // (an ftp: or file: entry of a web playlist): told in the load summary.
     qint64 droppedEntries = 0;
+    // The Xtream server's clock as its account answer told it (ProviderClock's text), or empty.
+    QString serverClock;
 
     CatalogSnapshot withGuide(EpgGuide newGuide) const;
     bool operator==(const CatalogSnapshot&) const = default;

@@ -482,9 +482,10 @@ void M3uParser::handleLine(std::string_view line) {
     if (line[0] == '#') {
         constexpr std::string_view header = "#EXTM3U";
         if (line.substr(0, header.size()) == header)
-            _archiveDefaults = archiveOf(attributesOf(line), ChannelArchive{}, [this](std::string_view bytes) {
-                return qsizetype(bytes.size()) <= maxTextBytes ? text(bytes) : QString();
-            });
+            _archiveDefaults =
+                archiveOf(attributesOf(line), ChannelArchive{}, [this](std::string_view bytes) {
+                    return qsizetype(bytes.size()) <= maxTextBytes ? text(bytes) : QString();
+                });
         return;
     }
     handleEntry(line);
@@ -604,13 +605,13 @@ void M3uParser::handleEntry(std::string_view url) {
         QString guideId = attributes.guideId ? text(boundedUtf8(trimmed(*attributes.guideId))) : QString();
         if (untitled)
             _untitled.push_back(Untitled{true, _channels.size(), _counter});
-        ChannelArchive archive = attributes.hasArchive()
-                                     ? archiveOf(attributes, _archiveDefaults,
-                                                 [this](std::string_view bytes) {
-                                                     return qsizetype(bytes.size()) <= maxTextBytes ? text(bytes)
-                                                                                                     : QString();
-                                                 })
-                                     : _archiveDefaults;
+        ChannelArchive archive =
+            attributes.hasArchive()
+                ? archiveOf(attributes, _archiveDefaults,
+                            [this](std::string_view bytes) {
+                                return qsizetype(bytes.size()) <= maxTextBytes ? text(bytes) : QString();
+                            })
+                : _archiveDefaults;
         _channels.append(LiveChannelItem{std::move(id), std::move(title), std::move(logo), group, group,
                                          std::move(streamUrl), std::move(guideId), std::move(archive)});
     }

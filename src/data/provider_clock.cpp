@@ -66,12 +66,25 @@ std::optional<ProviderClock> ProviderClock::fromAccountAnswer(const QByteArray& 
     return fromServerInfo(info.toObject());
 }
 
+QString ProviderClock::text() const {
+    const QByteArray id = _zone.id();
+    if (id == "UTC" || !id.startsWith("UTC"))
+        return QString::fromUtf8(id);
+    // Qt writes whole hours as "UTC+03"; the stored form always has the minutes.
+    const int offset = _zone.offsetFromUtc(QDateTime::currentDateTimeUtc());
+    const int minutes = std::abs(offset) / 60;
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 std::optional<ProviderClock> ProviderClock::fromText(const QString& text) {
     if (text == QLatin1StringView("UTC"))
         return utc();
     // "UTC+03:00", the id of a fixed offset: read here, since the zone database knows only
     // the usual ones.
-    static const QRegularExpression offsetId(QStringLiteral("^UTC([+-])(\\d{2}):(\\d{2})$"));
+    static const QRegularExpression offsetId(QStringLiteral("^UTC([+-])(\\d{2})(?::(\\d{2}))?$"));
     if (const QRegularExpressionMatch match = offsetId.match(text); match.hasMatch()) {
         const int seconds = match.captured(2).toInt() * 3600 + match.captured(3).toInt() * 60;
         return ofOffset(match.captured(1) == QLatin1StringView("-") ? -seconds : seconds);

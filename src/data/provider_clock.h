@@ -35,7 +35,7 @@ public:
     static std::optional<ProviderClock> fromAccountAnswer(const QByteArray& body);
 
     // The stored form, and back; an unknown or empty text is none.
-    QString text() const { return QString::fromUtf8(_zone.id()); }
+    QString text() const;
     static std::optional<ProviderClock> fromText(const QString& text);
 
     // The instant as the server's wall clock shows it.

@@ -33,8 +33,8 @@ bool flag(const QJsonValue& value) {
 // Servers write the titles in base64; a title that does not decode so is taken as written.
 QString titleOf(const QJsonValue& value) {
     const QByteArray written = value.toString().toLatin1();
-    const auto decoded =
-        QByteArray::fromBase64Encoding(written, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(written, QByteArray::Base64Encoding |
+                                                                     QByteArray::AbortOnBase64DecodingErrors);
     return dropControlCharacters(decoded ? QString::fromUtf8(*decoded) : value.toString());
 }
 

@@ -245,8 +245,7 @@ KindAnswer<LiveChannelItem> assembleLive(std::optional<QByteArray> categories,
     readList(streams,
              {"stream_id", "category_id", "name", "stream_icon", "epg_channel_id", "tv_archive",
               "tv_archive_duration"},
-             answer,
-             [&](JsonListReader::Fields f, TextBlocks& texts) -> std::optional<LiveChannelItem> {
+             answer, [&](JsonListReader::Fields f, TextBlocks& texts) -> std::optional<LiveChannelItem> {
                  if (isEmpty(f[streamId]))
                      return std::nullopt;
                  LiveChannelItem item;
