@@ -41,8 +41,16 @@ QCoro::Task<std::optional<int>> answerStatus(HttpClient& http, QUrl url, std::ch
         if (reply->isFinished())
             break; // no answer at all
     }
-    HttpClient::stop(reply);
-    reply->deleteLater();
+    if (status && *status >= 200 && *status < 300) {
+        HttpClient::stop(reply); // the stream itself is for the player
+        reply->deleteLater();
+    } else if (reply->isFinished()) {
+        reply->deleteLater();
+    } else {
+        // A refusal is about to end with an error of its own: stopping it as well would
+        // report a second one.
+        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    }
     co_return status;
 }
 

@@ -7,6 +7,7 @@
 #include <QStringBuilder>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 #if defined(__SSE2__)
@@ -234,7 +235,8 @@ qint32 hoursAsSeconds(std::string_view text) {
     const QByteArray bytes(text.data(), qsizetype(text.size()));
     bool ok = false;
     const double hours = bytes.trimmed().toDouble(&ok);
-    return ok && hours > -48 && hours < 48 ? qint32(hours * 3600) : 0;
+    // Kept in whole minutes (std::lround: "-1.5" is 90 minutes back).
+    return ok && hours > -48 && hours < 48 ? qint32(std::lround(hours * 60)) * 60 : 0;
 }
 
 // The catch-up an entry's (or the header's) attributes give, over the defaults; `text`

@@ -41,6 +41,13 @@ CatalogSnapshot fullCatalogue(int scale = 1) {
                                i % 2 ? "2" : "1", i % 2 ? "Спорт ⚽" : "News",
                                "http://127.0.0.1:9/live/u/p/" + id + ".ts",
                                i == 0 ? QString() : "ch" + id + ".tv"});
+        // Channels with catch-up: an Xtream one, and one of a playlist with its source and
+        // a correction back in time.
+        if (i % 3 == 1)
+            c.liveChannels.last().archive = {.days = 7, .mode = ArchiveMode::xtream};
+        if (i % 3 == 2)
+            c.liveChannels.last().archive = {"http://127.0.0.1:9/arc/{utc}", -90 * 60, 365,
+                                             ArchiveMode::flussonicTs};
         c.movies.append({id, "Film « " + id + " »", "http://127.0.0.1:9/p/" + id, "10", "Drama",
                          "http://127.0.0.1:9/movie/u/p/" + id + ".mkv", "7.5", "2019",
                          i % 2 ? "" : "A plot."});
@@ -705,7 +712,7 @@ private slots:
         const qsizetype channels = records + 3 * 4 +
                                    12 * (catalogue.liveCategories.size() + catalogue.movieCategories.size() +
                                          catalogue.seriesCategories.size());
-        const qsizetype movies = channels + 4 + 7 * 4 * catalogue.liveChannels.size();
+        const qsizetype movies = channels + 4 + 9 * 4 * catalogue.liveChannels.size();
         const qsizetype series = movies + 4 + 9 * 4 * catalogue.movies.size();
         const auto wordAt = [&good](qsizetype at) {
             return qFromLittleEndian<quint32>(good.constData() + at);
@@ -713,8 +720,8 @@ private slots:
         QCOMPARE(wordAt(channels), quint32(catalogue.liveChannels.size()));
         QCOMPARE(wordAt(movies), quint32(catalogue.movies.size()));
         QCOMPARE(wordAt(series), quint32(catalogue.series.size()));
-        // Every word of the channels and the movies is a count or a text index, and so is
-        // the series' count.
+        // Every word of the channels and the movies is a count, a text index or a channel's
+        // packed archive, and so is the series' count.
         for (qsizetype at = channels; at <= series; at += 4) {
             QByteArray bytes = good;
             qToLittleEndian<quint32>(0xFFFFFFFFu, bytes.data() + at);

@@ -3,6 +3,8 @@
 #include "state/kept/kept_payload.h"
 
 #include <QHash>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -16,7 +18,7 @@ namespace {
 // that a damaged count cannot make the reader reserve more than the file could hold.
 // Channels and movies take exactly theirs: the reader finds the later lists by them.
 constexpr qsizetype categoryBytes = 3 * 4;
-constexpr qsizetype channelBytes = 10 * 4;
+constexpr qsizetype channelBytes = 9 * 4;
 constexpr qsizetype movieBytes = 9 * 4;
 constexpr qsizetype seriesBytes = 8 * 4 + 4;
 constexpr qsizetype seasonBytes = 8 + 4;
@@ -24,6 +26,32 @@ constexpr qsizetype episodeBytes = 4 + 8 + 8 + 3 * 4 + 4;
 constexpr qsizetype subtitleBytes = 3 * 4;
 constexpr qsizetype guideChannelBytes = 4 + 4;
 constexpr qsizetype programmeBytes = 4 + 8 + 8;
+
+// A channel's archive in one word: the mode in bits 0-7, the days in bits 8-16, the
+// correction in minutes (+4096) in bits 17-29; bits 30 and 31 are 0.
+constexpr int maxArchiveDays = 365;
+constexpr int maxCorrectionMinutes = 48 * 60;
+
+quint32 packedArchive(const ChannelArchive& archive) {
+    const int minutes =
+        std::clamp(archive.correctionSeconds / 60, -maxCorrectionMinutes, maxCorrectionMinutes);
+    return quint32(archive.mode) | quint32(std::clamp<int>(archive.days, 0, maxArchiveDays)) << 8 |
+           quint32(minutes + 4096) << 17;
+}
+
+// False for a word no channel could have written.
+bool unpackArchive(quint32 word, ChannelArchive& archive) {
+    const quint32 mode = word & 0xff;
+    const int days = int((word >> 8) & 0x1ff);
+    const int minutes = int((word >> 17) & 0x1fff) - 4096;
+    if (word >> 30 || mode > quint32(ArchiveMode::vod) || days > maxArchiveDays ||
+        std::abs(minutes) > maxCorrectionMinutes)
+        return false;
+    archive.mode = ArchiveMode(mode);
+    archive.days = qint16(days);
+    archive.correctionSeconds = minutes * 60;
+    return true;
+}
 
 void writeCategories(PayloadWriter& out, const QList<StreamCategory>& categories) {
     out.count(categories.size());
@@ -135,10 +163,9 @@ QByteArray encodeCatalog(const QString& profileId, const CatalogSnapshot& catalo
         out.text(channel.categoryName);
         out.uniqueText(channel.streamUrl);
         out.text(channel.epgChannelId);
-        // The catch-up: mode and days in one number, the correction, the source (mostly
-        // the header's, shared by every channel).
-        out.number<quint32>(quint32(channel.archive.mode) | quint32(quint16(channel.archive.days)) << 8);
-        out.number<qint32>(channel.archive.correctionSeconds);
+        // The catch-up: mode, days and correction in one word, and the source (mostly the
+        // header's, shared by every channel).
+        out.number<quint32>(packedArchive(channel.archive));
         out.text(channel.archive.source);
     }
     out.count(catalog.movies.size());
@@ -187,10 +214,8 @@ void readChannels(PayloadReader& in, qsizetype count, QList<LiveChannelItem>& ch
         channel.categoryName = in.text();
         channel.streamUrl = in.text();
         channel.epgChannelId = in.text();
-        const auto archive = in.number<quint32>();
-        channel.archive.mode = ArchiveMode(std::min<quint32>(archive & 0xff, quint32(ArchiveMode::vod)));
-        channel.archive.days = qint16(quint16(archive >> 8));
-        channel.archive.correctionSeconds = in.number<qint32>();
+        if (!unpackArchive(in.number<quint32>(), channel.archive))
+            in.refuse();
         channel.archive.source = in.text();
     }
 }

@@ -83,6 +83,8 @@ public:
 
     bool ok() const { return _ok; }
     bool atEnd() const { return _at == _end; }
+    // A value read does not hold: the reader fails as on a bad index.
+    void refuse() { fail(); }
 
     // Always inline: a catalogue's records take about a million texts, and left to itself
     // the compiler made this a call through the library's symbol table.
