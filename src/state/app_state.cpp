@@ -13,7 +13,8 @@ AppState::AppState(QObject* parent)
       _subtitles(new OpenSubtitlesService(this)), _keeper(new CatalogKeeper(this)),
       _profileState(new ProfileState(this)), _catalogState(new CatalogState(this)),
       _library(new UserLibrary(_profileState, _database, this)), _preferences(new PreferenceState(this)),
-      _remoteState(new RemoteState(_preferences, this)) {
+      _remoteState(new RemoteState(_preferences, this)),
+      _catchup(new CatchupService(_profileState, _catalogState, _database, _client->http(), this)) {
     CatalogLoader* loader = _catalogState->loader();
     loader->use({.client = _client, .keeper = _keeper, .profiles = _profileState, .library = _library});
     connect(loader, &CatalogLoader::changed, this, &AppState::notify);

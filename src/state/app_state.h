@@ -5,6 +5,7 @@
 #include "data/iptv_models.h"
 #include "state/catalog_loader.h"
 #include "state/catalog_state.h"
+#include "state/catchup_service.h"
 #include "state/database_writer.h"
 #include "state/kept/catalog_keeper.h"
 #include "state/preference_state.h"
@@ -72,6 +73,8 @@ public:
     IptvClientService& client() { return *_client; }
     OpenSubtitlesService& subtitles() { return *_subtitles; }
     CatalogKeeper& keeper() { return *_keeper; }
+    // Past programmes of the active account (the guide's marks and their addresses).
+    CatchupService& catchup() { return *_catchup; }
 
     // Ends every connection from the state and its parts to the receiver (a screen
     // that moves to another state).
@@ -139,6 +142,7 @@ private:
     UserLibrary* _library;
     PreferenceState* _preferences;
     RemoteState* _remoteState;
+    CatchupService* _catchup;
     Q_OBJECT_BINDABLE_PROPERTY(AppState, bool, _ready)
     QPropertyNotifier _readySignal = signalOnChange(_ready, this, &AppState::readyChanged);
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(AppState, RootScreen, _rootScreen, RootScreen::Splash)
