@@ -208,6 +208,39 @@ private slots:
         QCOMPARE(test::rowValues(*live.guide(), "isNow"), QStringList({"true", "false"}));
     }
 
+    // A channel with catch-up is marked, and its panel shows its last past programmes that
+    // the archive holds (not one from before its window), each marked, and the one on now
+    // as playable from its start; a channel without shows neither.
+    void catchupMarks() {
+        CatalogSnapshot snapshot = catalogue();
+        snapshot.liveChannels[0].archive = {.days = 1, .mode = ArchiveMode::shift};
+        EpgGuide withPast = guide();
+        QList<EpgProgramItem>& one = withPast.programmesFor("1.tv");
+        one.prepend({"Yesterday", at(-24 * 60 - 30), at(-24 * 60 + 10)}); // started before the window
+        for (int i = 1; i <= 4; ++i) // in order of their start, as the guide keeps them
+            one.insert(1, {"Past " + QString::number(i), at(-30 * i), at(-30 * i + 30)});
+        withPast.programmesFor("2.tv") = {{"Before", at(-30), at(0)}, {"Sport now", at(0), at(60)}};
+        catalog()->setCatalog(snapshot.withGuide(withPast));
+        LiveController live;
+        test::ManualClock clock;
+        live.setClock(clock);
+        live.setState(_app.get());
+        QAbstractItemModelTester guideTester(live.guide(),
+                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(live.infoHasCatchup());
+        QCOMPARE(test::rowValues(*live.guide()),
+                 QStringList({"Past 3", "Past 2", "Past 1", "Early", "Late", "Zero"}));
+        QCOMPARE(test::rowValues(*live.guide(), "isPast"),
+                 QStringList({"true", "true", "true", "false", "false", "false"}));
+        QCOMPARE(test::rowValues(*live.guide(), "catchup"),
+                 QStringList({"true", "true", "true", "true", "false", "false"}));
+
+        live.focusChannel(1); // Sport Two, without catch-up
+        QVERIFY(!live.infoHasCatchup());
+        QCOMPARE(test::rowValues(*live.guide()), QStringList({"Sport now"}));
+        QCOMPARE(test::rowValues(*live.guide(), "catchup"), QStringList({"false"}));
+    }
+
     // On pages other than Live TV (Home, Search, Favourites), the cards' "Now:" line
     // follows the clock too: the shell moves now and next on while it lives.
     void theShellMovesNowAndNextOn() {

@@ -45,19 +45,42 @@ Item {
             x: logoBox.width + 18
             width: parent.width - x
             spacing: 8
-            Rectangle {
-                width: liveLabel.implicitWidth + 14
-                height: liveLabel.implicitHeight + 6
-                radius: 4
-                color: "#E5484D"
-                Text {
-                    id: liveLabel
-                    textFormat: Text.PlainText
-                    anchors.centerIn: parent
-                    text: qsTr("LIVE")
-                    color: "white"
-                    font.pixelSize: 12
-                    font.bold: true
+            Row {
+                spacing: 8
+                Rectangle {
+                    width: liveLabel.implicitWidth + 14
+                    height: liveLabel.implicitHeight + 6
+                    radius: 4
+                    color: "#E5484D"
+                    Text {
+                        id: liveLabel
+                        textFormat: Text.PlainText
+                        anchors.centerIn: parent
+                        text: qsTr("LIVE")
+                        color: "white"
+                        font.pixelSize: 12
+                        font.bold: true
+                    }
+                }
+                // The channel keeps its past programmes.
+                Rectangle {
+                    objectName: "catchupMark"
+                    visible: panel.controller.infoHasCatchup
+                    width: catchupLabel.implicitWidth + 14
+                    height: catchupLabel.implicitHeight + 6
+                    radius: 4
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.accent
+                    Text {
+                        id: catchupLabel
+                        textFormat: Text.PlainText
+                        anchors.centerIn: parent
+                        text: qsTr("CATCH-UP")
+                        color: Theme.accent
+                        font.pixelSize: 12
+                        font.bold: true
+                    }
                 }
             }
             Text {
@@ -95,6 +118,8 @@ Item {
                     required property date start
                     required property date stop
                     required property bool isNow
+                    required property bool isPast
+                    required property bool catchup
                     readonly property real progress: panel.controller.tick, panel.controller.progressOf(start, stop)
                     objectName: "guideRow"
                     width: parent.width
@@ -117,12 +142,25 @@ Item {
                                 textFormat: Text.PlainText
                                 text: Format.formatClock(guideRow.start) + " – " + Format.formatClock(guideRow.stop)
                                 color: guideRow.isNow ? Theme.accent : Theme.muted
+                                opacity: guideRow.isPast ? 0.8 : 1
                                 font.pixelSize: 14
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
+                                id: rowMark
+                                objectName: "rowCatchupMark"
                                 textFormat: Text.PlainText
-                                width: parent.width - timeText.width - 12
+                                visible: guideRow.catchup
+                                // A past programme plays from the archive; the one on now from its start.
+                                text: guideRow.isNow ? qsTr("From the start") : qsTr("Catch-up")
+                                color: Theme.accent
+                                font.pixelSize: 12
+                                font.bold: true
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                width: parent.width - timeText.width - 12 - (rowMark.visible ? rowMark.width + 12 : 0)
                                 text: guideRow.title
                                 color: Theme.text
                                 font.pixelSize: 16

@@ -1,11 +1,13 @@
 #include "live_controller.h"
 
+#include "base/detached_task.h"
 #include "data/iptv_models.h"
 #include "player/screen/play_launcher.h"
 #include "screens/common/category_entries.h"
 #include "screens/common/snack.h"
 #include "state/app_state.h"
 
+#include <QPointer>
 #include <algorithm>
 
 namespace kivo {
@@ -141,8 +143,36 @@ void LiveController::_updateInfo() {
         return;
     _info = shown;
     _guide->setEpgChannelId(_info ? _info->epgChannelId : QString());
+    _showArchive();
     emit infoChannelChanged();
     emit guideEmptyTextChanged();
+}
+
+void LiveController::_showArchive() {
+    if (!_state || !_info || !_info->archive.exists()) {
+        _guide->setArchive(0, {});
+        return;
+    }
+    const QPointer<CatchupService> catchup(&_state->catchup());
+    const LiveChannelItem channel = *_info;
+    _guide->setArchive(pastProgrammesShown, [catchup, channel](const EpgProgramItem& programme) {
+        return catchup && catchup->isPlayable(channel, {programme.start, programme.stop, {}, std::nullopt});
+    });
+    // The provider's own listing says which programmes it keeps: asked once per channel a
+    // session, the marks follow when it comes.
+    if (channel.archive.effectiveMode() == ArchiveMode::xtream && !catchup->cachedListings(channel.streamId))
+        startDetached(_takeListing(catchup, channel));
+}
+
+QCoro::Task<void> LiveController::_takeListing(QPointer<CatchupService> catchup, LiveChannelItem channel) {
+    const QPointer<LiveController> self(this);
+    co_await catchup->archiveListings(channel);
+    if (self && _info && _info->streamId == channel.streamId)
+        _guide->archiveChanged();
+}
+
+bool LiveController::infoHasCatchup() const {
+    return _info && _info->archive.exists();
 }
 
 QString LiveController::infoTitle() const {

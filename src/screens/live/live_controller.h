@@ -5,16 +5,18 @@
 #include "state/models/guide_rows_model.h"
 #include "ui/screen_controller.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace kivo {
 
 class CategoryEntries;
-struct LiveChannelItem;
+class CatchupService;
 
 // The Live TV page's rules: the category entries ("★ Favorites", "All channels", then
 // the provider's live categories), the channels of the selected entry as a filter over
@@ -32,6 +34,8 @@ class LiveController : public ScreenController {
     Q_PROPERTY(bool hasInfoChannel READ hasInfoChannel NOTIFY infoChannelChanged)
     Q_PROPERTY(QString infoTitle READ infoTitle NOTIFY infoChannelChanged)
     Q_PROPERTY(QString infoLogoUrl READ infoLogoUrl NOTIFY infoChannelChanged)
+    // The channel keeps past programmes: its mark, and its guide shows the last of them.
+    Q_PROPERTY(bool infoHasCatchup READ infoHasCatchup NOTIFY infoChannelChanged)
     Q_PROPERTY(kivo::GuideRowsModel* guide READ guide CONSTANT)
     Q_PROPERTY(QString guideEmptyText READ guideEmptyText NOTIFY guideEmptyTextChanged)
     // Counts the present moment's steps; progress bindings read it to follow the clock.
@@ -55,6 +59,9 @@ public:
     bool hasInfoChannel() const { return _info.has_value(); }
     QString infoTitle() const;
     QString infoLogoUrl() const;
+    bool infoHasCatchup() const;
+    // How many ended programmes the guide panel shows for a channel with catch-up.
+    static constexpr int pastProgrammesShown = 3;
     GuideRowsModel* guide() const { return _guide; }
     QString guideEmptyText() const;
     int tick() const { return _tick; }
@@ -91,6 +98,8 @@ private:
     void _applyFilter();
     void _updateInfo();
     void _onTick();
+    void _showArchive();
+    QCoro::Task<void> _takeListing(QPointer<CatchupService> catchup, LiveChannelItem channel);
 
     Clock* _clock;
     std::unique_ptr<ClockTimer> _refreshTimer;

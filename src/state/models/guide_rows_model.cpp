@@ -24,13 +24,18 @@ QVariant GuideRowsModel::data(const QModelIndex& index, int role) const {
         return programme.stop;
     case IsNowRole:
         return programme.start <= _now && _now < programme.stop;
+    case IsPastRole:
+        return programme.stop <= _now;
+    case CatchupRole:
+        return _archiveRule && programme.start <= _now && _archiveRule(programme);
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> GuideRowsModel::roleNames() const {
-    return {{TitleRole, "title"}, {StartRole, "start"}, {StopRole, "stop"}, {IsNowRole, "isNow"}};
+    return {{TitleRole, "title"}, {StartRole, "start"},   {StopRole, "stop"},
+            {IsNowRole, "isNow"}, {IsPastRole, "isPast"}, {CatchupRole, "catchup"}};
 }
 
 void GuideRowsModel::setCatalog(CatalogState* catalog) {
@@ -62,15 +67,40 @@ void GuideRowsModel::setEpgChannelId(const QString& id) {
 
 void GuideRowsModel::refresh() {
     const QDateTime previousNow = std::exchange(_now, _catalog ? _catalog->now() : QDateTime());
-    const QList<EpgProgramItem> target =
-        _catalog ? _catalog->guideFor(LiveChannelItem{.epgChannelId = _epgChannelId})
-                 : QList<EpgProgramItem>();
+    QList<EpgProgramItem> target;
+    if (_catalog && _pastCount > 0 && _archiveRule && !_epgChannelId.isEmpty()) {
+        // The last ended programmes the archive holds, in guide order.
+        if (const QList<EpgProgramItem>* all = _catalog->catalog().guide.find(_epgChannelId)) {
+            for (auto it = all->crbegin(); it != all->crend() && target.size() < _pastCount; ++it) {
+                if (it->stop <= _now && _archiveRule(*it))
+                    target.prepend(*it);
+            }
+        }
+    }
+    if (_catalog)
+        target += _catalog->guideFor(LiveChannelItem{.epgChannelId = _epgChannelId});
     replaceRows(_rows, target, [](const EpgProgramItem& programme) {
         return QString::number(programme.start.toMSecsSinceEpoch()) + QLatin1Char(' ') + programme.title;
     });
     // The moment moved: which row is on now may have changed.
     if (previousNow != _now && !_rows.isEmpty())
         emit dataChanged(index(0), index(static_cast<int>(_rows.size()) - 1), {IsNowRole});
+}
+
+} // namespace kivo
+
+namespace kivo {
+
+void GuideRowsModel::setArchive(int pastCount, ArchiveRule rule) {
+    _pastCount = std::max(0, pastCount);
+    _archiveRule = std::move(rule);
+    archiveChanged();
+}
+
+void GuideRowsModel::archiveChanged() {
+    refresh();
+    if (!_rows.isEmpty())
+        emit dataChanged(index(0), index(static_cast<int>(_rows.size()) - 1), {CatchupRole});
 }
 
 } // namespace kivo

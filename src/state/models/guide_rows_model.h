@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 namespace kivo {
 
@@ -23,7 +24,9 @@ public:
         TitleRole = Qt::UserRole + 1,
         StartRole, // local date-time
         StopRole,
-        IsNowRole, // start <= now < stop
+        IsNowRole,   // start <= now < stop
+        IsPastRole,  // ended: shown only for a channel with catch-up (pastCount)
+        CatchupRole, // plays from the archive (the archive rule)
     };
     Q_ENUM(Role)
 
@@ -38,6 +41,12 @@ public:
     QString epgChannelId() const { return _epgChannelId; }
     void setEpgChannelId(const QString& id);
     const QList<EpgProgramItem>& programmes() const { return _rows; }
+    // A channel with catch-up shows up to this many of its ended programmes that the
+    // rule lets play, before the others (0: none, as for channels without).
+    using ArchiveRule = std::function<bool(const EpgProgramItem&)>;
+    void setArchive(int pastCount, ArchiveRule rule);
+    // What the rule says may have changed (the provider's listing came).
+    void archiveChanged();
 
 signals:
     void catalogChanged();
@@ -50,6 +59,8 @@ private:
     QString _epgChannelId;
     QList<EpgProgramItem> _rows;
     QDateTime _now;
+    int _pastCount = 0;
+    ArchiveRule _archiveRule;
 };
 
 } // namespace kivo
