@@ -13,10 +13,19 @@ channel, film and episode plays the same media. Log in with any server
     build/bin/kivo-cli profile add xtream "Local" http://127.0.0.1:8811 demo --password-stdin <<< demo
 
 `--markup-names` gives some channels names written as markup, to check that texts from a
-provider are shown as they are. Not a test fixture: tests start servers of their own.
+provider are shown as they are.
+
+Catch-up: every third channel keeps `--archive-days` days (0: none) and answers
+`get_simple_data_table` (the third programme of each channel is said to be gone from the archive). The
+archive forms named by `--archive-forms` (of ts, hls, timeshifts, php; by default hls and php,
+so that a player has to fall back past the first) answer for a START that is a programme's
+start on the server's wall clock (`--timezone`, as the account answer tells it), and 404
+otherwise: a player that writes START in another zone is refused, as real servers do.
+Not a test fixture: tests start servers of their own.
 """
 
 import argparse
+import base64
 import datetime as dt
 import json
 import os
@@ -27,6 +36,7 @@ import sys
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from zoneinfo import ZoneInfo
 
 USER = "demo"
 PASSWORD = "demo"
@@ -82,7 +92,9 @@ class Catalogue:
             self.live.append({"num": i + 1, "name": name, "stream_type": "live", "stream_id": 1000 + i,
                               "stream_icon": f"http://127.0.0.1:{options.port}/pictures/{i % len(COLOURS)}.png",
                               "epg_channel_id": f"ch{i + 1}.local",
-                              "category_id": str(1 + i % len(LIVE_GROUPS)), "tv_archive": 0})
+                              "category_id": str(1 + i % len(LIVE_GROUPS)),
+                              "tv_archive": 1 if options.archive_days and i % 3 == 0 else 0,
+                              "tv_archive_duration": options.archive_days if i % 3 == 0 else 0})
         self.movies = [{"num": i + 1, "name": f"Film number {i + 1}", "stream_type": "movie",
                         "stream_id": 5000 + i, "container_extension": "mkv", "rating": f"{5 + i % 5}.{i % 10}",
                         "stream_icon": f"http://127.0.0.1:{options.port}/pictures/{i % len(COLOURS)}.png",
@@ -107,23 +119,62 @@ class Catalogue:
         return {"info": {"name": f"Series {series_id - 799}", "plot": "A series made of test pictures."},
                 "episodes": episodes}
 
-    def guide(self):
+    def programmes(self, index):
+        """(slot, start, stop) of a channel's programmes, in UTC."""
         now = dt.datetime.now(dt.timezone.utc).replace(minute=0, second=0, microsecond=0)
+        start = now - dt.timedelta(hours=3)
+        for slot in range(24):
+            stop = start + dt.timedelta(minutes=30 * (1 + (index + slot) % 3))
+            yield slot, start, stop
+            start = stop
+
+    def guide(self):
         lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<tv>"]
         for channel in self.live:
             lines.append(f'<channel id="{channel["epg_channel_id"]}"><display-name>x</display-name></channel>')
         for index, channel in enumerate(self.live):
-            start = now - dt.timedelta(hours=3)
-            for slot in range(24):
-                length = dt.timedelta(minutes=30 * (1 + (index + slot) % 3))
-                stop = start + length
+            for slot, start, stop in self.programmes(index):
                 fmt = "%Y%m%d%H%M%S +0000"
                 lines.append(f'<programme start="{start.strftime(fmt)}" stop="{stop.strftime(fmt)}" '
                              f'channel="{channel["epg_channel_id"]}"><title>Programme {slot + 1} on '
                              f'{index + 1}</title><desc>What is on, told in a sentence.</desc></programme>')
-                start = stop
         lines.append("</tv>")
         return "\n".join(lines).encode()
+
+    def channel_of(self, stream_id):
+        for index, channel in enumerate(self.live):
+            if str(channel["stream_id"]) == str(stream_id):
+                return index, channel
+        return None, None
+
+    def archive_table(self, stream_id):
+        index, channel = self.channel_of(stream_id)
+        if channel is None or not channel["tv_archive"]:
+            return {"epg_listings": []}
+        listings = []
+        now = dt.datetime.now(dt.timezone.utc)
+        for slot, start, stop in self.programmes(index):
+            title = f"Programme {slot + 1} on {index + 1}"
+            listings.append({"title": base64.b64encode(title.encode()).decode(),
+                             "start_timestamp": str(int(start.timestamp())),
+                             "stop_timestamp": str(int(stop.timestamp())),
+                             "now_playing": 1 if start <= now < stop else 0,
+                             "has_archive": 0 if slot == 2 else (1 if start <= now else 0)})
+        return {"epg_listings": listings}
+
+    def archived(self, stream_id, start_text):
+        """Whether a programme of the channel starts at START on the server's wall clock."""
+        index, channel = self.channel_of(stream_id)
+        if channel is None or not channel["tv_archive"]:
+            return False
+        try:
+            wall = dt.datetime.strptime(start_text, "%Y-%m-%d:%H-%M").replace(tzinfo=self.options.zone)
+        except ValueError:
+            return False
+        for slot, start, stop in self.programmes(index):
+            if start == wall.astimezone(dt.timezone.utc) and slot != 2:
+                return start <= dt.datetime.now(dt.timezone.utc)
+        return False
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -186,7 +237,9 @@ class Handler(BaseHTTPRequestHandler):
                 None: lambda: {"user_info": {"auth": 1, "status": "Active", "username": USER,
                                              "max_connections": "1", "active_cons": "0"},
                                "server_info": {"url": "127.0.0.1", "port": str(self.server.options.port),
-                                               "timezone": "UTC", "timestamp_now": int(time.time())}},
+                                               "timezone": self.server.options.timezone,
+                                               "timestamp_now": int(time.time())}},
+                "get_simple_data_table": lambda: catalogue.archive_table(query.get("stream_id")),
                 "get_live_categories": lambda: Catalogue.categories(LIVE_GROUPS, 1),
                 "get_vod_categories": lambda: Catalogue.categories(MOVIE_GROUPS, 10),
                 "get_series_categories": lambda: Catalogue.categories(SERIES_GROUPS, 20),
@@ -207,11 +260,39 @@ class Handler(BaseHTTPRequestHandler):
             picture = media / f"picture{index}.png"
             return self.send_file(picture, "image/png") if picture.exists() else self.send_error(404)
         parts = url.path.strip("/").split("/")
+        archive = self.archive_request(url.path, query, parts)
+        if archive is not None:
+            form, stream_id, start = archive
+            if form not in self.server.options.archive_forms or not catalogue.archived(stream_id, start):
+                return self.send_error(404)
+            if form == "hls":
+                playlist = (f"#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:{self.server.options.seconds}\n"
+                            f"#EXT-X-PLAYLIST-TYPE:VOD\n#EXTINF:{self.server.options.seconds},\n"
+                            f"/live/{USER}/{PASSWORD}/{stream_id}.ts\n#EXT-X-ENDLIST\n")
+                return self.send_bytes(playlist.encode(), "application/vnd.apple.mpegurl")
+            return self.send_file(media / "live.ts", "video/mp2t")
         if len(parts) == 4 and parts[0] in ("live", "movie", "series") and parts[1:3] == [USER, PASSWORD]:
             if parts[0] == "live":
                 return self.send_file(media / "live.ts", "video/mp2t")
             return self.send_file(media / "film.mkv", "video/x-matroska")
         self.send_error(404)
+
+
+def archive_request_of(path, query, parts):
+    """(form, stream id, START) of an archive address, or None."""
+    if path == "/streaming/timeshift.php":
+        if query.get("username") == USER and query.get("password") == PASSWORD:
+            return "php", query.get("stream", ""), query.get("start", "")
+        return None
+    if len(parts) == 6 and parts[0] == "timeshift" and parts[1:3] == [USER, PASSWORD]:
+        stream, _, extension = parts[5].partition(".")
+        return ("hls" if extension == "m3u8" else "ts"), stream, parts[4]
+    if len(parts) == 6 and parts[0] == "timeshifts" and parts[1:3] == [USER, PASSWORD]:
+        return "timeshifts", parts[4], parts[5].rsplit(".", 1)[0]
+    return None
+
+
+Handler.archive_request = staticmethod(archive_request_of)
 
 
 def main():
@@ -226,7 +307,12 @@ def main():
     parser.add_argument("--markup-names", action="store_true")
     parser.add_argument("--slow-first-byte", type=float, default=0.0)
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--timezone", default="UTC", help="the server's clock, as its account answer tells it")
+    parser.add_argument("--archive-days", type=int, default=3)
+    parser.add_argument("--archive-forms", default="hls,php")
     options = parser.parse_args()
+    options.zone = ZoneInfo(options.timezone)
+    options.archive_forms = set(options.archive_forms.split(","))
     if not shutil.which("ffmpeg"):
         sys.exit("fake_provider: ffmpeg is needed to make the media")
     make_media(options.media, options.seconds)
