@@ -86,6 +86,18 @@
         <source>OK = watch  ·  hold OK = favorite</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>CATCH-UP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From the start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Catch-up</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LoginEntry</name>
