@@ -5,6 +5,7 @@
 #include "state/catalog_state.h"
 #include "state/catchup_service.h"
 #include "state/profile_state.h"
+#include "support/manual_clock.h"
 #include "support/run_sync.h"
 #include "support/test_http_server.h"
 
@@ -64,6 +65,7 @@ struct Provider {
 };
 
 struct Account {
+    kivo::test::ManualClock clock{utc("2026-06-01T20:00:00")};
     ProfileState profiles;
     CatalogState catalog;
     HttpClient http{HttpOptions{}};
@@ -78,7 +80,7 @@ struct Account {
         profile.serverClock = std::move(serverClock);
         profiles.setProfiles({profile});
         profiles.setActive(profile);
-        catalog.setClock([] { return utc("2026-06-01T20:00:00"); });
+        catalog.setClock(clock);
     }
 };
 
