@@ -25,7 +25,8 @@ KeyboardKey wideKey(Action action, const QString& label, int column, int span, c
 // The digits and Delete: the same in every script, since addresses, ports and passwords
 // are written in Latin digits.
 KeyboardRow digitRow() {
-    return characterKeys(QStringLiteral("1234567890")) + KeyboardRow{wideKey(Action::backspace, "Delete", 10, 2)};
+    return characterKeys(QStringLiteral("1234567890")) +
+           KeyboardRow{wideKey(Action::backspace, "Delete", 10, 2)};
 }
 
 // The pieces of a web address, one press each.
@@ -41,7 +42,8 @@ KeyboardRow addressRow() {
 
 KeyboardRow bottomRow(KeyboardLayout::Script script) {
     // The switch names the letters it leads to.
-    const QString other = script == KeyboardLayout::Script::latin ? QStringLiteral("فارسی") : QStringLiteral("ABC");
+    const QString other =
+        script == KeyboardLayout::Script::latin ? QStringLiteral("فارسی") : QStringLiteral("ABC");
     return {{.action = Action::cursorLeft, .label = QStringLiteral("◀"), .column = 0},
             {.action = Action::cursorRight, .label = QStringLiteral("▶"), .column = 1},
             wideKey(Action::space, QStringLiteral("Space"), 2, 5),
@@ -53,17 +55,20 @@ KeyboardRow bottomRow(KeyboardLayout::Script script) {
 QList<KeyboardRow> letterRows(KeyboardLayout::Script script, bool shifted, bool symbols) {
     const KeyboardKey shift = wideKey(Action::shift, QStringLiteral("Shift"), 0, 2);
     if (symbols) {
-        return {characterKeys(QStringLiteral("!@#$%^&*()+=")), characterKeys(QStringLiteral("~`|\\{}[]<>'\"")),
-                characterKeys(QStringLiteral(";,?€£¥§°×")) + KeyboardRow{wideKey(Action::symbols, "abc", 9, 3)}};
+        return {
+            characterKeys(QStringLiteral("!@#$%^&*()+=")), characterKeys(QStringLiteral("~`|\\{}[]<>'\"")),
+            characterKeys(QStringLiteral(";,?€£¥§°×")) + KeyboardRow{wideKey(Action::symbols, "abc", 9, 3)}};
     }
     if (script == KeyboardLayout::Script::persian) {
         // The Persian keyboard's rows; shifted, the Arabic letter forms and the digits.
         const KeyboardKey toSymbols = wideKey(Action::symbols, QStringLiteral("&123"), 11, 1);
         if (shifted) {
-            return {characterKeys(QStringLiteral("ةيكءأإؤئۀ«»؟")), characterKeys(QStringLiteral("۱۲۳۴۵۶۷۸۹۰،؛")),
+            return {characterKeys(QStringLiteral("ةيكءأإؤئۀ«»؟")),
+                    characterKeys(QStringLiteral("۱۲۳۴۵۶۷۸۹۰،؛")),
                     KeyboardRow{shift,
                                 // The zero-width non-joiner: the half space of Persian words.
-                                wideKey(Action::insert, QStringLiteral("نیم‌فاصله"), 2, 3, QStringLiteral("\u200c"))} +
+                                wideKey(Action::insert, QStringLiteral("نیم‌فاصله"), 2, 3,
+                                        QStringLiteral("\u200c"))} +
                         characterKeys(QStringLiteral("ـ٪×÷٫٬"), 5) + KeyboardRow{toSymbols}};
         }
         return {characterKeys(QStringLiteral("ضصثقفغعهخحجچ")), characterKeys(QStringLiteral("شسیبلاتنمکگآ")),
@@ -134,7 +139,8 @@ TextEdit applyKey(const KeyboardKey& key, TextEdit edit) {
         break;
     case Action::cursorRight:
         if (edit.cursor < edit.text.size()) {
-            edit.cursor += edit.text.at(edit.cursor).isHighSurrogate() && edit.cursor + 1 < edit.text.size() ? 2 : 1;
+            edit.cursor +=
+                edit.text.at(edit.cursor).isHighSurrogate() && edit.cursor + 1 < edit.text.size() ? 2 : 1;
         }
         break;
     case Action::shift:
@@ -213,9 +219,11 @@ QVariantMap KeyboardModel::press(int row, int index, const QString& text, int cu
         return {{"text", text}, {"cursor", cursor}, {"done", false}};
     }
     const KeyboardKey key = *found; // the rows are rebuilt by the press
-    const bool before[] = {_layout.shifted(), _layout.symbols(), _layout.script() == KeyboardLayout::Script::persian};
+    const bool before[] = {_layout.shifted(), _layout.symbols(),
+                           _layout.script() == KeyboardLayout::Script::persian};
     const TextEdit edit = _layout.press(key, {text, cursor});
-    const bool after[] = {_layout.shifted(), _layout.symbols(), _layout.script() == KeyboardLayout::Script::persian};
+    const bool after[] = {_layout.shifted(), _layout.symbols(),
+                          _layout.script() == KeyboardLayout::Script::persian};
     if (!std::equal(std::begin(before), std::end(before), std::begin(after))) {
         emit layoutChanged();
     }

@@ -34,8 +34,8 @@ struct KeyboardKey {
         done,        // Next, Done or Search: the field's own action
     };
     Action action = Action::insert;
-    QString text;  // what `insert` types
-    QString label; // what the key shows; `text` when empty
+    QString text;   // what `insert` types
+    QString label;  // what the key shows; `text` when empty
     int column = 0; // first grid column (0..11)
     int span = 1;   // grid columns it covers
 

@@ -50,17 +50,20 @@ private slots:
         QTest::addColumn<int>("expectedCursor");
 
         QTest::newRow("an address from its pieces")
-            << "" << 0 << QStringList{"http://", "t", "v", ".com", ":8080", "/"} << "http://tv.com:8080/" << 19;
+            << "" << 0 << QStringList{"http://", "t", "v", ".com", ":8080", "/"} << "http://tv.com:8080/"
+            << 19;
         QTest::newRow("https:// before a typed host")
             << "example.com" << 0 << QStringList{"https://"} << "https://example.com" << 8;
         QTest::newRow("a host by dots and colons")
             << "" << 0 << QStringList{"1", "0", ".", "0", ":", "8", "0"} << "10.0:80" << 7;
         QTest::newRow("delete before the cursor") << "abc" << 2 << QStringList{"Delete"} << "ac" << 1;
-        QTest::newRow("delete at the start does nothing") << "abc" << 0 << QStringList{"Delete"} << "abc" << 0;
+        QTest::newRow("delete at the start does nothing")
+            << "abc" << 0 << QStringList{"Delete"} << "abc" << 0;
         QTest::newRow("delete takes a whole emoji") << "a😀" << 3 << QStringList{"Delete"} << "a" << 1;
         QTest::newRow("the cursor stops at both ends")
             << "ab" << 1 << QStringList{"◀", "◀", "◀", "x", "▶", "▶", "▶", "y"} << "xaby" << 4;
-        QTest::newRow("a cursor beyond the text types at its end") << "ab" << 99 << QStringList{"x"} << "abx" << 3;
+        QTest::newRow("a cursor beyond the text types at its end")
+            << "ab" << 99 << QStringList{"x"} << "abx" << 3;
         QTest::newRow("space") << "a" << 1 << QStringList{"Space", "b"} << "a b" << 3;
         QTest::newRow("shift lasts for one letter") << "" << 0 << QStringList{"Shift", "K", "i"} << "Ki" << 2;
         QTest::newRow("shift twice types small") << "" << 0 << QStringList{"Shift", "Shift", "a"} << "a" << 1;
@@ -71,7 +74,8 @@ private slots:
         QTest::newRow("Arabic letter forms on shift")
             << "" << 0 << QStringList{"فارسی", "Shift", "ة", "ی"} << "ةی" << 2;
         QTest::newRow("the Persian half space")
-            << "" << 0 << QStringList{"فارسی", "م", "ی", "Shift", "نیم‌فاصله", "خ"} << "می\u200cخ" << 4;
+            << "" << 0 << QStringList{"فارسی", "م", "ی", "Shift", "نیم‌فاصله", "خ"} << "می\u200cخ"
+            << 4;
         QTest::newRow("Persian digits on shift") << "" << 0 << QStringList{"فارسی", "Shift", "۱"} << "۱" << 1;
         QTest::newRow("Done leaves the text") << "ab" << 2 << QStringList{"Done"} << "ab" << 2;
     }
