@@ -148,6 +148,41 @@ private slots:
         qInfo("typed with %d arrow presses and %d OK presses", keys.steps, keys.presses);
         QVERIFY(test::settle(*_app));
     }
+
+    // A physical keyboard: a letter typed while a key of the on-screen keyboard holds the
+    // focus goes into the field, the keys hide and stay hidden on the next field, where
+    // typing and Backspace work as ever.
+    void aPhysicalKeyboardHidesTheKeys() {
+        AppScope::install(_app.get());
+        QuickScene view(rootScene);
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("tab-0"));
+        QVERIFY(view.nextFrame());
+        view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Return);
+        QTRY_COMPARE(view.focusedName(), QString("entryInput"));
+        QVERIFY(view.nextFrame());
+        QVERIFY(view.find("onScreenKeyboard")->isVisible());
+        view.tapKey(Qt::Key_Down);
+        QVERIFY(view.focusedName().startsWith("key-"));
+
+        QTest::keyClick(&view.window, 'z');
+        QCOMPARE(view.focusedName(), QString("entryInput"));
+        QCOMPARE(view.focused()->property("text").toString(), QString("z"));
+        QVERIFY(!view.find("onScreenKeyboard")->isVisible());
+        QVERIFY(view.find("addAccount")->property("editingField").toBool());
+        QTest::keyClick(&view.window, 'y');
+        QTest::keyClick(&view.window, Qt::Key_Backspace);
+        QCOMPARE(view.focused()->property("text").toString(), QString("z"));
+
+        view.tapKey(Qt::Key_Return);
+        QTRY_COMPARE(view.focusedName(), QString("entryInput"));
+        QVERIFY(!view.find("onScreenKeyboard")->isVisible());
+        QTest::keyClick(&view.window, 'h');
+        QCOMPARE(view.focused()->property("text").toString(), QString("h"));
+        auto* login = view.find("addAccount")->property("controller").value<LoginController*>();
+        QCOMPARE(login->text(LoginController::NameField), QString("z"));
+    }
 };
 
 QTEST_MAIN(TestRemoteTyping)

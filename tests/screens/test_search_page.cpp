@@ -2,6 +2,7 @@
 // that follow the catalogue, and a walk with the keys from the rail into the results.
 
 #include "../player/fake_player_engine.h"
+#include "../ui/keyboard_walker.h"
 #include "../ui/quick_fixture.h"
 #include "page_fixture.h"
 #include "player/kivo_player.h"
@@ -20,7 +21,10 @@ namespace {
 FakePlayerEngine* fake = nullptr;
 
 LiveChannelItem channel(const QString& id, const QString& name) {
-    return {.streamId = id, .name = name, .categoryId = "c", .streamUrl = "http://127.0.0.1:9/live/" + id,
+    return {.streamId = id,
+            .name = name,
+            .categoryId = "c",
+            .streamUrl = "http://127.0.0.1:9/live/" + id,
             .epgChannelId = id + ".tv"};
 }
 
@@ -34,7 +38,8 @@ SeriesItem series(const QString& id, const QString& name) {
 
 CatalogSnapshot catalogue() {
     CatalogSnapshot snapshot;
-    snapshot.liveChannels = {channel("1", "News One"), channel("2", "Sport Two"), channel("3", "BBC NEWS HD")};
+    snapshot.liveChannels = {channel("1", "News One"), channel("2", "Sport Two"),
+                             channel("3", "BBC NEWS HD")};
     snapshot.movies = {movie("10", "EN - The Newsroom Movie"), movie("11", "Heat"), movie("12", "Élan")};
     snapshot.series = {series("20", "Breaking News"), series("21", "Dark")};
     // More matches than a row shows.
@@ -87,25 +92,26 @@ private slots:
         QTest::addColumn<QStringList>("series");
         QTest::addColumn<bool>("noResults");
         QTest::newRow("empty") << "" << false << QStringList{} << QStringList{} << QStringList{} << false;
-        QTest::newRow("one character") << "n" << false << QStringList{} << QStringList{} << QStringList{}
-                                        << false;
+        QTest::newRow("one character")
+            << "n" << false << QStringList{} << QStringList{} << QStringList{} << false;
         QTest::newRow("one character in spaces")
             << "  e  " << false << QStringList{} << QStringList{} << QStringList{} << false;
         QTest::newRow("any case, anywhere")
-            << "NEWS" << true << QStringList{"News One", "BBC NEWS HD"} << QStringList{"EN - The Newsroom Movie"}
-            << QStringList{"Breaking News"} << false;
+            << "NEWS" << true << QStringList{"News One", "BBC NEWS HD"}
+            << QStringList{"EN - The Newsroom Movie"} << QStringList{"Breaking News"} << false;
         QTest::newRow("trimmed") << "  ews " << true << QStringList{"News One", "BBC NEWS HD"}
-                                 << QStringList{"EN - The Newsroom Movie"} << QStringList{"Breaking News"} << false;
-        QTest::newRow("middle of a name") << "eat" << true << QStringList{} << QStringList{"Heat"}
-                                          << QStringList{} << false;
+                                 << QStringList{"EN - The Newsroom Movie"} << QStringList{"Breaking News"}
+                                 << false;
+        QTest::newRow("middle of a name")
+            << "eat" << true << QStringList{} << QStringList{"Heat"} << QStringList{} << false;
         QTest::newRow("accented letters in lower case")
             << "ÉLAN" << true << QStringList{} << QStringList{"Élan"} << QStringList{} << false;
-        QTest::newRow("no accent folding") << "elan" << true << QStringList{} << QStringList{} << QStringList{}
-                                           << true;
+        QTest::newRow("no accent folding")
+            << "elan" << true << QStringList{} << QStringList{} << QStringList{} << true;
         QTest::newRow("never across two names")
             << "one sport" << true << QStringList{} << QStringList{} << QStringList{} << true;
-        QTest::newRow("no word splitting") << "news one hd" << true << QStringList{} << QStringList{}
-                                           << QStringList{} << true;
+        QTest::newRow("no word splitting")
+            << "news one hd" << true << QStringList{} << QStringList{} << QStringList{} << true;
     }
     void matching() {
         QFETCH(QString, text);
@@ -137,7 +143,8 @@ private slots:
         search.setState(_app.get());
         QAbstractItemModelTester channelTester(search.channels(),
                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester movieTester(search.movies(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester movieTester(search.movies(),
+                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(search.channels(), &QAbstractItemModel::modelReset);
         search.setText("ne");
         search.setText("new");
@@ -173,6 +180,44 @@ private slots:
         QVERIFY(!search.openMovie(1));
         QVERIFY(!search.openSeries(-1));
         QVERIFY(fake->commands.isEmpty());
+    }
+
+    // The remote alone: Down from the open field enters the keys, the arrows and OK type,
+    // the Search key submits and the focus lands on the first result. The mouse types too.
+    void theKeysTypeASearch() {
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        view.tapKey(Qt::Key_Up);
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(view.focusedName(), QString("search-box"));
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(view.focusedName(), QString("search-field"));
+        QVERIFY(view.nextFrame());
+        view.tapKey(Qt::Key_Down);
+        QVERIFY2(view.focusedName().startsWith("key-"), qPrintable(view.focusedName()));
+        QVERIFY(view.find("searchPage")->property("editing").toBool());
+
+        auto* search = view.find("searchPage")->property("controller").value<SearchController*>();
+        test::KeyboardWalker keys(view);
+        QVERIFY(keys.typeText("nw"));
+        QCOMPARE(search->text(), QString("nw"));
+        // A click on a key types as OK does; the field stays open.
+        QVERIFY(keys.press("◀"));
+        QQuickItem* e = keys.keyShowing("e");
+        QVERIFY(e);
+        QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                          e->mapToScene(QPointF(e->width() / 2, e->height() / 2)).toPoint());
+        QCOMPARE(search->text(), QString("new"));
+        QVERIFY(view.find("searchPage")->property("editing").toBool());
+        QVERIFY(keys.press("▶"));
+        QVERIFY(keys.press("Delete"));
+        QCOMPARE(search->text(), QString("ne"));
+        QCOMPARE(search->channels()->count(), 2);
+        QVERIFY(keys.press("done"));
+        QTRY_COMPARE(view.focusedName(), QString("channel-0"));
+        QVERIFY(!view.find("searchPage")->property("editing").toBool());
     }
 
     void aWalkFromTheRailTypesAndOpens() {
