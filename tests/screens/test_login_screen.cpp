@@ -57,6 +57,9 @@ public:
         server.route("/list.m3u", test::Reply{.body = playlist, .contentType = "audio/x-mpegurl"});
         server.route("/page.html", test::Reply{.body = "<html><body>Not a guide</body></html>",
                                                .contentType = "text/html"});
+        server.route("/empty.m3u", test::Reply{.body = "#EXTM3U\n", .contentType = "audio/x-mpegurl"});
+        server.route("/bom.m3u", test::Reply{.body = "\xEF\xBB\xBF\r\n  #extm3u x-tvg-url=\"\"\r\n",
+                                             .contentType = "audio/x-mpegurl"});
         // Every free list but Iran's.
         server.route("/iptv/countries/ir.m3u", test::Reply{.status = 404, .body = "no"});
         server.fallback([](const httplib::Request& request) {
@@ -269,6 +272,55 @@ private slots:
         QVERIFY(test::settle(*_app));
     }
 
+    // A link that answers with something else than a playlist (a web page, a JSON
+    // answer, a file that is no playlist) is refused instead of giving an account
+    // without channels; a playlist with no entries is still a playlist and is added.
+    void notAPlaylist_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a web page") << "{base}/page.html" << true;
+        QTest::newRow("a JSON answer")
+            << "{base}/player_api.php?username=kivo_user&password=S3cretPass" << true;
+        // (On the disk any line may name a file beside the list, so only a file without
+        // a line is no playlist there.)
+        QTest::newRow("an empty file") << "{file}" << true;
+        QTest::newRow("an empty playlist") << "{base}/empty.m3u" << false;
+        QTest::newRow("a header after a byte-order mark and blank space") << "{base}/bom.m3u" << false;
+    }
+    void notAPlaylist() {
+        QFETCH(QString, link);
+        QFETCH(bool, refused);
+        const QString file = _fixture->home().filePath("empty.txt");
+        QFile disk(file);
+        QVERIFY(disk.open(QIODevice::WriteOnly));
+        disk.close();
+        const QString address = expand(link, _provider->server.url(), {}, file);
+
+        LoginController login;
+        login.setState(_app.get());
+        login.setMode(LoginController::M3uMode);
+        login.setText(LoginController::M3uField, address);
+        login.submit();
+        QVERIFY(waitIdle(login));
+        if (!refused) {
+            QCOMPARE(login.error(), QString());
+            QCOMPARE(_app->profiles().size(), 1);
+            QCOMPARE(_app->catalog().liveChannels.size(), 0);
+            QVERIFY(test::settle(*_app));
+            return;
+        }
+        QCOMPARE(login.error(), QString("This address did not return a playlist."));
+        QVERIFY(nothingStored());
+        QCOMPARE(login.text(LoginController::M3uField), address);
+        // The phone hears the same (it may only send web addresses).
+        if (address.startsWith("http")) {
+            const std::optional<QString> answer =
+                test::runSync(login._fromPhone({{"type", "m3u"}, {"m3u", address}}));
+            QCOMPARE(answer.value_or(QString()), QString("This address did not return a playlist."));
+            QVERIFY(nothingStored());
+        }
+    }
+
     void freeLists_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("error");
@@ -376,7 +428,8 @@ private slots:
             << "";
         QTest::newRow("guide from the TV's own disk")
             << QVariantMap{{"type", "m3u"}, {"m3u", base + "/list.m3u"}, {"epg", "file:///etc/hostname"}}
-            << "Enter the TV guide link as a web address (http:// or https://), or leave it empty." << ""
+            << "Enter the TV guide link as a web address (http:// or https://), or leave it empty."
+            << ""
             << "";
         QTest::newRow("refused") << QVariantMap{{"type", "xtream"},
                                                 {"server", base},
