@@ -183,6 +183,43 @@ private slots:
         auto* login = view.find("addAccount")->property("controller").value<LoginController*>();
         QCOMPARE(login->text(LoginController::NameField), QString("z"));
     }
+
+    // Back on the first screen, with no box open, asks "Leave Kivo Player?" as the shell
+    // does: Stay (or Back) closes the question and the focus is where it was; Leave ends
+    // the application.
+    void backOnTheFirstScreenAsksToLeave() {
+        AppScope::install(_app.get());
+        QuickScene view(rootScene);
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("tab-0"));
+        QVERIFY(view.nextFrame());
+        auto* login = view.find("addAccount")->property("controller").value<LoginController*>();
+        QSignalSpy leaving(login, &LoginController::exitRequested);
+
+        view.tapKey(Qt::Key_Escape);
+        QTRY_COMPARE(view.focusedName(), QString("stay"));
+        QVERIFY(login->exitDialogOpen());
+        view.tapKey(Qt::Key_Return);
+        QTRY_COMPARE(view.focusedName(), QString("tab-0"));
+        QVERIFY(!login->exitDialogOpen());
+
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("field-0"));
+        view.tapKey(Qt::Key_Escape);
+        QTRY_COMPARE(view.focusedName(), QString("stay"));
+        view.tapKey(Qt::Key_Escape);
+        QTRY_COMPARE(view.focusedName(), QString("field-0"));
+        QVERIFY(!login->exitDialogOpen());
+        QCOMPARE(leaving.count(), 0);
+
+        view.tapKey(Qt::Key_Escape);
+        QTRY_COMPARE(view.focusedName(), QString("stay"));
+        view.tapKey(Qt::Key_Right);
+        QCOMPARE(view.focusedName(), QString("leave"));
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(leaving.count(), 1);
+        QVERIFY(view.find("addAccount"));
+    }
 };
 
 QTEST_MAIN(TestRemoteTyping)

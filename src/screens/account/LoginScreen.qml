@@ -21,6 +21,17 @@ FocusScope {
         id: controller
         objectName: "loginController"
         state: AppScope.state
+        firstRun: screen.firstRun
+        onExitRequested: Qt.quit()
+        // The question closes: the focus goes back where it was.
+        onExitDialogOpenChanged: {
+            if (exitDialogOpen) {
+                screen._focusBeforeExit = screen.Window.activeFocusItem;
+            } else if (screen._focusBeforeExit) {
+                screen._focusBeforeExit.forceActiveFocus();
+                screen._focusBeforeExit = null;
+            }
+        }
         onEditingChanged: {
             if (editing >= 0)
                 entry.open(editing);
@@ -48,6 +59,7 @@ FocusScope {
         }
     }
     property Item _focusBeforeBusy: null
+    property Item _focusBeforeExit: null
 
     // Back while a box is open closes the box; otherwise the navigator decides.
     Route.backHandler: controller
@@ -305,5 +317,12 @@ FocusScope {
         x: 12
         y: 12
         visible: canPop && !screen.editingField
+    }
+
+    ExitDialog {
+        open: controller.exitDialogOpen
+        onStay: controller.answerExit(false)
+        onLeave: controller.answerExit(true)
+        onDismissed: controller.answerExit(false)
     }
 }

@@ -151,10 +151,36 @@ void LoginController::nextField(int field) {
 }
 
 bool LoginController::handleBack() {
-    if (_editing < 0)
+    if (_editing >= 0) {
+        endEditing();
+        return true;
+    }
+    if (_exitDialogOpen) {
+        answerExit(false);
+        return true;
+    }
+    if (!_firstRun)
         return false;
-    endEditing();
+    // As on the shell's rail: the first screen has nothing to go back to.
+    _exitDialogOpen = true;
+    emit exitDialogOpenChanged();
     return true;
+}
+
+void LoginController::answerExit(bool leave) {
+    if (!_exitDialogOpen)
+        return;
+    _exitDialogOpen = false;
+    emit exitDialogOpenChanged();
+    if (leave)
+        emit exitRequested();
+}
+
+void LoginController::setFirstRun(bool value) {
+    if (value == _firstRun)
+        return;
+    _firstRun = value;
+    emit firstRunChanged();
 }
 
 void LoginController::submit() {

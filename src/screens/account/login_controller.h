@@ -40,6 +40,9 @@ class LoginController : public ScreenController, public BackHandler {
     Q_PROPERTY(bool phoneStarting READ phoneStarting NOTIFY phoneChanged)
     Q_PROPERTY(QString phoneUrl READ phoneUrl NOTIFY phoneChanged)
     Q_PROPERTY(QVariantList freeLists READ freeLists CONSTANT)
+    // The first screen of the application: Back there asks "Leave Kivo Player?".
+    Q_PROPERTY(bool firstRun READ firstRun WRITE setFirstRun NOTIFY firstRunChanged)
+    Q_PROPERTY(bool exitDialogOpen READ exitDialogOpen NOTIFY exitDialogOpenChanged)
 public:
     enum Field { NameField, ServerField, UsernameField, PasswordField, M3uField, EpgField, FieldCount };
     Q_ENUM(Field)
@@ -67,6 +70,9 @@ public:
     QString phoneUrl() const { return _phoneUrl.value_or(QString()); }
     bool phoneRunning() const { return _phoneServer != nullptr; }
     QVariantList freeLists() const;
+    bool firstRun() const { return _firstRun; }
+    void setFirstRun(bool value);
+    bool exitDialogOpen() const { return _exitDialogOpen; }
 
     Q_INVOKABLE static QString label(int field);
     Q_INVOKABLE static bool masked(int field) { return field == PasswordField; }
@@ -79,8 +85,11 @@ public:
     Q_INVOKABLE void endEditing();
     // Next or Done in the open box: the next visible field, or after the last one, sign in.
     Q_INVOKABLE void nextField(int field);
-    // Back: while a box is open it closes the box and the screen stays.
+    // Back: while a box is open it closes the box and the screen stays; on the first
+    // screen, with nothing open, it asks to leave the application (and closes the question).
     Q_INVOKABLE bool handleBack() override;
+    // The question's buttons: "Stay" (false) or "Leave" (true); a click beside it stays.
+    Q_INVOKABLE void answerExit(bool leave);
     Q_INVOKABLE void submit();
     Q_INVOKABLE void addFree(int index);
     // The screen goes: the phone server stops and late answers are refused.
@@ -100,6 +109,10 @@ signals:
     void editingEnded(int field);
     // An account was added: a pushed screen leaves.
     void finished();
+    void firstRunChanged();
+    void exitDialogOpenChanged();
+    // "Leave" on the first screen: the application ends.
+    void exitRequested();
 
 private:
     void _setError(std::optional<QString> error);
@@ -115,6 +128,8 @@ private:
     bool _busy = false;
     std::optional<QString> _error;
     bool _closed = false;
+    bool _firstRun = false;
+    bool _exitDialogOpen = false;
     bool _phoneStarting = false;
     std::unique_ptr<PhoneSetupServer> _phoneServer;
     std::optional<QString> _phoneUrl;
