@@ -111,6 +111,7 @@ CatalogSnapshot valueOf(ParseOutcome outcome) {
 // expressions twice.
 QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile profile, GuideFetch guide) {
     const QPointer<IptvClientService> self(this);
+    emit loadStage(profile.id, LoadStage::playlist);
     const PlaylistSource source = playlistSource(profile.m3uUrl);
     const QString epgUrl = guide == GuideFetch::withCatalogue ? profile.epgUrl : QString();
     QFuture<ParseOutcome> parsing;

@@ -51,6 +51,8 @@ public:
             }
             if (request.get_param_value("action") == "get_live_streams")
                 return test::Reply{.body = R"([{"stream_id":"1","name":"One","category_id":"1"}])"};
+            if (user == "slow" && holdMovies && request.get_param_value("action") == "get_vod_streams")
+                return test::Reply{.body = "[]", .gate = holdMovies};
             return test::Reply{.body = "[]"};
         });
         server.route("/xmltv.php", test::Reply{.body = "<tv/>", .contentType = "application/xml"});
@@ -72,9 +74,12 @@ public:
     ~Provider() {
         if (hold)
             hold->open();
+        if (holdMovies)
+            holdMovies->open();
     }
     test::TestHttpServer server;
     std::shared_ptr<test::Gate> hold;
+    std::shared_ptr<test::Gate> holdMovies; // the movie list of "slow"
 };
 
 QString closedPortUrl() {
@@ -512,6 +517,59 @@ private slots:
         QCOMPARE(test::runSync(login._fromPhone(details)),
                  std::optional<QString>("The TV screen was closed. Open it again on the TV."));
         QCOMPARE(_app->profileState()->profiles().size(), 1);
+    }
+
+    // Back while an account is checked gives the check up: the progress told which list
+    // it waited for, the screen is idle at once with every text kept, a new check runs at
+    // once, and the answer that comes later stores nothing.
+    void backCancelsACheck() {
+        _provider->holdMovies = std::make_shared<test::Gate>();
+        LoginController login;
+        login.setState(_app.get());
+        QSignalSpy finished(&login, &LoginController::finished);
+        login.setText(LoginController::NameField, "Slow one");
+        login.setText(LoginController::ServerField, _provider->server.url());
+        login.setText(LoginController::UsernameField, "slow");
+        login.submit();
+        QCOMPARE(login.progress(), QString("Checking the account…"));
+        QTRY_COMPARE(login.progress(), QString("Loading the movie list…"));
+
+        QVERIFY(login.handleBack());
+        QVERIFY(!login.busy());
+        QCOMPARE(login.error(), QString());
+        QCOMPARE(login.progress(), QString());
+        QCOMPARE(login.text(LoginController::NameField), QString("Slow one"));
+        QCOMPARE(login.text(LoginController::UsernameField), QString("slow"));
+        // Nothing runs any more: the next Back leaves the pushed screen.
+        QVERIFY(!login.handleBack());
+
+        _provider->holdMovies->open();
+        login.setText(LoginController::UsernameField, "kivo_user");
+        login.setText(LoginController::PasswordField, "S3cretPass");
+        login.submit();
+        QVERIFY(waitIdle(login));
+        QCOMPARE(login.error(), QString());
+        QCOMPARE(finished.count(), 1);
+        test::runSync(_app->flushed());
+        QCOMPARE(_app->profiles().size(), 1);
+        QCOMPARE(_app->active()->username, QString("kivo_user"));
+        QVERIFY(test::settle(*_app));
+
+        // The state's side: a check no longer wanted once its lists are in stores nothing.
+        const IptvProfile late{.id = "7",
+                               .name = "Late",
+                               .type = PlaylistProfileType::xtream,
+                               .serverUrl = _provider->server.url(),
+                               .username = "kivo_user",
+                               .password = "S3cretPass"};
+        QVERIFY_THROWS_EXCEPTION(ProfileCheckCancelled,
+                                 test::runSync(_app->addProfile(late, [] { return false; })));
+        test::runSync(_app->flushed());
+        QCOMPARE(_app->profiles().size(), 1);
+        QCOMPARE(_app->active()->username, QString("kivo_user"));
+        LocalCacheDb db;
+        db.init();
+        QCOMPARE(db.loadProfiles().size(), 1);
     }
 
     // The tab runs the phone server while it is open: a phone that posts the form to the

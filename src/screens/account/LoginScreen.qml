@@ -296,9 +296,16 @@ FocusScope {
                         textFormat: Text.PlainText
                         objectName: "checking"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: qsTr("Checking the account…")
+                        text: controller.progress !== "" ? controller.progress : qsTr("Checking the account…")
                         color: Theme.text
                         font.pixelSize: 18
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Back to cancel")
+                        color: Theme.muted
+                        font.pixelSize: 16
                     }
                 }
                 PillButton {

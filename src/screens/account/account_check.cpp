@@ -7,6 +7,22 @@
 
 namespace kivo::account {
 
+QString stageMessage(IptvClientService::LoadStage stage) {
+    switch (stage) {
+    case IptvClientService::LoadStage::account:
+        return QStringLiteral("Checking the account…");
+    case IptvClientService::LoadStage::channels:
+        return QStringLiteral("Loading the channel list…");
+    case IptvClientService::LoadStage::movies:
+        return QStringLiteral("Loading the movie list…");
+    case IptvClientService::LoadStage::series:
+        return QStringLiteral("Loading the series list…");
+    case IptvClientService::LoadStage::playlist:
+        return QStringLiteral("Loading the playlist…");
+    }
+    return {};
+}
+
 QString checkFailureMessage(std::exception_ptr failure, const QString& otherwise) {
     // An account that checked out but could not be stored says so, as kivo-cli does:
     // trying the server again would not help.

@@ -37,6 +37,8 @@ class LoginController : public ScreenController, public BackHandler {
     Q_PROPERTY(QStringList shownTexts READ shownTexts NOTIFY textsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // While a check runs: which part of the account it waits for ("Loading the movie list…").
+    Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(bool phoneStarting READ phoneStarting NOTIFY phoneChanged)
     Q_PROPERTY(QString phoneUrl READ phoneUrl NOTIFY phoneChanged)
     Q_PROPERTY(QVariantList freeLists READ freeLists CONSTANT)
@@ -66,6 +68,7 @@ public:
     QStringList shownTexts() const;
     bool busy() const { return _busy; }
     QString error() const { return _error.value_or(QString()); }
+    QString progress() const { return _progress; }
     bool phoneStarting() const { return _phoneStarting; }
     QString phoneUrl() const { return _phoneUrl.value_or(QString()); }
     bool phoneRunning() const { return _phoneServer != nullptr; }
@@ -91,6 +94,10 @@ public:
     // The question's buttons: "Stay" (false) or "Leave" (true); a click beside it stays.
     Q_INVOKABLE void answerExit(bool leave);
     Q_INVOKABLE void submit();
+    // Back while the screen checks an account or loads a free list: the check is given
+    // up (nothing is stored, whenever its answer comes) and every typed text stays.
+    // False when no check of the screen's own runs.
+    Q_INVOKABLE bool cancelCheck();
     Q_INVOKABLE void addFree(int index);
     // The screen goes: the phone server stops and late answers are refused.
     Q_INVOKABLE void close();
@@ -104,6 +111,7 @@ signals:
     void textsChanged();
     void busyChanged();
     void errorChanged();
+    void progressChanged();
     void phoneChanged();
     // The box of this field was closed: its row takes the focus back.
     void editingEnded(int field);
@@ -117,6 +125,7 @@ signals:
 private:
     void _setError(std::optional<QString> error);
     void _setBusy(bool busy);
+    void _setProgress(const QString& progress);
     QCoro::Task<void> _check(IptvProfile profile, bool freeList);
     QCoro::Task<void> _startPhone();
     void _stopPhone();
@@ -127,6 +136,9 @@ private:
     int _editing = -1;
     bool _busy = false;
     std::optional<QString> _error;
+    QString _progress;
+    // Whether the running check of the screen's own is still wanted; shared with it.
+    std::shared_ptr<bool> _checkWanted;
     bool _closed = false;
     bool _firstRun = false;
     bool _exitDialogOpen = false;
