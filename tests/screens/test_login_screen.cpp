@@ -309,8 +309,8 @@ private slots:
         QVERIFY(waitIdle(login));
         if (!refused) {
             QCOMPARE(login.error(), QString());
-            QCOMPARE(_app->profiles().size(), 1);
-            QCOMPARE(_app->catalog().liveChannels.size(), 0);
+            QCOMPARE(_app->profileState()->profiles().size(), 1);
+            QCOMPARE(_app->catalogState()->catalog().liveChannels.size(), 0);
             QVERIFY(test::settle(*_app));
             return;
         }
@@ -551,8 +551,8 @@ private slots:
         QCOMPARE(login.error(), QString());
         QCOMPARE(finished.count(), 1);
         test::runSync(_app->flushed());
-        QCOMPARE(_app->profiles().size(), 1);
-        QCOMPARE(_app->active()->username, QString("kivo_user"));
+        QCOMPARE(_app->profileState()->profiles().size(), 1);
+        QCOMPARE(_app->profileState()->active()->username, QString("kivo_user"));
         QVERIFY(test::settle(*_app));
 
         // The state's side: a check no longer wanted once its lists are in stores nothing.
@@ -565,8 +565,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ProfileCheckCancelled,
                                  test::runSync(_app->addProfile(late, [] { return false; })));
         test::runSync(_app->flushed());
-        QCOMPARE(_app->profiles().size(), 1);
-        QCOMPARE(_app->active()->username, QString("kivo_user"));
+        QCOMPARE(_app->profileState()->profiles().size(), 1);
+        QCOMPARE(_app->profileState()->active()->username, QString("kivo_user"));
         LocalCacheDb db;
         db.init();
         QCOMPARE(db.loadProfiles().size(), 1);

@@ -140,11 +140,11 @@ private slots:
 
         // Done on the last box signs in; the root shows the shell.
         QTRY_VERIFY_WITH_TIMEOUT(view.find("shell"), 20000);
-        QVERIFY(_app->active());
-        QCOMPARE(_app->active()->name, QString("Den"));
-        QCOMPARE(_app->active()->serverUrl, _provider->url());
-        QCOMPARE(_app->active()->username, QString("kivo_user"));
-        QCOMPARE(_app->active()->password, QString("S3cretPass"));
+        QVERIFY(_app->profileState()->active());
+        QCOMPARE(_app->profileState()->active()->name, QString("Den"));
+        QCOMPARE(_app->profileState()->active()->serverUrl, _provider->url());
+        QCOMPARE(_app->profileState()->active()->username, QString("kivo_user"));
+        QCOMPARE(_app->profileState()->active()->password, QString("S3cretPass"));
         qInfo("typed with %d arrow presses and %d OK presses", keys.steps, keys.presses);
         QVERIFY(test::settle(*_app));
     }
