@@ -49,10 +49,11 @@ FocusScope {
             keyboard.accepted();
             return;
         }
-        // Shift, the symbols page and the script switch rebuild the row: the focus stays
-        // on the key of the same kind, so a second OK switches back.
+        // Shift, the symbols page and the script switch relabel the row: the focus stays
+        // on the key of the same kind, so a second OK switches back. Any other key keeps
+        // the focus where it is.
         const keys = rows.itemAt(row);
-        if (!keys)
+        if (!keys || ["shift", "symbols", "script"].indexOf(action) < 0)
             return;
         const current = keyModel.rows[row];
         for (let i = 0; i < current.length; ++i) {

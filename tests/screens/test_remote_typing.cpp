@@ -107,6 +107,16 @@ private slots:
             return;
         screenshot(view, "keyboard-" + tag + "-name");
         QVERIFY(keys.typeText("Den"));
+        // The focus stays on the key pressed, and on Shift and the page keys when they
+        // relabel the keys, so that a second OK undoes them.
+        QCOMPARE(view.focused(), keys.keyShowing("n"));
+        QVERIFY(keys.press("Shift"));
+        QCOMPARE(view.focused(), keys.keyShowing("Shift"));
+        QVERIFY(keys.press("Shift"));
+        QVERIFY(keys.press("&123"));
+        QCOMPARE(view.focused(), keys.keyShowing("abc"));
+        QVERIFY(keys.press("abc"));
+        QCOMPARE(view.focused(), keys.keyShowing("&123"));
         // A slip mended with the cursor keys and Delete: "Dxen" becomes "Den" again.
         QVERIFY(keys.typeKeys({"◀", "◀", "x", "Delete", "▶", "▶"}));
         QCOMPARE(view.find("entryInput")->property("text").toString(), QString("Den"));
