@@ -64,6 +64,20 @@ FocusScope {
         }
     }
 
+    // The arrows over the keys follow the grid's columns (KeyboardModel.move); an arrow
+    // that leads off the keys goes on to the screen's own movement.
+    function _move(row, index, direction) {
+        const to = keyModel.move(row, index, direction);
+        if (to.length !== 2)
+            return false;
+        const keys = rows.itemAt(to[0]);
+        const key = keys ? keys.keyAt(to[1]) : null;
+        if (!key || !key.visible)
+            return false;
+        key.forceActiveFocus();
+        return true;
+    }
+
     KeyboardModel {
         id: keyModel
     }
@@ -119,6 +133,22 @@ FocusScope {
                     Accessible.role: Accessible.Button
                     Accessible.name: label.text
                     onSelect: keyboard._press(rowItem.index, index, key.action)
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            keyModel.noteFocus(rowItem.index, index);
+                    }
+                    Keys.onLeftPressed: event => {
+                        event.accepted = keyboard._move(rowItem.index, index, FocusNavigator.Left);
+                    }
+                    Keys.onRightPressed: event => {
+                        event.accepted = keyboard._move(rowItem.index, index, FocusNavigator.Right);
+                    }
+                    Keys.onUpPressed: event => {
+                        event.accepted = keyboard._move(rowItem.index, index, FocusNavigator.Up);
+                    }
+                    Keys.onDownPressed: event => {
+                        event.accepted = keyboard._move(rowItem.index, index, FocusNavigator.Down);
+                    }
 
                     Rectangle {
                         anchors.fill: parent

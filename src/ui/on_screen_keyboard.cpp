@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 #include <algorithm>
+#include <iterator>
 
 namespace kivo {
 namespace {
@@ -152,6 +153,35 @@ TextEdit applyKey(const KeyboardKey& key, TextEdit edit) {
     return edit;
 }
 
+std::optional<KeyPosition> keyInDirection(const QList<KeyboardRow>& rows, KeyPosition from,
+                                          NavDirection direction, int column) {
+    if (from.row < 0 || from.row >= rows.size() || from.index < 0 || from.index >= rows.at(from.row).size()) {
+        return std::nullopt;
+    }
+    switch (direction) {
+    case NavDirection::left:
+        return from.index > 0 ? std::optional(KeyPosition{from.row, from.index - 1}) : std::nullopt;
+    case NavDirection::right:
+        return from.index + 1 < rows.at(from.row).size()
+                   ? std::optional(KeyPosition{from.row, from.index + 1})
+                   : std::nullopt;
+    case NavDirection::up:
+    case NavDirection::down:
+        break;
+    }
+    const int row = from.row + (direction == NavDirection::up ? -1 : 1);
+    if (row < 0 || row >= rows.size()) {
+        return std::nullopt;
+    }
+    const KeyboardRow& keys = rows.at(row);
+    for (int index = 0; index < keys.size(); ++index) {
+        if (column >= keys.at(index).column && column < keys.at(index).column + keys.at(index).span) {
+            return KeyPosition{row, index};
+        }
+    }
+    return std::nullopt;
+}
+
 QList<KeyboardRow> KeyboardLayout::rowsFor(Script script, bool shifted, bool symbols) {
     return QList<KeyboardRow>{digitRow()} + letterRows(script, shifted, symbols) +
            QList<KeyboardRow>{addressRow(), bottomRow(script)};
@@ -235,6 +265,24 @@ void KeyboardModel::reset() {
     _layout.reset();
     if (changed) {
         emit layoutChanged();
+    }
+}
+
+QVariantList KeyboardModel::move(int row, int index, int direction) const {
+    static constexpr NavDirection directions[] = {NavDirection::left, NavDirection::right, NavDirection::up,
+                                                  NavDirection::down};
+    if (direction < 0 || direction >= int(std::size(directions))) {
+        return {};
+    }
+    const std::optional<KeyPosition> to =
+        keyInDirection(_layout.rows(), {row, index}, directions[direction], _column);
+    return to ? QVariantList{to->row, to->index} : QVariantList{};
+}
+
+void KeyboardModel::noteFocus(int row, int index) {
+    const KeyboardKey* const key = _layout.keyAt(row, index);
+    if (key && (_column < key->column || _column >= key->column + key->span)) {
+        _column = key->column;
     }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/spatial_navigation.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 namespace kivo {
 
@@ -56,6 +59,19 @@ struct TextEdit {
 // leave it as it is. A cursor outside the text is first brought into it.
 TextEdit applyKey(const KeyboardKey& key, TextEdit edit);
 
+// Where an arrow leads on the keyboard's grid. Left and Right go to the next key of the
+// row; Up and Down to the key of the next row that covers `column`, the column the
+// focus keeps while it goes up and down (so that passing a wide key such as Space
+// comes back to the same letter). None at the edges: the arrow then leaves the keys
+// (Up from the top row reaches the text field).
+struct KeyPosition {
+    int row = 0;
+    int index = 0;
+    bool operator==(const KeyPosition&) const = default;
+};
+std::optional<KeyPosition> keyInDirection(const QList<KeyboardRow>& rows, KeyPosition from,
+                                          NavDirection direction, int column);
+
 // The keyboard's state and its rows as they stand.
 class KeyboardLayout {
 public:
@@ -105,6 +121,12 @@ public:
     // {text, cursor, done}; done is true for the field's own action key.
     Q_INVOKABLE QVariantMap press(int row, int index, const QString& text, int cursor);
     Q_INVOKABLE void reset();
+    // The key an arrow (FocusNavigator.Direction) leads to from the key at row and index,
+    // as [row, index], or an empty list when the arrow leaves the keys.
+    Q_INVOKABLE QVariantList move(int row, int index, int direction) const;
+    // A key took the focus: the column kept for Up and Down follows it unless the key
+    // covers that column already (it was reached by Up or Down).
+    Q_INVOKABLE void noteFocus(int row, int index);
     // Whether a key event's text is something typed (a letter, a digit, a space), not a
     // control character such as Backspace's, Return's or Escape's.
     Q_INVOKABLE static bool isTypedText(const QString& text);
@@ -114,6 +136,7 @@ signals:
 
 private:
     KeyboardLayout _layout;
+    int _column = 0;
 };
 
 } // namespace kivo

@@ -1,15 +1,13 @@
 // The on-screen keyboard's rules: what each key does to a text and its cursor (the URL
 // pieces, delete, the cursor keys, shift, the symbols page, the Persian/Arabic letters),
-// that every page fills the grid, and where the arrows lead over the keys as drawn.
+// that every page fills the grid, and where the arrows lead over the keys.
 
 #include "ui/on_screen_keyboard.h"
-#include "ui/spatial_navigation.h"
+#include "ui/traversal.h"
 
 #include <QtTest>
 
 using namespace kivo;
-
-Q_DECLARE_METATYPE(kivo::NavDirection)
 
 namespace {
 
@@ -26,14 +24,6 @@ const KeyboardKey* findKey(const KeyboardLayout& layout, const QString& label, i
         }
     }
     return nullptr;
-}
-
-// The keys' rectangles as OnScreenKeyboard.qml draws them in the 900-pixel box.
-constexpr qreal unit = 900.0 / KeyboardLayout::columns;
-constexpr qreal keyHeight = 52;
-constexpr qreal rowGap = 8;
-QRectF rectOf(int row, const KeyboardKey& key) {
-    return {key.column * unit + 3, row * (keyHeight + rowGap), key.span * unit - 6, keyHeight};
 }
 
 } // namespace
@@ -128,53 +118,72 @@ private slots:
         }
     }
 
-    // The arrows over the keys as drawn: straight columns, wide keys reached from every key
-    // under or over them, nothing beyond the edges (the focus stays).
+    // The arrows over the keys: Left and Right along the row, Up and Down in the column
+    // the focus keeps (so a walk over a wide key comes back to the same letter), nothing
+    // beyond the edges (the arrow leaves the keys).
     void arrowsOverTheKeys_data() {
         QTest::addColumn<QString>("from");
-        QTest::addColumn<NavDirection>("direction");
-        QTest::addColumn<QString>("to"); // empty: nothing lies there
+        QTest::addColumn<QStringList>("arrows");
+        QTest::addColumn<QString>("to"); // empty: the last arrow leaves the keys
 
-        QTest::newRow("digits down to the letters") << "1" << NavDirection::down << "q";
-        QTest::newRow("a column of letters") << "w" << NavDirection::down << "s";
-        QTest::newRow("and up again") << "s" << NavDirection::up << "w";
-        QTest::newRow("right onto Delete") << "0" << NavDirection::right << "Delete";
-        QTest::newRow("Delete down, the left one of two") << "Delete" << NavDirection::down << "-";
-        QTest::newRow("a letter onto the wide https://") << "z" << NavDirection::down << "https://";
-        QTest::newRow("Shift down onto http://") << "Shift" << NavDirection::down << "http://";
-        QTest::newRow("m down onto :8080") << "m" << NavDirection::down << ":8080";
-        QTest::newRow(":8080 down onto the script switch") << ":8080" << NavDirection::down << "فارسی";
-        QTest::newRow(". down onto Done") << "." << NavDirection::down << "Done";
-        QTest::newRow("Space up, the nearer centre") << "Space" << NavDirection::up << "https://";
-        QTest::newRow("&123 up onto the key over its middle") << "&123" << NavDirection::up << "?";
-        QTest::newRow("no wrap on the left") << "q" << NavDirection::left << "";
-        QTest::newRow("no wrap on the right") << "Done" << NavDirection::right << "";
-        QTest::newRow("nothing under the last row") << "Space" << NavDirection::down << "";
-        QTest::newRow("Up from the digits leaves the keys") << "5" << NavDirection::up << "";
+        QTest::newRow("digits down to the letters") << "1" << QStringList{"down"} << "q";
+        QTest::newRow("a column of letters") << "e" << QStringList{"down", "down"} << "z";
+        QTest::newRow("along a row") << "p" << QStringList{"right", "right"} << "_";
+        QTest::newRow("right onto Delete and back") << "9" << QStringList{"right", "right", "left"} << "0";
+        QTest::newRow("Delete down, its first column") << "Delete" << QStringList{"down"} << "-";
+        QTest::newRow("Shift down to http:// and the cursor key")
+            << "Shift" << QStringList{"down", "down"} << "◀";
+        QTest::newRow("a letter down onto https:// and Space")
+            << "z" << QStringList{"down", "down"} << "Space";
+        QTest::newRow("and up again to the same letter")
+            << "z" << QStringList{"down", "down", "up", "up"} << "z";
+        QTest::newRow("o keeps its column past :8080")
+            << "o" << QStringList{"down", "down", "down", "down", "up", "up", "up"} << "l";
+        QTest::newRow(". down onto the action key") << "." << QStringList{"down"} << "done";
+        QTest::newRow("a row walk sets a new column") << "Space" << QStringList{"right", "up", "up"} << "n";
+        QTest::newRow("no wrap on the left") << "q" << QStringList{"left"} << "";
+        QTest::newRow("no wrap on the right") << "done" << QStringList{"right"} << "";
+        QTest::newRow("nothing under the last row") << "Space" << QStringList{"down"} << "";
+        QTest::newRow("Up from the digits leaves the keys for the field") << "5" << QStringList{"up"} << "";
     }
     void arrowsOverTheKeys() {
         QFETCH(QString, from);
-        QFETCH(NavDirection, direction);
-        QFETCH(QString, to);
-        const KeyboardLayout layout;
-        const QList<KeyboardRow> rows = layout.rows();
-        QList<NavCandidate> candidates;
-        QStringList labels;
-        QRectF fromRect;
-        const QList<quintptr> group{1};
-        for (int row = 0; row < rows.size(); ++row) {
-            for (const KeyboardKey& key : rows.at(row)) {
-                if (key.shownLabel() == from) {
-                    fromRect = rectOf(row, key);
-                    continue;
+        QFETCH(QStringList, arrows);
+        static const QHash<QString, int> directions{{"left", FocusNavigator::Left},
+                                                    {"right", FocusNavigator::Right},
+                                                    {"up", FocusNavigator::Up},
+                                                    {"down", FocusNavigator::Down}};
+        KeyboardModel model;
+        const auto labelAt = [&model](int row, int index) {
+            const QVariantMap key = model.rows().at(row).toList().at(index).toMap();
+            return key.value("action") == "done" ? QString("done") : key.value("label").toString();
+        };
+        int row = -1;
+        int index = -1;
+        for (int r = 0; r < model.rows().size() && row < 0; ++r) {
+            for (int i = 0; i < model.rows().at(r).toList().size(); ++i) {
+                if (labelAt(r, i) == from) {
+                    row = r;
+                    index = i;
+                    break;
                 }
-                candidates.append({rectOf(row, key), group});
-                labels.append(key.shownLabel());
             }
         }
-        QVERIFY(!fromRect.isNull());
-        const qsizetype chosen = chooseInDirection(fromRect, group, direction, candidates);
-        QCOMPARE(chosen < 0 ? QString() : labels.at(chosen), to);
+        QVERIFY(row >= 0);
+        model.noteFocus(row, index);
+        QString at = from;
+        for (const QString& arrow : arrows) {
+            const QVariantList to = model.move(row, index, directions.value(arrow));
+            if (to.isEmpty()) {
+                at.clear();
+                break;
+            }
+            row = to.at(0).toInt();
+            index = to.at(1).toInt();
+            model.noteFocus(row, index);
+            at = labelAt(row, index);
+        }
+        QTEST(at, "to");
     }
 
     void typedText_data() {
