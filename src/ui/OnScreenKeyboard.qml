@@ -130,6 +130,9 @@ FocusScope {
                     width: key ? key.span * keyboard.unit - 6 : 0
                     height: keyboard.keyHeight
                     focusScale: 1
+                    // Down from the field always enters at the top left key, wherever the
+                    // field's middle lies: the remote's walks start from one place.
+                    Traversal.entry: rowItem.index === 0 && index === 0
                     Accessible.role: Accessible.Button
                     Accessible.name: label.text
                     onSelect: keyboard._press(rowItem.index, index, key.action)

@@ -100,7 +100,7 @@ private slots:
             QTRY_COMPARE(view.focusedName(), QString("entryInput"));
             QVERIFY(view.nextFrame());
             view.tapKey(Qt::Key_Down);
-            QVERIFY2(view.focusedName().startsWith("key-"), qPrintable(view.focusedName()));
+            QCOMPARE(view.focusedName(), QString("key-0-0"));
         };
         intoTheKeys();
         if (QTest::currentTestFailed())

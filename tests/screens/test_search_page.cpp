@@ -195,8 +195,9 @@ private slots:
         view.tapKey(Qt::Key_Return);
         QCOMPARE(view.focusedName(), QString("search-field"));
         QVERIFY(view.nextFrame());
+        // The keys are entered at their top left, wherever the wide field's middle lies.
         view.tapKey(Qt::Key_Down);
-        QVERIFY2(view.focusedName().startsWith("key-"), qPrintable(view.focusedName()));
+        QCOMPARE(view.focusedName(), QString("key-0-0"));
         QVERIFY(view.find("searchPage")->property("editing").toBool());
 
         auto* search = view.find("searchPage")->property("controller").value<SearchController*>();
