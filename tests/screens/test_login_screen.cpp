@@ -2,8 +2,8 @@
 // 127.0.0.1, the free lists, what a phone sends, and walks with the keys through the
 // first-run form and the pushed one.
 
-#include "../state/state_fixture.h"
 #include "../ui/quick_fixture.h"
+#include "page_fixture.h"
 #include "screens/account/account_check.h"
 #include "screens/account/login_controller.h"
 #include "state/app_scope.h"
@@ -96,18 +96,6 @@ QString expand(QString text, const QString& base, const QString& closed, const Q
 bool waitIdle(const LoginController& login) {
     return QTest::qWaitFor([&login] { return !login.busy(); }, 20000);
 }
-
-const QByteArray rootScene = R"QML(
-import QtQuick
-import Kivo.App
-import Kivo.Ui
-DesktopKeys {
-    onBack: nav.back()
-    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
-        initialRoute: Component { Root { objectName: "root" } } }
-    Component.onCompleted: Navigation.navigator = nav
-}
-)QML";
 
 // The settings page stands under the pushed form.
 const QByteArray pushedScene = R"QML(
@@ -433,8 +421,7 @@ private slots:
             << "";
         QTest::newRow("guide from the TV's own disk")
             << QVariantMap{{"type", "m3u"}, {"m3u", base + "/list.m3u"}, {"epg", "file:///etc/hostname"}}
-            << "Enter the TV guide link as a web address (http:// or https://), or leave it empty."
-            << ""
+            << "Enter the TV guide link as a web address (http:// or https://), or leave it empty." << ""
             << "";
         QTest::newRow("refused") << QVariantMap{{"type", "xtream"},
                                                 {"server", base},
@@ -641,7 +628,7 @@ private slots:
     void firstRunByKeys() {
         AppScope::install(_app.get());
         QCOMPARE(_app->rootScreen(), AppState::RootScreen::AddAccount);
-        QuickScene view(rootScene);
+        QuickScene view(test::rootScene);
         QVERIFY(view.ok);
         QVERIFY(view.find("addAccount"));
         QCOMPARE(view.find("loginTitle")->property("text").toString(), QString("Welcome to Kivo Player"));
@@ -689,7 +676,7 @@ private slots:
     // opens again on the same field and stays open.
     void okRightAfterBackReopensTheBox() {
         AppScope::install(_app.get());
-        QuickScene view(rootScene);
+        QuickScene view(test::rootScene);
         openFirstBox(view);
         if (QTest::currentTestFailed())
             return;
@@ -711,7 +698,7 @@ private slots:
     // as Back does, and the focus is back on the field's row.
     void aClickBesideTheBoxClosesIt() {
         AppScope::install(_app.get());
-        QuickScene view(rootScene);
+        QuickScene view(test::rootScene);
         openFirstBox(view);
         if (QTest::currentTestFailed())
             return;

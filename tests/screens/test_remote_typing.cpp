@@ -3,10 +3,10 @@
 // under Xvfb too (test_remote_typing_xvfb), where it leaves screenshots of the keyboard
 // in KIVO_SCREENSHOT_DIR.
 
-#include "../state/state_fixture.h"
 #include "../ui/keyboard_walker.h"
 #include "../ui/quick_fixture.h"
 #include "app/app_scope.h"
+#include "page_fixture.h"
 #include "screens/account/login_controller.h"
 #include "support/test_http_server.h"
 
@@ -18,17 +18,6 @@ using kivo::test::KeyboardWalker;
 using kivo::test::QuickScene;
 
 namespace {
-
-const QByteArray rootScene = R"QML(
-import QtQuick
-import Kivo
-DesktopKeys {
-    onBack: nav.back()
-    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
-        initialRoute: Component { Root { objectName: "root" } } }
-    Component.onCompleted: Navigation.navigator = nav
-}
-)QML";
 
 void screenshot(QuickScene& view, const QString& name) {
     const QString dir = qEnvironmentVariable("KIVO_SCREENSHOT_DIR");
@@ -86,7 +75,7 @@ private slots:
         QFETCH(QSize, size);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         AppScope::install(_app.get());
-        QuickScene view(rootScene, size);
+        QuickScene view(test::rootScene, size);
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("tab-0"));
         QVERIFY(view.nextFrame());
@@ -164,7 +153,7 @@ private slots:
     // typing and Backspace work as ever.
     void aPhysicalKeyboardHidesTheKeys() {
         AppScope::install(_app.get());
-        QuickScene view(rootScene);
+        QuickScene view(test::rootScene);
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("tab-0"));
         QVERIFY(view.nextFrame());
@@ -199,7 +188,7 @@ private slots:
     // the application.
     void backOnTheFirstScreenAsksToLeave() {
         AppScope::install(_app.get());
-        QuickScene view(rootScene);
+        QuickScene view(test::rootScene);
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("tab-0"));
         QVERIFY(view.nextFrame());

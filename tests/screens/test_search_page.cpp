@@ -21,10 +21,7 @@ namespace {
 FakePlayerEngine* fake = nullptr;
 
 LiveChannelItem channel(const QString& id, const QString& name) {
-    return {.streamId = id,
-            .name = name,
-            .categoryId = "c",
-            .streamUrl = "http://127.0.0.1:9/live/" + id,
+    return {.streamId = id, .name = name, .categoryId = "c", .streamUrl = "http://127.0.0.1:9/live/" + id,
             .epgChannelId = id + ".tv"};
 }
 
@@ -38,8 +35,7 @@ SeriesItem series(const QString& id, const QString& name) {
 
 CatalogSnapshot catalogue() {
     CatalogSnapshot snapshot;
-    snapshot.liveChannels = {channel("1", "News One"), channel("2", "Sport Two"),
-                             channel("3", "BBC NEWS HD")};
+    snapshot.liveChannels = {channel("1", "News One"), channel("2", "Sport Two"), channel("3", "BBC NEWS HD")};
     snapshot.movies = {movie("10", "EN - The Newsroom Movie"), movie("11", "Heat"), movie("12", "Élan")};
     snapshot.series = {series("20", "Breaking News"), series("21", "Dark")};
     // More matches than a row shows.
@@ -92,26 +88,25 @@ private slots:
         QTest::addColumn<QStringList>("series");
         QTest::addColumn<bool>("noResults");
         QTest::newRow("empty") << "" << false << QStringList{} << QStringList{} << QStringList{} << false;
-        QTest::newRow("one character")
-            << "n" << false << QStringList{} << QStringList{} << QStringList{} << false;
+        QTest::newRow("one character") << "n" << false << QStringList{} << QStringList{} << QStringList{}
+                                        << false;
         QTest::newRow("one character in spaces")
             << "  e  " << false << QStringList{} << QStringList{} << QStringList{} << false;
         QTest::newRow("any case, anywhere")
-            << "NEWS" << true << QStringList{"News One", "BBC NEWS HD"}
-            << QStringList{"EN - The Newsroom Movie"} << QStringList{"Breaking News"} << false;
+            << "NEWS" << true << QStringList{"News One", "BBC NEWS HD"} << QStringList{"EN - The Newsroom Movie"}
+            << QStringList{"Breaking News"} << false;
         QTest::newRow("trimmed") << "  ews " << true << QStringList{"News One", "BBC NEWS HD"}
-                                 << QStringList{"EN - The Newsroom Movie"} << QStringList{"Breaking News"}
-                                 << false;
-        QTest::newRow("middle of a name")
-            << "eat" << true << QStringList{} << QStringList{"Heat"} << QStringList{} << false;
+                                 << QStringList{"EN - The Newsroom Movie"} << QStringList{"Breaking News"} << false;
+        QTest::newRow("middle of a name") << "eat" << true << QStringList{} << QStringList{"Heat"}
+                                          << QStringList{} << false;
         QTest::newRow("accented letters in lower case")
             << "ÉLAN" << true << QStringList{} << QStringList{"Élan"} << QStringList{} << false;
-        QTest::newRow("no accent folding")
-            << "elan" << true << QStringList{} << QStringList{} << QStringList{} << true;
+        QTest::newRow("no accent folding") << "elan" << true << QStringList{} << QStringList{} << QStringList{}
+                                           << true;
         QTest::newRow("never across two names")
             << "one sport" << true << QStringList{} << QStringList{} << QStringList{} << true;
-        QTest::newRow("no word splitting")
-            << "news one hd" << true << QStringList{} << QStringList{} << QStringList{} << true;
+        QTest::newRow("no word splitting") << "news one hd" << true << QStringList{} << QStringList{}
+                                           << QStringList{} << true;
     }
     void matching() {
         QFETCH(QString, text);
@@ -143,8 +138,7 @@ private slots:
         search.setState(_app.get());
         QAbstractItemModelTester channelTester(search.channels(),
                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester movieTester(search.movies(),
-                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester movieTester(search.movies(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(search.channels(), &QAbstractItemModel::modelReset);
         search.setText("ne");
         search.setText("new");
