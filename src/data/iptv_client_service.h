@@ -123,8 +123,10 @@ public:
     // ones stay well below 100 MB.
     static constexpr qint64 maxPlaylistBytes = qint64(256) << 20;
     // What a playlist link that gives something else than a playlist is refused with.
-    static inline const QString notAPlaylistMessage =
-        QStringLiteral("This address did not return a playlist.");
+    static QString notAPlaylistMessage() {
+        return QCoreApplication::translate("kivo::IptvClientService",
+                                           "This address did not return a playlist.");
+    }
     QCoro::Task<CatalogSnapshot> _loadM3uCatalog(IptvProfile profile,
                                                  GuideFetch guide = GuideFetch::withCatalogue);
     static PlaylistSource playlistSource(const QString& m3uUrl);

@@ -48,7 +48,7 @@ bool opensAsPlaylist(QByteArrayView head) {
 CatalogSnapshot refuseUnlessPlaylist(CatalogSnapshot snapshot, const std::function<QByteArray()>& head) {
     if (snapshot.liveChannels.isEmpty() && snapshot.movies.isEmpty() && snapshot.series.isEmpty() &&
         !opensAsPlaylist(head()))
-        throw IptvLoginException(IptvClientService::notAPlaylistMessage);
+        throw IptvLoginException(IptvClientService::notAPlaylistMessage());
     return snapshot;
 }
 

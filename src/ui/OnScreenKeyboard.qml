@@ -14,7 +14,7 @@ FocusScope {
     // The TextInput the keys type into.
     property Item target: null
     // The field's own action key: "Next", "Done" or "Search".
-    property string doneLabel: "Done"
+    property string doneLabel: qsTr("Done")
     property bool shown: true
     readonly property alias model: keyModel
     signal accepted

@@ -1,5 +1,6 @@
 #include "ui/on_screen_keyboard.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 #include <algorithm>
 #include <iterator>
@@ -8,6 +9,12 @@ namespace kivo {
 namespace {
 
 using Action = KeyboardKey::Action;
+
+// The name on a key that says what it does, in the interface's language (the names are
+// marked where they are written, for the translation tools).
+QString keyName(const char* english) {
+    return QCoreApplication::translate("kivo::KeyboardLayout", english);
+}
 
 // A row of one-column keys typing the characters of `characters`, from `firstColumn` on.
 KeyboardRow characterKeys(const QString& characters, int firstColumn = 0) {
@@ -27,7 +34,8 @@ KeyboardKey wideKey(Action action, const QString& label, int column, int span, c
 // are written in Latin digits.
 KeyboardRow digitRow() {
     return characterKeys(QStringLiteral("1234567890")) +
-           KeyboardRow{wideKey(Action::backspace, "Delete", 10, 2)};
+           KeyboardRow{wideKey(Action::backspace,
+                               keyName(QT_TRANSLATE_NOOP("kivo::KeyboardLayout", "Delete")), 10, 2)};
 }
 
 // The pieces of a web address, one press each.
@@ -47,14 +55,15 @@ KeyboardRow bottomRow(KeyboardLayout::Script script) {
         script == KeyboardLayout::Script::latin ? QStringLiteral("فارسی") : QStringLiteral("ABC");
     return {{.action = Action::cursorLeft, .label = QStringLiteral("◀"), .column = 0},
             {.action = Action::cursorRight, .label = QStringLiteral("▶"), .column = 1},
-            wideKey(Action::space, QStringLiteral("Space"), 2, 5),
+            wideKey(Action::space, keyName(QT_TRANSLATE_NOOP("kivo::KeyboardLayout", "Space")), 2, 5),
             wideKey(Action::script, other, 7, 2),
-            wideKey(Action::done, QStringLiteral("Done"), 9, 3)};
+            wideKey(Action::done, keyName(QT_TRANSLATE_NOOP("kivo::KeyboardLayout", "Done")), 9, 3)};
 }
 
 // The three rows between the digits and the address pieces.
 QList<KeyboardRow> letterRows(KeyboardLayout::Script script, bool shifted, bool symbols) {
-    const KeyboardKey shift = wideKey(Action::shift, QStringLiteral("Shift"), 0, 2);
+    const KeyboardKey shift =
+        wideKey(Action::shift, keyName(QT_TRANSLATE_NOOP("kivo::KeyboardLayout", "Shift")), 0, 2);
     if (symbols) {
         return {
             characterKeys(QStringLiteral("!@#$%^&*()+=")), characterKeys(QStringLiteral("~`|\\{}[]<>'\"")),

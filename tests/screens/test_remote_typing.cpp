@@ -5,7 +5,7 @@
 
 #include "../ui/keyboard_walker.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
+#include "state/app_scope.h"
 #include "page_fixture.h"
 #include "screens/account/login_controller.h"
 #include "support/test_http_server.h"

@@ -114,7 +114,7 @@ Item {
         anchors.topMargin: 20
         width: parent.width
         target: input
-        doneLabel: controller && controller.isLastField(entry.field) ? "Done" : "Next"
+        doneLabel: controller && controller.isLastField(entry.field) ? qsTr("Done") : qsTr("Next")
         onAccepted: controller.nextField(entry.field)
         onActiveFocusChanged: entry._closeUnlessFocused(activeFocus)
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import Kivo.Screens.Account
+import Kivo.Screens.Common
 import Kivo.State
 import Kivo.Ui
 

@@ -10,15 +10,15 @@ namespace kivo::account {
 QString stageMessage(IptvClientService::LoadStage stage) {
     switch (stage) {
     case IptvClientService::LoadStage::account:
-        return QStringLiteral("Checking the account…");
+        return QCoreApplication::translate("kivo::account", "Checking the account…");
     case IptvClientService::LoadStage::channels:
-        return QStringLiteral("Loading the channel list…");
+        return QCoreApplication::translate("kivo::account", "Loading the channel list…");
     case IptvClientService::LoadStage::movies:
-        return QStringLiteral("Loading the movie list…");
+        return QCoreApplication::translate("kivo::account", "Loading the movie list…");
     case IptvClientService::LoadStage::series:
-        return QStringLiteral("Loading the series list…");
+        return QCoreApplication::translate("kivo::account", "Loading the series list…");
     case IptvClientService::LoadStage::playlist:
-        return QStringLiteral("Loading the playlist…");
+        return QCoreApplication::translate("kivo::account", "Loading the playlist…");
     }
     return {};
 }

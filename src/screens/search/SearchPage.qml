@@ -207,7 +207,7 @@ FocusScope {
                 visible: page.editing && shown
                 width: Math.min(parent.width, 900)
                 target: fieldInput
-                doneLabel: "Search"
+                doneLabel: qsTr("Search")
                 onAccepted: page.stopEditing(true)
                 onActiveFocusChanged: {
                     if (!activeFocus && page.editing)
