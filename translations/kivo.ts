@@ -24,6 +24,21 @@
     </message>
 </context>
 <context>
+    <name>ExitDialog</name>
+    <message>
+        <source>Leave Kivo Player?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stay</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FavoritesPage</name>
     <message>
         <source>Channels</source>
@@ -109,6 +124,14 @@
         <source>Press Next on the keyboard for the next field · Back to close</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LoginFieldRow</name>
@@ -161,6 +184,17 @@
     </message>
     <message>
         <source>Sign in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OnScreenKeyboard</name>
+    <message>
+        <source>Done</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -337,21 +371,6 @@ The details go straight to the TV over your home network.</source>
     </message>
 </context>
 <context>
-    <name>Shell</name>
-    <message>
-        <source>Leave Kivo Player?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stay</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Leave</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>kivo::AppState</name>
     <message>
         <source>The disk is full: the account could not be saved.</source>
@@ -470,6 +489,29 @@ The details go straight to the TV over your home network.</source>
     </message>
     <message>
         <source>The playlist has more than %1 entries</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This address did not return a playlist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kivo::KeyboardLayout</name>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shift</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1095,6 +1137,26 @@ Add an IPTV account in Settings to watch them.</source>
     </message>
     <message>
         <source>The TV is already checking an account. Wait a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking the account…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading the channel list…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading the movie list…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading the series list…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading the playlist…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

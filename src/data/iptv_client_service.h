@@ -83,6 +83,10 @@ enum class GuideFetch { withCatalogue, byCaller };
 class IptvClientService : public QObject {
     Q_OBJECT
 public:
+    // Where a catalogue load stands, told as it moves on (loadStage): the add-account
+    // screen shows which list it waits for.
+    enum class LoadStage { account, channels, movies, series, playlist };
+
     // Sent on every catalogue, guide and playlist request. It names VLC because IPTV
     // providers commonly refuse or throttle clients that do not look like a media player.
     static constexpr const char* userAgent = "KivoPlayer/1.0 (VLC/3.0.20 LibVLC/3.0.20)";
@@ -118,6 +122,11 @@ public:
     // Playlists larger than this are refused (the default of CatalogClientLimits); real
     // ones stay well below 100 MB.
     static constexpr qint64 maxPlaylistBytes = qint64(256) << 20;
+    // What a playlist link that gives something else than a playlist is refused with.
+    static QString notAPlaylistMessage() {
+        return QCoreApplication::translate("kivo::IptvClientService",
+                                           "This address did not return a playlist.");
+    }
     QCoro::Task<CatalogSnapshot> _loadM3uCatalog(IptvProfile profile,
                                                  GuideFetch guide = GuideFetch::withCatalogue);
     static PlaylistSource playlistSource(const QString& m3uUrl);
@@ -148,6 +157,10 @@ public:
     // --- Demo -----------------------------------------------------------------------
     // Its guide shows programmes on around `now`.
     static CatalogSnapshot buildDemoCatalog(const QDateTime& now);
+
+signals:
+    // A load of the profile with this id reached a stage.
+    void loadStage(const QString& profileId, kivo::IptvClientService::LoadStage stage);
 
 private:
     // Every coroutine that waits for a worker holds a QPointer to the client and calls

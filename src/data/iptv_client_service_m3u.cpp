@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cctype>
 #include <exception>
+#include <functional>
 #include <qcoro/qcorofuture.h>
 #include <variant>
 
@@ -27,11 +29,50 @@ template <typename Parse> ParseOutcome outcomeOf(Parse parse) {
     }
 }
 
+// How much of the start is read to tell a playlist's header.
+constexpr qsizetype headBytes = 256;
+
+// A playlist opens with "#EXTM3U" (any case), after a byte-order mark and blank space.
+bool opensAsPlaylist(QByteArrayView head) {
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.sliced(3);
+    while (!head.isEmpty() && std::isspace(static_cast<unsigned char>(head.front())))
+        head = head.sliced(1);
+    return head.size() >= 7 && head.first(7).compare("#EXTM3U", Qt::CaseInsensitive) == 0;
+}
+
+// A link that gives no entry and does not open as a playlist gave something else (a
+// web page, an API's answer, a text file): refused, rather than adding an account with
+// nothing in it. A playlist without entries is still a playlist. The start is looked
+// at only when nothing was found, so a real playlist costs nothing more.
+CatalogSnapshot refuseUnlessPlaylist(CatalogSnapshot snapshot, const std::function<QByteArray()>& head) {
+    if (snapshot.liveChannels.isEmpty() && snapshot.movies.isEmpty() && snapshot.series.isEmpty() &&
+        !opensAsPlaylist(head()))
+        throw IptvLoginException(IptvClientService::notAPlaylistMessage());
+    return snapshot;
+}
+
 ParseOutcome parsePiecesOutcome(HttpPieces pieces) {
-    return outcomeOf([&] { return IptvClientService::parseM3uPieces(pieces); });
+    return outcomeOf([&] {
+        return refuseUnlessPlaylist(IptvClientService::parseM3uPieces(pieces), [&pieces] {
+            QByteArray head;
+            pieces.decode([&head](QByteArrayView slice) {
+                if (head.size() < headBytes)
+                    head.append(slice.first(std::min(slice.size(), headBytes - head.size())));
+            });
+            return head;
+        });
+    });
 }
 ParseOutcome parseFileOutcome(QString path, qint64 maxBytes) {
-    return outcomeOf([&] { return IptvClientService::parseM3uFile(path, maxBytes); });
+    return outcomeOf([&] {
+        return refuseUnlessPlaylist(IptvClientService::parseM3uFile(path, maxBytes), [&] {
+            QByteArray head;
+            readRegularFile(path, maxBytes, 0, headBytes,
+                            [&head](const char* data, qsizetype size) { head.append(data, size); });
+            return head;
+        });
+    });
 }
 ParseOutcome parseTextOutcome(QString text) {
     return outcomeOf([&] { return IptvClientService::parseM3uText(text); });
@@ -70,6 +111,7 @@ CatalogSnapshot valueOf(ParseOutcome outcome) {
 // expressions twice.
 QCoro::Task<CatalogSnapshot> IptvClientService::_loadM3uCatalog(IptvProfile profile, GuideFetch guide) {
     const QPointer<IptvClientService> self(this);
+    emit loadStage(profile.id, LoadStage::playlist);
     const PlaylistSource source = playlistSource(profile.m3uUrl);
     const QString epgUrl = guide == GuideFetch::withCatalogue ? profile.epgUrl : QString();
     QFuture<ParseOutcome> parsing;

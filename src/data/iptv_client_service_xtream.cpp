@@ -124,6 +124,7 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
     const auto parts = xtream::AddressParts::of(profile);
     const QString api = parts.api();
 
+    emit loadStage(profile.id, LoadStage::account);
     QCoro::Task<HttpResponse> accountDownload = _http.get(QUrl(api), _limits.account);
     const HttpResponse account = co_await std::move(accountDownload);
     // A server that sends the request on (it moved, or it fronts a login page) is
@@ -150,10 +151,15 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadXtreamCatalog(IptvProfile p
     auto movieStreams = _getOrNull(api + QStringLiteral("&action=get_vod_streams"), streams);
     auto seriesCategories = _getOrNull(api + QStringLiteral("&action=get_series_categories"), categories);
     auto seriesList = _getOrNull(api + QStringLiteral("&action=get_series"), streams);
+    emit loadStage(profile.id, LoadStage::channels);
     std::optional<HttpPieces> liveCategoriesBody = co_await std::move(liveCategories);
     std::optional<HttpPieces> liveStreamsBody = co_await std::move(liveStreams);
+    if (self)
+        emit loadStage(profile.id, LoadStage::movies);
     std::optional<HttpPieces> movieCategoriesBody = co_await std::move(movieCategories);
     std::optional<HttpPieces> movieStreamsBody = co_await std::move(movieStreams);
+    if (self)
+        emit loadStage(profile.id, LoadStage::series);
     std::optional<HttpPieces> seriesCategoriesBody = co_await std::move(seriesCategories);
     std::optional<HttpPieces> seriesListBody = co_await std::move(seriesList);
 

@@ -174,11 +174,13 @@ QCoro::Task<void> AppState::flushed() {
 
 // --- Accounts ---------------------------------------------------------------------------
 
-QCoro::Task<IptvProfile> AppState::addProfile(IptvProfile profile) {
+QCoro::Task<IptvProfile> AppState::addProfile(IptvProfile profile, std::function<bool()> stillWanted) {
     const QPointer<AppState> self(this);
     CatalogSnapshot loaded = co_await _client->loadProfileCatalog(profile, GuideFetch::byCaller);
     if (!self)
         co_return profile;
+    if (stillWanted && !stillWanted())
+        throw ProfileCheckCancelled{};
     // The id may move on to the next free number: another profile (maybe added by
     // kivo-cli at the same moment) already has it.
     using Stored = std::pair<IptvProfile, QList<IptvProfile>>;

@@ -18,11 +18,15 @@
 #include <QProperty>
 #include <QtQml/qqmlregistration.h>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <utility>
 
 namespace kivo {
+
+// addProfile's check was cancelled: nothing was stored.
+struct ProfileCheckCancelled : std::exception {};
 
 // The owner of the application's state and the wiring between its parts, which are
 // the API screens and tools use: the profiles (ProfileState), the active catalogue
@@ -106,8 +110,10 @@ public:
     // --- Accounts -----------------------------------------------------------------------
     // Loads the catalogue (its failure reaches the caller, nothing is stored), stores
     // the profile under an id no other profile has (the next free number when its
-    // own is taken) and makes it active. Returns the profile as stored.
-    QCoro::Task<IptvProfile> addProfile(IptvProfile profile);
+    // own is taken) and makes it active. Returns the profile as stored. When
+    // `stillWanted` says no once the catalogue has loaded (the check was cancelled),
+    // nothing is stored and it throws ProfileCheckCancelled.
+    QCoro::Task<IptvProfile> addProfile(IptvProfile profile, std::function<bool()> stillWanted = {});
     // The profile's kept catalogue is read, then it becomes active with it (one
     // notification), then its catalogue loads.
     QCoro::Task<void> switchProfile(IptvProfile profile);

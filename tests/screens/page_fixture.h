@@ -107,4 +107,18 @@ DesktopKeys {
 }
 )QML";
 
+// The application's root chooser in a real window: the first-run screen while no
+// account exists, the shell once one does.
+inline const QByteArray rootScene = R"QML(
+import QtQuick
+import Kivo.App
+import Kivo.Ui
+DesktopKeys {
+    onBack: nav.back()
+    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
+        initialRoute: Component { Root { objectName: "root" } } }
+    Component.onCompleted: Navigation.navigator = nav
+}
+)QML";
+
 } // namespace kivo::test

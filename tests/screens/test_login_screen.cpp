@@ -2,8 +2,8 @@
 // 127.0.0.1, the free lists, what a phone sends, and walks with the keys through the
 // first-run form and the pushed one.
 
-#include "../state/state_fixture.h"
 #include "../ui/quick_fixture.h"
+#include "page_fixture.h"
 #include "screens/account/account_check.h"
 #include "screens/account/login_controller.h"
 #include "state/app_scope.h"
@@ -51,12 +51,17 @@ public:
             }
             if (request.get_param_value("action") == "get_live_streams")
                 return test::Reply{.body = R"([{"stream_id":"1","name":"One","category_id":"1"}])"};
+            if (user == "slow" && holdMovies && request.get_param_value("action") == "get_vod_streams")
+                return test::Reply{.body = "[]", .gate = holdMovies};
             return test::Reply{.body = "[]"};
         });
         server.route("/xmltv.php", test::Reply{.body = "<tv/>", .contentType = "application/xml"});
         server.route("/list.m3u", test::Reply{.body = playlist, .contentType = "audio/x-mpegurl"});
         server.route("/page.html", test::Reply{.body = "<html><body>Not a guide</body></html>",
                                                .contentType = "text/html"});
+        server.route("/empty.m3u", test::Reply{.body = "#EXTM3U\n", .contentType = "audio/x-mpegurl"});
+        server.route("/bom.m3u", test::Reply{.body = "\xEF\xBB\xBF\r\n  #extm3u x-tvg-url=\"\"\r\n",
+                                             .contentType = "audio/x-mpegurl"});
         // Every free list but Iran's.
         server.route("/iptv/countries/ir.m3u", test::Reply{.status = 404, .body = "no"});
         server.fallback([](const httplib::Request& request) {
@@ -69,9 +74,12 @@ public:
     ~Provider() {
         if (hold)
             hold->open();
+        if (holdMovies)
+            holdMovies->open();
     }
     test::TestHttpServer server;
     std::shared_ptr<test::Gate> hold;
+    std::shared_ptr<test::Gate> holdMovies; // the movie list of "slow"
 };
 
 QString closedPortUrl() {
@@ -88,18 +96,6 @@ QString expand(QString text, const QString& base, const QString& closed, const Q
 bool waitIdle(const LoginController& login) {
     return QTest::qWaitFor([&login] { return !login.busy(); }, 20000);
 }
-
-const QByteArray rootScene = R"QML(
-import QtQuick
-import Kivo.App
-import Kivo.Ui
-DesktopKeys {
-    onBack: nav.back()
-    Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
-        initialRoute: Component { Root { objectName: "root" } } }
-    Component.onCompleted: Navigation.navigator = nav
-}
-)QML";
 
 // The settings page stands under the pushed form.
 const QByteArray pushedScene = R"QML(
@@ -267,6 +263,55 @@ private slots:
         QVERIFY(qAbs(stored.id.toLongLong() - QDateTime::currentMSecsSinceEpoch()) < 60000);
         QCOMPARE(_app->catalogState()->catalog().liveChannels.size(), 1);
         QVERIFY(test::settle(*_app));
+    }
+
+    // A link that answers with something else than a playlist (a web page, a JSON
+    // answer, a file that is no playlist) is refused instead of giving an account
+    // without channels; a playlist with no entries is still a playlist and is added.
+    void notAPlaylist_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a web page") << "{base}/page.html" << true;
+        QTest::newRow("a JSON answer")
+            << "{base}/player_api.php?username=kivo_user&password=S3cretPass" << true;
+        // (On the disk any line may name a file beside the list, so only a file without
+        // a line is no playlist there.)
+        QTest::newRow("an empty file") << "{file}" << true;
+        QTest::newRow("an empty playlist") << "{base}/empty.m3u" << false;
+        QTest::newRow("a header after a byte-order mark and blank space") << "{base}/bom.m3u" << false;
+    }
+    void notAPlaylist() {
+        QFETCH(QString, link);
+        QFETCH(bool, refused);
+        const QString file = _fixture->home().filePath("empty.txt");
+        QFile disk(file);
+        QVERIFY(disk.open(QIODevice::WriteOnly));
+        disk.close();
+        const QString address = expand(link, _provider->server.url(), {}, file);
+
+        LoginController login;
+        login.setState(_app.get());
+        login.setMode(LoginController::M3uMode);
+        login.setText(LoginController::M3uField, address);
+        login.submit();
+        QVERIFY(waitIdle(login));
+        if (!refused) {
+            QCOMPARE(login.error(), QString());
+            QCOMPARE(_app->profileState()->profiles().size(), 1);
+            QCOMPARE(_app->catalogState()->catalog().liveChannels.size(), 0);
+            QVERIFY(test::settle(*_app));
+            return;
+        }
+        QCOMPARE(login.error(), QString("This address did not return a playlist."));
+        QVERIFY(nothingStored());
+        QCOMPARE(login.text(LoginController::M3uField), address);
+        // The phone hears the same (it may only send web addresses).
+        if (address.startsWith("http")) {
+            const std::optional<QString> answer =
+                test::runSync(login._fromPhone({{"type", "m3u"}, {"m3u", address}}));
+            QCOMPARE(answer.value_or(QString()), QString("This address did not return a playlist."));
+            QVERIFY(nothingStored());
+        }
     }
 
     void freeLists_data() {
@@ -461,6 +506,59 @@ private slots:
         QCOMPARE(_app->profileState()->profiles().size(), 1);
     }
 
+    // Back while an account is checked gives the check up: the progress told which list
+    // it waited for, the screen is idle at once with every text kept, a new check runs at
+    // once, and the answer that comes later stores nothing.
+    void backCancelsACheck() {
+        _provider->holdMovies = std::make_shared<test::Gate>();
+        LoginController login;
+        login.setState(_app.get());
+        QSignalSpy finished(&login, &LoginController::finished);
+        login.setText(LoginController::NameField, "Slow one");
+        login.setText(LoginController::ServerField, _provider->server.url());
+        login.setText(LoginController::UsernameField, "slow");
+        login.submit();
+        QCOMPARE(login.progress(), QString("Checking the account…"));
+        QTRY_COMPARE(login.progress(), QString("Loading the movie list…"));
+
+        QVERIFY(login.handleBack());
+        QVERIFY(!login.busy());
+        QCOMPARE(login.error(), QString());
+        QCOMPARE(login.progress(), QString());
+        QCOMPARE(login.text(LoginController::NameField), QString("Slow one"));
+        QCOMPARE(login.text(LoginController::UsernameField), QString("slow"));
+        // Nothing runs any more: the next Back leaves the pushed screen.
+        QVERIFY(!login.handleBack());
+
+        _provider->holdMovies->open();
+        login.setText(LoginController::UsernameField, "kivo_user");
+        login.setText(LoginController::PasswordField, "S3cretPass");
+        login.submit();
+        QVERIFY(waitIdle(login));
+        QCOMPARE(login.error(), QString());
+        QCOMPARE(finished.count(), 1);
+        test::runSync(_app->flushed());
+        QCOMPARE(_app->profileState()->profiles().size(), 1);
+        QCOMPARE(_app->profileState()->active()->username, QString("kivo_user"));
+        QVERIFY(test::settle(*_app));
+
+        // The state's side: a check no longer wanted once its lists are in stores nothing.
+        const IptvProfile late{.id = "7",
+                               .name = "Late",
+                               .type = PlaylistProfileType::xtream,
+                               .serverUrl = _provider->server.url(),
+                               .username = "kivo_user",
+                               .password = "S3cretPass"};
+        QVERIFY_THROWS_EXCEPTION(ProfileCheckCancelled,
+                                 test::runSync(_app->addProfile(late, [] { return false; })));
+        test::runSync(_app->flushed());
+        QCOMPARE(_app->profileState()->profiles().size(), 1);
+        QCOMPARE(_app->profileState()->active()->username, QString("kivo_user"));
+        LocalCacheDb db;
+        db.init();
+        QCOMPARE(db.loadProfiles().size(), 1);
+    }
+
     // The tab runs the phone server while it is open: a phone that posts the form to the
     // address shown adds the account, and leaving the tab stops the server.
     void phoneTabServesTheFormWhileOpen() {
@@ -530,7 +628,7 @@ private slots:
     void firstRunByKeys() {
         AppScope::install(_app.get());
         QCOMPARE(_app->rootScreen(), AppState::RootScreen::AddAccount);
-        QuickScene view(rootScene);
+        QuickScene view(test::rootScene);
         QVERIFY(view.ok);
         QVERIFY(view.find("addAccount"));
         QCOMPARE(view.find("loginTitle")->property("text").toString(), QString("Welcome to Kivo Player"));
@@ -578,7 +676,7 @@ private slots:
     // opens again on the same field and stays open.
     void okRightAfterBackReopensTheBox() {
         AppScope::install(_app.get());
-        QuickScene view(rootScene);
+        QuickScene view(test::rootScene);
         openFirstBox(view);
         if (QTest::currentTestFailed())
             return;
@@ -600,7 +698,7 @@ private slots:
     // as Back does, and the focus is back on the field's row.
     void aClickBesideTheBoxClosesIt() {
         AppScope::install(_app.get());
-        QuickScene view(rootScene);
+        QuickScene view(test::rootScene);
         openFirstBox(view);
         if (QTest::currentTestFailed())
             return;

@@ -2,6 +2,7 @@
 // that follow the catalogue, and a walk with the keys from the rail into the results.
 
 #include "../player/fake_player_engine.h"
+#include "../ui/keyboard_walker.h"
 #include "../ui/quick_fixture.h"
 #include "page_fixture.h"
 #include "player/kivo_player.h"
@@ -173,6 +174,45 @@ private slots:
         QVERIFY(!search.openMovie(1));
         QVERIFY(!search.openSeries(-1));
         QVERIFY(fake->commands.isEmpty());
+    }
+
+    // The remote alone: Down from the open field enters the keys, the arrows and OK type,
+    // the Search key submits and the focus lands on the first result. The mouse types too.
+    void theKeysTypeASearch() {
+        AppScope::install(_app.get());
+        QuickScene view(test::shellScene, {1280, 720});
+        QVERIFY(view.ok);
+        QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
+        view.tapKey(Qt::Key_Up);
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(view.focusedName(), QString("search-box"));
+        view.tapKey(Qt::Key_Return);
+        QCOMPARE(view.focusedName(), QString("search-field"));
+        QVERIFY(view.nextFrame());
+        // The keys are entered at their top left, wherever the wide field's middle lies.
+        view.tapKey(Qt::Key_Down);
+        QCOMPARE(view.focusedName(), QString("key-0-0"));
+        QVERIFY(view.find("searchPage")->property("editing").toBool());
+
+        auto* search = view.find("searchPage")->property("controller").value<SearchController*>();
+        test::KeyboardWalker keys(view);
+        QVERIFY(keys.typeText("nw"));
+        QCOMPARE(search->text(), QString("nw"));
+        // A click on a key types as OK does; the field stays open.
+        QVERIFY(keys.press("◀"));
+        QQuickItem* e = keys.keyShowing("e");
+        QVERIFY(e);
+        QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                          e->mapToScene(QPointF(e->width() / 2, e->height() / 2)).toPoint());
+        QCOMPARE(search->text(), QString("new"));
+        QVERIFY(view.find("searchPage")->property("editing").toBool());
+        QVERIFY(keys.press("▶"));
+        QVERIFY(keys.press("Delete"));
+        QCOMPARE(search->text(), QString("ne"));
+        QCOMPARE(search->channels()->count(), 2);
+        QVERIFY(keys.press("done"));
+        QTRY_COMPARE(view.focusedName(), QString("channel-0"));
+        QVERIFY(!view.find("searchPage")->property("editing").toBool());
     }
 
     void aWalkFromTheRailTypesAndOpens() {

@@ -4,7 +4,9 @@ import Kivo.Ui
 
 // The large text-entry box of the one field being edited: a floating label, the text at
 // 28 points, dots for a masked field, and the keyboard's action key (Next, or Done on the
-// last field) that walks on. Losing the focus closes the box.
+// last field) that walks on. The on-screen keyboard lies under it, one Down away, for the
+// remote; a physical keyboard types into the box as ever. Losing the focus to anything
+// but the box and its keys closes the box.
 Item {
     id: entry
 
@@ -15,7 +17,7 @@ Item {
     // box once it has been opened again (Back then OK in one burst reopens the same field).
     property int _openings: 0
 
-    implicitHeight: box.height + 12 + hint.height
+    implicitHeight: keys.y + (keys.visible ? keys.height : 0)
 
     // Opens the box on a field: its text, and the focus once the box is shown.
     function open(next) {
@@ -23,6 +25,7 @@ Item {
         field = next;
         input.text = controller.texts[next];
         input.cursorPosition = input.text.length;
+        keys.restart();
         Qt.callLater(() => {
             if (entry.visible && controller.editing === next)
                 input.forceActiveFocus();
@@ -68,15 +71,11 @@ Item {
                     controller.setText(entry.field, text);
             }
             onAccepted: controller.nextField(entry.field)
-            onActiveFocusChanged: {
-                if (activeFocus)
-                    return;
-                const opening = entry._openings;
-                Qt.callLater(() => {
-                    if (!input.activeFocus && controller && controller.editing >= 0 && entry._openings === opening)
-                        controller.endEditing();
-                });
-            }
+            onActiveFocusChanged: entry._closeUnlessFocused(activeFocus)
+            // The caret stays in sight while the remote types on the keys.
+            cursorVisible: activeFocus || keys.activeFocus
+            Traversal.focusable: true
+            Keys.onPressed: event => keys.noteFieldKey(event)
         }
         TapHandler {
             onTapped: input.forceActiveFocus(Qt.MouseFocusReason)
@@ -85,6 +84,19 @@ Item {
             cursorShape: Qt.IBeamCursor
         }
     }
+    // The focus went elsewhere: the box closes once it is clear that neither the box nor
+    // its keys hold it (moving between them passes through no focus at all).
+    function _closeUnlessFocused(focused) {
+        if (focused)
+            return;
+        const opening = entry._openings;
+        Qt.callLater(() => {
+            if (!input.activeFocus && !keys.activeFocus && controller && controller.editing >= 0
+                    && entry._openings === opening)
+                controller.endEditing();
+        });
+    }
+
     Text {
         id: hint
         textFormat: Text.PlainText
@@ -95,5 +107,15 @@ Item {
               : qsTr("Press Next on the keyboard for the next field · Back to close")
         color: Theme.muted
         font.pixelSize: 16
+    }
+    OnScreenKeyboard {
+        id: keys
+        anchors.top: hint.bottom
+        anchors.topMargin: 20
+        width: parent.width
+        target: input
+        doneLabel: controller && controller.isLastField(entry.field) ? qsTr("Done") : qsTr("Next")
+        onAccepted: controller.nextField(entry.field)
+        onActiveFocusChanged: entry._closeUnlessFocused(activeFocus)
     }
 }

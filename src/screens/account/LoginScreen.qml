@@ -1,5 +1,6 @@
 import QtQuick
 import Kivo.Screens.Account
+import Kivo.Screens.Common
 import Kivo.State
 import Kivo.Ui
 
@@ -21,6 +22,17 @@ FocusScope {
         id: controller
         objectName: "loginController"
         state: AppScope.state
+        firstRun: screen.firstRun
+        onExitRequested: Qt.quit()
+        // The question closes: the focus goes back where it was.
+        onExitDialogOpenChanged: {
+            if (exitDialogOpen) {
+                screen._focusBeforeExit = screen.Window.activeFocusItem;
+            } else if (screen._focusBeforeExit) {
+                screen._focusBeforeExit.forceActiveFocus();
+                screen._focusBeforeExit = null;
+            }
+        }
         onEditingChanged: {
             if (editing >= 0)
                 entry.open(editing);
@@ -48,6 +60,7 @@ FocusScope {
         }
     }
     property Item _focusBeforeBusy: null
+    property Item _focusBeforeExit: null
 
     // Back while a box is open closes the box; otherwise the navigator decides.
     Route.backHandler: controller
@@ -284,9 +297,16 @@ FocusScope {
                         textFormat: Text.PlainText
                         objectName: "checking"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: qsTr("Checking the account…")
+                        text: controller.progress !== "" ? controller.progress : qsTr("Checking the account…")
                         color: Theme.text
                         font.pixelSize: 18
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Back to cancel")
+                        color: Theme.muted
+                        font.pixelSize: 16
                     }
                 }
                 PillButton {
@@ -305,5 +325,12 @@ FocusScope {
         x: 12
         y: 12
         visible: canPop && !screen.editingField
+    }
+
+    ExitDialog {
+        open: controller.exitDialogOpen
+        onStay: controller.answerExit(false)
+        onLeave: controller.answerExit(true)
+        onDismissed: controller.answerExit(false)
     }
 }

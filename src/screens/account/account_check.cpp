@@ -7,6 +7,22 @@
 
 namespace kivo::account {
 
+QString stageMessage(IptvClientService::LoadStage stage) {
+    switch (stage) {
+    case IptvClientService::LoadStage::account:
+        return QCoreApplication::translate("kivo::account", "Checking the account…");
+    case IptvClientService::LoadStage::channels:
+        return QCoreApplication::translate("kivo::account", "Loading the channel list…");
+    case IptvClientService::LoadStage::movies:
+        return QCoreApplication::translate("kivo::account", "Loading the movie list…");
+    case IptvClientService::LoadStage::series:
+        return QCoreApplication::translate("kivo::account", "Loading the series list…");
+    case IptvClientService::LoadStage::playlist:
+        return QCoreApplication::translate("kivo::account", "Loading the playlist…");
+    }
+    return {};
+}
+
 QString checkFailureMessage(std::exception_ptr failure, const QString& otherwise) {
     // An account that checked out but could not be stored says so, as kivo-cli does:
     // trying the server again would not help.

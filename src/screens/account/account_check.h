@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/iptv_client_service.h"
 #include "data/iptv_models.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,9 @@ inline QString alreadyCheckingMessage() {
     return QCoreApplication::translate("kivo::account",
                                        "The TV is already checking an account. Wait a moment.");
 }
+
+// What the screen shows while a check waits for this stage of the load.
+QString stageMessage(IptvClientService::LoadStage stage);
 
 // What a failed check of a typed account shows: a provider's refusal word for word, an
 // account that could not be stored the sentence AppState::savingFailureMessage gives

@@ -151,10 +151,38 @@ void LoginController::nextField(int field) {
 }
 
 bool LoginController::handleBack() {
-    if (_editing < 0)
+    if (_editing >= 0) {
+        endEditing();
+        return true;
+    }
+    if (cancelCheck())
+        return true;
+    if (_exitDialogOpen) {
+        answerExit(false);
+        return true;
+    }
+    if (!_firstRun)
         return false;
-    endEditing();
+    // As on the shell's rail: the first screen has nothing to go back to.
+    _exitDialogOpen = true;
+    emit exitDialogOpenChanged();
     return true;
+}
+
+void LoginController::answerExit(bool leave) {
+    if (!_exitDialogOpen)
+        return;
+    _exitDialogOpen = false;
+    emit exitDialogOpenChanged();
+    if (leave)
+        emit exitRequested();
+}
+
+void LoginController::setFirstRun(bool value) {
+    if (value == _firstRun)
+        return;
+    _firstRun = value;
+    emit firstRunChanged();
 }
 
 void LoginController::submit() {
@@ -196,25 +224,50 @@ void LoginController::addFree(int index) {
     startDetached(_check(std::move(profile), true));
 }
 
+bool LoginController::cancelCheck() {
+    if (!_busy || !_checkWanted)
+        return false;
+    *_checkWanted = false;
+    _checkWanted.reset();
+    _setError(std::nullopt);
+    _setProgress({});
+    _setBusy(false);
+    return true;
+}
+
 QCoro::Task<void> LoginController::_check(IptvProfile profile, bool freeList) {
     const QPointer<LoginController> self(this);
     const QPointer<AppState> state(_state);
     if (!state)
         co_return;
+    const auto wanted = std::make_shared<bool>(true);
+    _checkWanted = wanted;
     _setBusy(true);
     _setError(std::nullopt);
+    _setProgress(account::stageMessage(IptvClientService::LoadStage::account));
+    const QMetaObject::Connection stages = connect(
+        &state->client(), &IptvClientService::loadStage, this,
+        [this, wanted, id = profile.id](const QString& profileId, IptvClientService::LoadStage stage) {
+            if (*wanted && profileId == id)
+                _setProgress(account::stageMessage(stage));
+        });
     std::optional<QString> failure;
     try {
-        QCoro::Task<IptvProfile> adding = state->addProfile(profile);
+        QCoro::Task<IptvProfile> adding = state->addProfile(profile, [wanted] { return *wanted; });
         co_await std::move(adding);
+    } catch (const ProfileCheckCancelled&) {
+        // Given up by Back: the screen has moved on already.
     } catch (...) {
         // Whatever went wrong with a free list, the user can only try again later.
         failure = freeList ? account::freeListFailedMessage()
                            : account::checkFailureMessage(std::current_exception());
     }
-    if (!self || _closed)
+    QObject::disconnect(stages);
+    if (!self || _closed || !*wanted)
         co_return;
+    _checkWanted.reset();
     _setError(failure);
+    _setProgress({});
     _setBusy(false);
     if (!failure)
         emit finished();
@@ -331,6 +384,13 @@ void LoginController::_setError(std::optional<QString> error) {
         return;
     _error = std::move(error);
     emit errorChanged();
+}
+
+void LoginController::_setProgress(const QString& progress) {
+    if (progress == _progress)
+        return;
+    _progress = progress;
+    emit progressChanged();
 }
 
 void LoginController::_setBusy(bool busy) {

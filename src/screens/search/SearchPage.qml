@@ -26,7 +26,23 @@ FocusScope {
 
     function startEditing() {
         editing = true;
+        searchKeys.restart();
         fieldInput.forceActiveFocus();
+    }
+    // The focus left the field or its keys: unless it moved between the two, the field
+    // closes and the focus comes back to the search box, unless it went outside the page
+    // (the rail, a dialog).
+    function _closeUnlessTyping() {
+        Qt.callLater(() => {
+            if (!page.editing || fieldInput.activeFocus || searchKeys.activeFocus)
+                return;
+            if (page.activeFocus || !Window.activeFocusItem)
+                page.stopEditing(false);
+            else {
+                page.editing = false;
+                controller.text = fieldInput.text;
+            }
+        });
     }
     // Closes the text field; the focus goes back to the search box and, after a submit,
     // on to the first result.
@@ -170,23 +186,32 @@ FocusScope {
                                 controller.text = text;
                         }
                         onAccepted: page.stopEditing(true)
-                        // Leaving the field closes it; the focus comes back to the search
-                        // box unless it went outside the page (the rail, a dialog).
                         onActiveFocusChanged: {
-                            if (activeFocus || !page.editing)
-                                return;
-                            Qt.callLater(() => {
-                                if (!page.editing)
-                                    return;
-                                if (page.activeFocus || !Window.activeFocusItem)
-                                    page.stopEditing(false);
-                                else {
-                                    page.editing = false;
-                                    controller.text = fieldInput.text;
-                                }
-                            });
+                            if (!activeFocus && page.editing)
+                                page._closeUnlessTyping();
                         }
+                        Traversal.focusable: page.editing
+                        Keys.onPressed: event => searchKeys.noteFieldKey(event)
                     }
+                }
+            }
+
+            // The on-screen keyboard under the open field, for the remote.
+            Item {
+                width: 1
+                height: 20
+                visible: searchKeys.visible
+            }
+            OnScreenKeyboard {
+                id: searchKeys
+                visible: page.editing && shown
+                width: Math.min(parent.width, 900)
+                target: fieldInput
+                doneLabel: qsTr("Search")
+                onAccepted: page.stopEditing(true)
+                onActiveFocusChanged: {
+                    if (!activeFocus && page.editing)
+                        page._closeUnlessTyping();
                 }
             }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Kivo.Screens.Common
 import Kivo.Screens.Shell
 import Kivo.State
 import Kivo.Ui
@@ -172,63 +173,11 @@ FocusScope {
         }
     }
 
-    // "Leave Kivo Player?": Stay holds the focus; only Leave ends the application.
-    FocusScope {
+    ExitDialog {
         id: exitDialog
-        anchors.fill: parent
-        visible: controller.exitDialogOpen
-        z: 10
-        Traversal.scope: true
-        // "Stay" holds the focus when the dialog opens.
-        onVisibleChanged: {
-            if (visible)
-                stayButton.forceActiveFocus();
-        }
-
-        Rectangle {
-            anchors.fill: parent
-            color: Qt.rgba(0, 0, 0, 0.55)
-            // A click outside the dialog closes it without an answer.
-            TapHandler {
-                onTapped: controller.dismissExit()
-            }
-        }
-        Rectangle {
-            anchors.centerIn: parent
-            width: 420
-            height: column.implicitHeight + 56
-            radius: 20
-            color: Theme.rail
-            TapHandler {}
-            Column {
-                id: column
-                anchors.centerIn: parent
-                spacing: 28
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: qsTr("Leave Kivo Player?")
-                    color: Theme.text
-                    font.pixelSize: 24
-                    font.bold: true
-                }
-                Row {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 16
-                    Traversal.group: true
-                    PillButton {
-                        id: stayButton
-                        objectName: "stay"
-                        label: qsTr("Stay")
-                        onPressed: controller.answerExit(false)
-                    }
-                    PillButton {
-                        objectName: "leave"
-                        label: qsTr("Leave")
-                        onPressed: controller.answerExit(true)
-                    }
-                }
-            }
-        }
+        open: controller.exitDialogOpen
+        onStay: controller.answerExit(false)
+        onLeave: controller.answerExit(true)
+        onDismissed: controller.dismissExit()
     }
 }
