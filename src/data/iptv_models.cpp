@@ -17,12 +17,15 @@ QString playlistProfileTypeName(PlaylistProfileType type) {
         return QStringLiteral("m3u");
     case PlaylistProfileType::demo:
         return QStringLiteral("demo");
+    case PlaylistProfileType::portal:
+        return QStringLiteral("portal");
     }
     return {};
 }
 
 std::optional<PlaylistProfileType> playlistProfileTypeFromName(const QString& name) {
-    for (auto type : {PlaylistProfileType::xtream, PlaylistProfileType::m3u, PlaylistProfileType::demo}) {
+    for (auto type : {PlaylistProfileType::xtream, PlaylistProfileType::m3u, PlaylistProfileType::demo,
+                      PlaylistProfileType::portal}) {
         if (playlistProfileTypeName(type) == name)
             return type;
     }
@@ -64,7 +67,8 @@ QJsonObject IptvProfile::toJson() const {
                        {QStringLiteral("username"), username},
                        {QStringLiteral("password"), password},
                        {QStringLiteral("m3uUrl"), m3uUrl},
-                       {QStringLiteral("epgUrl"), epgUrl}};
+                       {QStringLiteral("epgUrl"), epgUrl},
+                       {QStringLiteral("macAddress"), macAddress}};
 }
 
 QByteArray IptvProfile::toJsonText() const {
@@ -75,7 +79,8 @@ QByteArray IptvProfile::toJsonText() const {
                                                       {"username", username},
                                                       {"password", password},
                                                       {"m3uUrl", m3uUrl},
-                                                      {"epgUrl", epgUrl}};
+                                                      {"epgUrl", epgUrl},
+                                                      {"macAddress", macAddress}};
     QByteArray out = "{";
     for (const auto& [key, value] : fields) {
         if (out.size() > 1)
@@ -102,6 +107,7 @@ IptvProfile IptvProfile::fromJson(const QJsonObject& map) {
     profile.password = textOf(map.value(QStringLiteral("password")), QString());
     profile.m3uUrl = textOf(map.value(QStringLiteral("m3uUrl")), QString());
     profile.epgUrl = textOf(map.value(QStringLiteral("epgUrl")), QString());
+    profile.macAddress = textOf(map.value(QStringLiteral("macAddress")), QString());
     return profile;
 }
 

@@ -14,8 +14,9 @@
 
 namespace kivo {
 
-// How a profile's catalogue is loaded. The names are the stored forms.
-enum class PlaylistProfileType { xtream, m3u, demo };
+// How a profile's catalogue is loaded. The names are the stored forms. A portal is a
+// middleware portal (MAG set-top box portal) that knows the account by a device's MAC.
+enum class PlaylistProfileType { xtream, m3u, demo, portal };
 // Which list a category or a favourite belongs to. The names are the stored forms.
 enum class StreamContentKind { live, movie, series };
 
@@ -33,8 +34,12 @@ struct IptvProfile {
     QString password;
     QString m3uUrl;
     QString epgUrl;
+    // The device's MAC address a portal knows the account by (`portal` profiles; the
+    // portal's address is serverUrl). Profiles stored before portals existed have none.
+    QString macAddress;
 
-    // Keys in the stored order: id, name, type, serverUrl, username, password, m3uUrl, epgUrl.
+    // Keys in the stored order: id, name, type, serverUrl, username, password, m3uUrl, epgUrl,
+    // macAddress.
     // (QJsonObject sorts its keys; toJsonText keeps the stored order.)
     QJsonObject toJson() const;
     QByteArray toJsonText() const;
