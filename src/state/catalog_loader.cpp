@@ -237,7 +237,12 @@ std::optional<QString> CatalogLoader::guideAddress() const {
 QCoro::Task<void> CatalogLoader::loadGuide() {
     const std::optional<QString> address = guideAddress();
     const std::optional<QString> profileId = _sources.profiles->activeId();
-    if (!address)
+    // A portal without a guide of the user's has its own, asked for by channel.
+    const std::optional<IptvProfile> portal =
+        !address && _sources.profiles->active() && _sources.profiles->active()->type == PlaylistProfileType::portal
+            ? _sources.profiles->active()
+            : std::nullopt;
+    if (!address && !portal)
         co_return;
     const QPointer<CatalogLoader> self(this);
     ++_guideLoadsRunning;
@@ -245,10 +250,17 @@ QCoro::Task<void> CatalogLoader::loadGuide() {
     emit changed();
 
     std::optional<EpgGuide> guide;
-    try {
-        guide = co_await _sources.client->fetchAndParseXmltv(*address);
-    } catch (...) {
-        // The guide is optional: keep the one we had.
+    if (portal) {
+        // Empty on any failure: the one we had stays then.
+        EpgGuide fetched = co_await _sources.client->fetchPortalGuide(*portal, _catalog->catalog().liveChannels);
+        if (!fetched.isEmpty())
+            guide = std::move(fetched);
+    } else {
+        try {
+            guide = co_await _sources.client->fetchAndParseXmltv(*address);
+        } catch (...) {
+            // The guide is optional: keep the one we had.
+        }
     }
     if (!self)
         co_return;

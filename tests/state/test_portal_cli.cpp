@@ -89,10 +89,10 @@ private slots:
         // The player sees what the tool stored, and its kept catalogue.
         test::TestState state;
         test::runSync(state.initStorage());
-        QCOMPARE(state.profiles().size(), 1);
-        QCOMPARE(state.active()->type, PlaylistProfileType::portal);
-        QCOMPARE(state.active()->macAddress, QString::fromLatin1(test::FakePortal::mac));
-        QCOMPARE(state.active()->serverUrl, portal.typedAddress());
+        QCOMPARE(state.profileState()->profiles().size(), 1);
+        QCOMPARE(state.profileState()->active()->type, PlaylistProfileType::portal);
+        QCOMPARE(state.profileState()->active()->macAddress, QString::fromLatin1(test::FakePortal::mac));
+        QCOMPARE(state.profileState()->active()->serverUrl, portal.typedAddress());
     }
 };
 
