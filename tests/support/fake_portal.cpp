@@ -140,7 +140,7 @@ Reply FakePortal::handle(const httplib::Request& request) {
                 return Reply{.status = 401, .body = "Unauthorized", .contentType = "text/plain"};
             return Reply{.body = "Authorization failed.", .contentType = "text/html"};
         }
-        if (action == "create_link") {
+        if (action == "create_link" && !_answers.contains("create_link")) {
             std::string cmd = param("cmd");
             const std::string::size_type space = cmd.find(' ');
             if (space != std::string::npos)

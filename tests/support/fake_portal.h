@@ -37,7 +37,8 @@ public:
     void refuseTokenOnce(const std::string& key, Refusal how);
     // The portal knows the MAC only with this get_profile answer.
     void profileAnswer(const char* json) { answer("get_profile", json); }
-    // Prefix create_link puts before its address ("ffmpeg ", "auto ", "").
+    // Prefix create_link puts before its address ("ffmpeg ", "auto ", ""); an answer
+    // given for "create_link" replaces the links it makes.
     void linkPrefix(std::string prefix);
     // Holds this call back until the gate opens (a slow page).
     void hold(const std::string& key, std::shared_ptr<Gate> gate);
