@@ -7,10 +7,10 @@
 #include "data/portal_answers.h"
 #include "data/portal_pages.h"
 
-#include <exception>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <qcoro/qcorofuture.h>
 #include <vector>
 
@@ -59,8 +59,8 @@ QString checkedMac(const IptvProfile& profile) {
     }
     const std::optional<QString> mac = portal::normalizedMac(profile.macAddress);
     if (!mac)
-        throw IptvLoginException(QStringLiteral(
-            "The MAC address is not one: it is six pairs of digits and letters A to F, such as 00:1A:79:12:34:56."));
+        throw IptvLoginException(QStringLiteral("The MAC address is not one: it is six pairs of digits and "
+                                                "letters A to F, such as 00:1A:79:12:34:56."));
     return *mac;
 }
 
@@ -86,9 +86,11 @@ PortalLists vodListsOf(const QList<Genre>& categories, VodPage vod) {
         withSeries.insert(series.categoryId);
     for (const Genre& category : categories) {
         if (withMovies.contains(category.id))
-            lists.movieCategories.append(StreamCategory{category.id, category.title, StreamContentKind::movie});
+            lists.movieCategories.append(
+                StreamCategory{category.id, category.title, StreamContentKind::movie});
         if (withSeries.contains(category.id))
-            lists.seriesCategories.append(StreamCategory{category.id, category.title, StreamContentKind::series});
+            lists.seriesCategories.append(
+                StreamCategory{category.id, category.title, StreamContentKind::series});
     }
     lists.vod = std::move(vod);
     return lists;
@@ -186,8 +188,8 @@ QCoro::Task<HttpPieces> IptvClientService::_portalGet(PortalSession session, QSt
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> IptvClientService::_portalGetOrNull(PortalSession session, QString query,
-                                                                           RequestOptions options) {
+QCoro::Task<std::optional<QByteArray>>
+IptvClientService::_portalGetOrNull(PortalSession session, QString query, RequestOptions options) {
     std::optional<QByteArray> body;
     try {
         QCoro::Task<HttpPieces> download = _portalGet(std::move(session), std::move(query), options);
@@ -229,7 +231,8 @@ QCoro::Task<void> IptvClientService::_portalPageFetcher(PortalSession session,
     }
 }
 
-QCoro::Task<CatalogSnapshot> IptvClientService::_loadPortalCatalog(IptvProfile profile, GuideFetch guideFetch) {
+QCoro::Task<CatalogSnapshot> IptvClientService::_loadPortalCatalog(IptvProfile profile,
+                                                                   GuideFetch guideFetch) {
     const QPointer<IptvClientService> self(this);
     QCoro::Task<PortalSession> opening = _portalSession(profile);
     const PortalSession session = co_await std::move(opening);
@@ -316,7 +319,8 @@ QCoro::Task<QString> IptvClientService::playableAddress(IptvProfile profile, QSt
     co_return link;
 }
 
-QCoro::Task<EpgGuide> IptvClientService::fetchPortalGuide(IptvProfile profile, QList<LiveChannelItem> channels) {
+QCoro::Task<EpgGuide> IptvClientService::fetchPortalGuide(IptvProfile profile,
+                                                          QList<LiveChannelItem> channels) {
     const QPointer<IptvClientService> self(this);
     EpgGuide guide;
     if (profile.type != PlaylistProfileType::portal)
@@ -327,12 +331,14 @@ QCoro::Task<EpgGuide> IptvClientService::fetchPortalGuide(IptvProfile profile, Q
             keys.insert(channel.streamId, channel.epgChannelId);
         QCoro::Task<PortalSession> opening = _portalSession(profile);
         const PortalSession session = co_await std::move(opening);
-        QCoro::Task<HttpPieces> download =
-            _portalGet(session, QStringLiteral("type=itv&action=get_epg_info&period=%1").arg(portalGuideHours),
-                       _limits.details);
+        QCoro::Task<HttpPieces> download = _portalGet(
+            session, QStringLiteral("type=itv&action=get_epg_info&period=%1").arg(portalGuideHours),
+            _limits.details);
         HttpPieces answer = co_await std::move(download);
         QFuture<EpgGuide> reading = QtConcurrent::run(
-            [](HttpPieces pieces, QHash<QString, QString> keys) { return portal::guideOf(pieces.body(), keys); },
+            [](HttpPieces pieces, QHash<QString, QString> keys) {
+                return portal::guideOf(pieces.body(), keys);
+            },
             std::move(answer), std::move(keys));
         guide = co_await reading;
         _ensureAlive(self);

@@ -40,9 +40,9 @@ QStringList apiCandidates(const QString& typed) {
     QStringList candidates{root + QStringLiteral("/portal.php"), root + QStringLiteral("/server/load.php")};
     const QUrl url(root);
     if (url.isValid() && !url.host().isEmpty()) {
-        const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                            QUrl::RemoveUserInfo)
-                                   .toString();
+        const QString origin =
+            url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                .toString();
         const QString usual = origin + QStringLiteral("/stalker_portal/server/load.php");
         if (!candidates.contains(usual))
             candidates.append(usual);

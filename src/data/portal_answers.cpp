@@ -102,7 +102,8 @@ std::optional<QString> accountRefusal(const QByteArray& body, const QString& mac
     if (isOne(profile.value(QLatin1String("blocked"))))
         return QStringLiteral("The portal account is blocked.");
     bool expired = isOne(profile.value(QLatin1String("status")));
-    for (const QLatin1StringView key : {QLatin1StringView("end_date"), QLatin1StringView("expire_billing_date")}) {
+    for (const QLatin1StringView key :
+         {QLatin1StringView("end_date"), QLatin1StringView("expire_billing_date")}) {
         const std::optional<QDateTime> end = dateOf(text(profile, key));
         if (end && *end < now)
             expired = true;

@@ -37,7 +37,8 @@ void PageQueue::done(const Job& job, std::optional<VodPage> page) {
 
 void Waiters::wakeAll() {
     for (const std::coroutine_handle<> waiting : std::exchange(_waiting, {}))
-        QMetaObject::invokeMethod(this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
 }
 
 void PageQueue::abandon(std::exception_ptr failure) {

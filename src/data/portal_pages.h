@@ -7,9 +7,9 @@
 #include <QObject>
 #include <coroutine>
 #include <deque>
-#include <vector>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace kivo::portal {
 

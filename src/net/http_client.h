@@ -42,7 +42,8 @@ public:
 // by the status (a portal's 401 asks for a new token), and their clients tell it apart.
 class HttpStatusError : public TransferError {
 public:
-    HttpStatusError(QString description, int status) : TransferError(std::move(description)), _status(status) {}
+    HttpStatusError(QString description, int status)
+        : TransferError(std::move(description)), _status(status) {}
     int status() const { return _status; }
 
 private:

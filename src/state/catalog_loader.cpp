@@ -238,10 +238,9 @@ QCoro::Task<void> CatalogLoader::loadGuide() {
     const std::optional<QString> address = guideAddress();
     const std::optional<QString> profileId = _sources.profiles->activeId();
     // A portal without a guide of the user's has its own, asked for by channel.
+    const std::optional<IptvProfile>& active = _sources.profiles->active();
     const std::optional<IptvProfile> portal =
-        !address && _sources.profiles->active() && _sources.profiles->active()->type == PlaylistProfileType::portal
-            ? _sources.profiles->active()
-            : std::nullopt;
+        !address && active && active->type == PlaylistProfileType::portal ? active : std::nullopt;
     if (!address && !portal)
         co_return;
     const QPointer<CatalogLoader> self(this);
@@ -252,7 +251,8 @@ QCoro::Task<void> CatalogLoader::loadGuide() {
     std::optional<EpgGuide> guide;
     if (portal) {
         // Empty on any failure: the one we had stays then.
-        EpgGuide fetched = co_await _sources.client->fetchPortalGuide(*portal, _catalog->catalog().liveChannels);
+        EpgGuide fetched =
+            co_await _sources.client->fetchPortalGuide(*portal, _catalog->catalog().liveChannels);
         if (!fetched.isEmpty())
             guide = std::move(fetched);
     } else {

@@ -52,10 +52,10 @@ QString vod(const char* cmd, int series = 0) {
     return portal::LinkRequest{portal::LinkRequest::Kind::vod, QString::fromUtf8(cmd), series}.address();
 }
 
-#define COMPARE_FIELD(row, actual, expected, field)                                                            \
-    QVERIFY2((actual).field == (expected).field,                                                               \
-             qPrintable(QStringLiteral("%1 %2: \"%3\", expected \"%4\"")                                       \
-                            .arg(row, QStringLiteral(#field), QVariant((actual).field).toString(),            \
+#define COMPARE_FIELD(row, actual, expected, field)                                                          \
+    QVERIFY2((actual).field == (expected).field,                                                             \
+             qPrintable(QStringLiteral("%1 %2: \"%3\", expected \"%4\"")                                     \
+                            .arg(row, QStringLiteral(#field), QVariant((actual).field).toString(),           \
                                  QVariant((expected).field).toString())))
 
 void compareChannels(const QList<LiveChannelItem>& actual, const QList<LiveChannelItem>& expected) {
@@ -121,7 +121,8 @@ void compareSeries(const QList<SeriesItem>& actual, const QList<SeriesItem>& exp
 QList<SeriesEpisodeItem> episodes(const char* cmd, std::initializer_list<int> numbers) {
     QList<SeriesEpisodeItem> list;
     for (const int n : numbers)
-        list.append(SeriesEpisodeItem{QString::number(n), 1, n, QStringLiteral("Episode %1").arg(n), vod(cmd, n), {}, {}});
+        list.append(SeriesEpisodeItem{
+            QString::number(n), 1, n, QStringLiteral("Episode %1").arg(n), vod(cmd, n), {}, {}});
     return list;
 }
 
@@ -140,13 +141,14 @@ void compareWithTheStandardCatalogue(const CatalogSnapshot& snapshot, const QStr
                                                                {"6", "Shows", StreamContentKind::series}}));
     // The third page of films was no JSON: its items are missing, the rest is there.
     compareMovies(snapshot.movies,
-                  {{"101", "First Film", "http://p.example/101.jpg", "5", "Films", vod("/media/101.mpg"), "7.1",
-                    "2001", "A film."},
+                  {{"101", "First Film", "http://p.example/101.jpg", "5", "Films", vod("/media/101.mpg"),
+                    "7.1", "2001", "A film."},
                    {"102", "Second Film", "", "5", "Films", vod("/media/102.mpg"), "", "", ""},
                    {"103", "Third Film", "", "5", "Films", vod("/media/103.mpg"), "", "", ""},
                    {"107", "Seventh Film", "", "5", "Films", vod("/media/107.mpg"), "", "", ""}});
-    SeriesItem show{"201", "A Show", origin + "/stalker_portal/screenshots/201.jpg", "5", "Films", "8", "2019",
-                    "Episodes.", {}};
+    SeriesItem show{"201",  "A Show",    origin + "/stalker_portal/screenshots/201.jpg",
+                    "5",    "Films",     "8",
+                    "2019", "Episodes.", {}};
     show.seasons.insert(1, episodes("/media/201.mpg", {1, 2, 3}));
     SeriesItem other{"202", "Other Show", "", "6", "Shows", "", "", "", {}};
     other.seasons.insert(1, episodes("/media/202.mpg", {2, 1}));
@@ -174,26 +176,28 @@ void TestPortalClient::addressRule_data() {
                                                      "http://tv.example:8080/stalker_portal/server/load.php",
                                                      "http://tv.example:8080/stalker_portal/server/load.php"}
                                              .mid(0, 2);
-    QTest::newRow("no slash after c") << "https://tv.example/mag/c"
-                                      << "https://tv.example/mag"
-                                      << QStringList{"https://tv.example/mag/portal.php",
-                                                     "https://tv.example/mag/server/load.php",
-                                                     "https://tv.example/stalker_portal/server/load.php"};
-    QTest::newRow("bare host, no scheme") << "tv.example:8080"
-                                          << "http://tv.example:8080"
-                                          << QStringList{"http://tv.example:8080/portal.php",
-                                                         "http://tv.example:8080/server/load.php",
-                                                         "http://tv.example:8080/stalker_portal/server/load.php"};
+    QTest::newRow("no slash after c")
+        << "https://tv.example/mag/c"
+        << "https://tv.example/mag"
+        << QStringList{"https://tv.example/mag/portal.php", "https://tv.example/mag/server/load.php",
+                       "https://tv.example/stalker_portal/server/load.php"};
+    QTest::newRow("bare host, no scheme")
+        << "tv.example:8080"
+        << "http://tv.example:8080"
+        << QStringList{"http://tv.example:8080/portal.php", "http://tv.example:8080/server/load.php",
+                       "http://tv.example:8080/stalker_portal/server/load.php"};
     QTest::newRow("host and slash") << "http://tv.example/"
                                     << "http://tv.example"
-                                    << QStringList{"http://tv.example/portal.php", "http://tv.example/server/load.php",
+                                    << QStringList{"http://tv.example/portal.php",
+                                                   "http://tv.example/server/load.php",
                                                    "http://tv.example/stalker_portal/server/load.php"};
-    QTest::newRow("a path ending in c is not the page") << "http://tv.example/abc"
-                                                        << "http://tv.example/abc"
-                                                        << QStringList{"http://tv.example/abc/portal.php",
-                                                                       "http://tv.example/abc/server/load.php",
-                                                                       "http://tv.example/stalker_portal/server/load.php"};
-    QTest::newRow("empty") << "  " << "" << QStringList{};
+    QTest::newRow("a path ending in c is not the page")
+        << "http://tv.example/abc"
+        << "http://tv.example/abc"
+        << QStringList{"http://tv.example/abc/portal.php", "http://tv.example/abc/server/load.php",
+                       "http://tv.example/stalker_portal/server/load.php"};
+    QTest::newRow("empty") << "  "
+                           << "" << QStringList{};
 }
 
 void TestPortalClient::addressRule() {
@@ -207,11 +211,16 @@ void TestPortalClient::addressRule() {
 void TestPortalClient::macAddresses_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("mac");
-    QTest::newRow("lower case") << " 00:1a:79:0b:cd:ef " << "00:1A:79:0B:CD:EF";
-    QTest::newRow("dashes") << "00-1A-79-0B-CD-EF" << "00:1A:79:0B:CD:EF";
-    QTest::newRow("only the prefix") << "00:1A:79:" << "";
-    QTest::newRow("not hexadecimal") << "00:1A:79:0G:CD:EF" << "";
-    QTest::newRow("seven pairs") << "00:1A:79:0B:CD:EF:01" << "";
+    QTest::newRow("lower case") << " 00:1a:79:0b:cd:ef "
+                                << "00:1A:79:0B:CD:EF";
+    QTest::newRow("dashes") << "00-1A-79-0B-CD-EF"
+                            << "00:1A:79:0B:CD:EF";
+    QTest::newRow("only the prefix") << "00:1A:79:"
+                                     << "";
+    QTest::newRow("not hexadecimal") << "00:1A:79:0G:CD:EF"
+                                     << "";
+    QTest::newRow("seven pairs") << "00:1A:79:0B:CD:EF:01"
+                                 << "";
 }
 
 void TestPortalClient::macAddresses() {
@@ -225,11 +234,15 @@ void TestPortalClient::eachApiPathOfTheAddressRule_data() {
     QTest::addColumn<QString>("rootPath");
     QTest::addColumn<QString>("typedPath");
     QTest::addColumn<QStringList>("tried"); // paths asked for a handshake, in order
-    QTest::newRow("portal.php") << "/portal.php" << "/stalker_portal" << "/stalker_portal/c/"
-                                << QStringList{"/stalker_portal/portal.php"};
-    QTest::newRow("server/load.php") << "/server/load.php" << "/mag" << "/mag/c"
-                                     << QStringList{"/mag/portal.php", "/mag/server/load.php"};
-    QTest::newRow("the usual place") << "/server/load.php" << "/stalker_portal" << ""
+    QTest::newRow("portal.php") << "/portal.php"
+                                << "/stalker_portal"
+                                << "/stalker_portal/c/" << QStringList{"/stalker_portal/portal.php"};
+    QTest::newRow("server/load.php") << "/server/load.php"
+                                     << "/mag"
+                                     << "/mag/c" << QStringList{"/mag/portal.php", "/mag/server/load.php"};
+    QTest::newRow("the usual place") << "/server/load.php"
+                                     << "/stalker_portal"
+                                     << ""
                                      << QStringList{"/portal.php", "/server/load.php",
                                                     "/stalker_portal/server/load.php"};
 }
@@ -276,8 +289,9 @@ void TestPortalClient::everyCallIntroducesTheDevice() {
                                "; stb_lang=en; timezone=" + portal::timeZoneName().toStdString();
     for (const test::FakePortal::Call& call : calls) {
         QCOMPARE(call.cookie, cookie);
-        QCOMPARE(call.userAgent, std::string("Mozilla/5.0 (QtEmbedded; U; Linux; C) AppleWebKit/533.3 (KHTML, "
-                                             "like Gecko) MAG200 stbapp ver: 2 rev: 250 Safari/533.3"));
+        QCOMPARE(call.userAgent,
+                 std::string("Mozilla/5.0 (QtEmbedded; U; Linux; C) AppleWebKit/533.3 (KHTML, "
+                             "like Gecko) MAG200 stbapp ver: 2 rev: 250 Safari/533.3"));
         QCOMPARE(call.xUserAgent, std::string("Model: MAG250; Link: WiFi"));
         QVERIFY2(call.query.find("JsHttpRequest=1-xml") != std::string::npos, call.query.c_str());
         QCOMPARE(call.authorization, call.key == "handshake" ? std::string() : std::string("Bearer TOKEN1"));
@@ -290,7 +304,8 @@ void TestPortalClient::catalogueFieldByField() {
     test::FakePortal fake;
     fake.answerCatalogue();
     IptvClientService service;
-    const CatalogSnapshot snapshot = test::runSync(service.loadProfileCatalog(portalProfile(fake), GuideFetch::byCaller));
+    const CatalogSnapshot snapshot =
+        test::runSync(service.loadProfileCatalog(portalProfile(fake), GuideFetch::byCaller));
     compareWithTheStandardCatalogue(snapshot, fake.origin());
     QVERIFY(snapshot.guide.isEmpty());
     // Every page of every category with items was asked for once, "All" never.
@@ -321,7 +336,8 @@ void TestPortalClient::tokenRefusedMidLoad() {
     fake.refuseTokenOnce(key.toStdString(),
                          withStatus ? test::FakePortal::Refusal::status401 : test::FakePortal::Refusal::text);
     IptvClientService service;
-    const CatalogSnapshot snapshot = test::runSync(service.loadProfileCatalog(portalProfile(fake), GuideFetch::byCaller));
+    const CatalogSnapshot snapshot =
+        test::runSync(service.loadProfileCatalog(portalProfile(fake), GuideFetch::byCaller));
     // One new handshake; the refused call, asked again with the new token, answered.
     QCOMPARE(fake.handshakes(), 2);
     compareWithTheStandardCatalogue(snapshot, fake.origin());
@@ -344,17 +360,20 @@ void TestPortalClient::accountRefusals_data() {
                              << "The portal account is blocked.";
     QTest::newRow("status 1") << QByteArray(R"({"js":{"id":"7","blocked":"0","status":1}})") << known
                               << "The portal account has expired.";
-    QTest::newRow("end date past") << QByteArray(R"({"js":{"id":"7","status":0,"end_date":"2020-05-01 00:00:00"}})")
+    QTest::newRow("end date past") << QByteArray(
+                                          R"({"js":{"id":"7","status":0,"end_date":"2020-05-01 00:00:00"}})")
                                    << known << "The portal account has expired.";
     QTest::newRow("billing date past")
         << QByteArray(R"({"js":{"id":"7","status":"0","expire_billing_date":"2021-01-31"}})") << known
         << "The portal account has expired.";
     QTest::newRow("dates empty or zero")
-        << QByteArray(R"({"js":{"id":"7","status":0,"end_date":"","expire_billing_date":"0000-00-00 00:00:00"}})")
+        << QByteArray(
+               R"({"js":{"id":"7","status":0,"end_date":"","expire_billing_date":"0000-00-00 00:00:00"}})")
         << known << "(no failure)";
-    QTest::newRow("not a MAC address") << QByteArray(R"({"js":{"id":"7"}})") << "00:1A:79:"
-                                       << "The MAC address is not one: it is six pairs of digits and letters A "
-                                          "to F, such as 00:1A:79:12:34:56.";
+    QTest::newRow("not a MAC address")
+        << QByteArray(R"({"js":{"id":"7"}})") << "00:1A:79:"
+        << "The MAC address is not one: it is six pairs of digits and letters A "
+           "to F, such as 00:1A:79:12:34:56.";
 }
 
 void TestPortalClient::accountRefusals() {
@@ -381,10 +400,12 @@ void TestPortalClient::linksAreMadeRightBeforePlaying_data() {
     QTest::newRow("film, auto") << "auto " << vod("/media/101.mpg")
                                 << "action=create_link&cmd=/media/101.mpg&type=vod"
                                 << "http://media.example/vod?from=/media/101.mpg";
-    QTest::newRow("episode, no prefix") << "" << vod("/media/201.mpg", 3)
-                                        << "action=create_link&cmd=/media/201.mpg&series=3&type=vod"
-                                        << "http://media.example/vod?from=/media/201.mpg&series=3";
-    QTest::newRow("an address of another source") << "ffmpeg " << "http://other.example/1.ts" << ""
+    QTest::newRow("episode, no prefix")
+        << "" << vod("/media/201.mpg", 3) << "action=create_link&cmd=/media/201.mpg&series=3&type=vod"
+        << "http://media.example/vod?from=/media/201.mpg&series=3";
+    QTest::newRow("an address of another source") << "ffmpeg "
+                                                  << "http://other.example/1.ts"
+                                                  << ""
                                                   << "http://other.example/1.ts";
 }
 
@@ -420,7 +441,8 @@ void TestPortalClient::aSlowPageDoesNotHoldTheOthers() {
     limits.portalPagesInFlight = 2;
     limits.portalPage.receiveTimeout = std::chrono::seconds(10);
     IptvClientService service(limits);
-    const CatalogSnapshot snapshot = test::runSync(service.loadProfileCatalog(portalProfile(fake), GuideFetch::byCaller));
+    const CatalogSnapshot snapshot =
+        test::runSync(service.loadProfileCatalog(portalProfile(fake), GuideFetch::byCaller));
     QVERIFY(gate->isOpen());
     compareWithTheStandardCatalogue(snapshot, fake.origin());
 }
@@ -453,7 +475,8 @@ void TestPortalClient::theGuideOfThePortal() {
     QCOMPARE(news->at(1).stop, QDateTime::fromSecsSinceEpoch(1767603600).toLocalTime());
     bool askedForHours = false;
     for (const test::FakePortal::Call& call : fake.calls())
-        askedForHours = askedForHours || (call.key == "get_epg_info" && call.query.find("period=24") != std::string::npos);
+        askedForHours = askedForHours ||
+                        (call.key == "get_epg_info" && call.query.find("period=24") != std::string::npos);
     QVERIFY(askedForHours);
     // A portal that fails to answer gives no guide, and no failure.
     fake.answer("get_epg_info", test::Reply{.status = 500, .body = "down"});
@@ -463,11 +486,15 @@ void TestPortalClient::theGuideOfThePortal() {
 void TestPortalClient::storedProfilesKeepLoading() {
     // Stored before portals existed: no MAC address key.
     const QJsonObject old = QJsonDocument::fromJson(R"({"id":"1","name":"Old","type":"xtream","serverUrl":"s",
-        "username":"u","password":"p","m3uUrl":"","epgUrl":""})").object();
+        "username":"u","password":"p","m3uUrl":"","epgUrl":""})")
+                                .object();
     const IptvProfile loaded = IptvProfile::fromJson(old);
     QCOMPARE(loaded.type, PlaylistProfileType::xtream);
     QCOMPARE(loaded.macAddress, QString());
-    IptvProfile box{.id = "2", .name = "Box", .type = PlaylistProfileType::portal, .serverUrl = "tv.example/c/",
+    IptvProfile box{.id = "2",
+                    .name = "Box",
+                    .type = PlaylistProfileType::portal,
+                    .serverUrl = "tv.example/c/",
                     .macAddress = "00:1A:79:00:00:01"};
     const QByteArray text = box.toJsonText();
     QVERIFY(text.contains(R"("type":"portal")"));

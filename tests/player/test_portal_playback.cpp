@@ -100,8 +100,10 @@ private slots:
         request.item = PlayItem::movie(movies[0]);
         auto screen = _screens.open(request);
         QTRY_VERIFY(screen->hasError());
-        QCOMPARE(screen->errorText(),
-                 QString("The portal gave no address to play this (the server answered 500 Internal Server Error)."));
+        QCOMPARE(
+            screen->errorText(),
+            QString(
+                "The portal gave no address to play this (the server answered 500 Internal Server Error)."));
         QVERIFY(openedUrls().isEmpty());
         QCOMPARE(createLinkCalls(*_portal), 1);
     }

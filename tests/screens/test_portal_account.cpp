@@ -113,10 +113,12 @@ private slots:
         QTest::addColumn<QString>("error");      // empty: added
         const QString mac = QString::fromLatin1(test::FakePortal::mac);
         QTest::newRow("no address") << " " << mac << QByteArray() << account::missingPortalMessage;
-        QTest::newRow("no MAC") << "{portal}" << "  " << QByteArray() << account::missingPortalMessage;
-        QTest::newRow("only the maker's part")
-            << "{portal}" << "00:1A:79:" << QByteArray()
-            << "The MAC address is not one: it is six pairs of digits and letters A to F, such as 00:1A:79:12:34:56.";
+        QTest::newRow("no MAC") << "{portal}"
+                                << "  " << QByteArray() << account::missingPortalMessage;
+        QTest::newRow("only the maker's part") << "{portal}"
+                                               << "00:1A:79:" << QByteArray()
+                                               << "The MAC address is not one: it is six pairs of digits and "
+                                                  "letters A to F, such as 00:1A:79:12:34:56.";
         QTest::newRow("unknown MAC") << "{portal}" << mac << QByteArray(R"({"js":{}})")
                                      << "This portal does not know the MAC address 00:1A:79:12:AB:CD.";
         QTest::newRow("expired") << "{portal}" << mac << QByteArray(R"({"js":{"id":"1","status":1}})")
@@ -134,9 +136,9 @@ private slots:
         LoginController login;
         login.setState(_app.get());
         login.setMode(LoginController::PortalMode);
-        QCOMPARE(login.visibleFields(), (QList<LoginController::Field>{LoginController::NameField,
-                                                                       LoginController::PortalField,
-                                                                       LoginController::MacField}));
+        QCOMPARE(login.visibleFields(),
+                 (QList<LoginController::Field>{LoginController::NameField, LoginController::PortalField,
+                                                LoginController::MacField}));
         login.setText(LoginController::PortalField, address.replace("{portal}", _portal->typedAddress()));
         login.setText(LoginController::MacField, mac);
         login.submit();

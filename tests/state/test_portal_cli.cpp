@@ -22,11 +22,13 @@ private slots:
         const test::CliRun run =
             test::runKivoCli({"catalog", "portal", portal.typedAddress(), "00:1a:79:12:ab:cd", "--json"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(run.err, QStringLiteral("Loading the portal catalogue of %1/stalker_portal ...\n").arg(portal.origin()));
+        QCOMPARE(
+            run.err,
+            QStringLiteral("Loading the portal catalogue of %1/stalker_portal ...\n").arg(portal.origin()));
         const QJsonObject doc = QJsonDocument::fromJson(run.out).object();
         // The shape of every other source's catalogue.
-        QCOMPARE(doc.keys(), (QStringList{"guide", "liveCategories", "liveChannels", "movieCategories", "movies",
-                                          "series", "seriesCategories"}));
+        QCOMPARE(doc.keys(), (QStringList{"guide", "liveCategories", "liveChannels", "movieCategories",
+                                          "movies", "series", "seriesCategories"}));
         const QJsonObject channel = doc["liveChannels"].toArray().at(0).toObject();
         QCOMPARE(channel["name"].toString(), QStringLiteral("One News"));
         QCOMPARE(channel["categoryName"].toString(), QStringLiteral("News"));
@@ -49,14 +51,15 @@ private slots:
         QTest::addColumn<QStringList>("command");
         QTest::addColumn<QByteArray>("profile");
         QTest::addColumn<QString>("message");
-        QTest::newRow("catalogue, unknown MAC") << QStringList{"catalog", "portal"} << QByteArray(R"({"js":[]})")
-                                               << "This portal does not know the MAC address 00:1A:79:12:AB:CD.\n";
-        QTest::newRow("add, blocked") << QStringList{"profile", "add", "portal", "Box"}
-                                      << QByteArray(R"({"js":{"id":"7","blocked":"1"}})")
-                                      << "The portal account is blocked.\n";
-        QTest::newRow("add, expired") << QStringList{"profile", "add", "portal", "Box"}
-                                      << QByteArray(R"({"js":{"id":"7","status":1}})")
-                                      << "The portal account has expired.\n";
+        QTest::newRow("catalogue, unknown MAC")
+            << QStringList{"catalog", "portal"} << QByteArray(R"({"js":[]})")
+            << "This portal does not know the MAC address 00:1A:79:12:AB:CD.\n";
+        QTest::newRow("add, blocked")
+            << QStringList{"profile", "add", "portal", "Box"}
+            << QByteArray(R"({"js":{"id":"7","blocked":"1"}})") << "The portal account is blocked.\n";
+        QTest::newRow("add, expired")
+            << QStringList{"profile", "add", "portal", "Box"} << QByteArray(R"({"js":{"id":"7","status":1}})")
+            << "The portal account has expired.\n";
     }
 
     void refusalsInPlainWords() {
@@ -76,8 +79,8 @@ private slots:
         test::StateFixture fixture;
         test::FakePortal portal;
         portal.answerCatalogue();
-        const test::CliRun run = test::runKivoCli(
-            {"profile", "add", "portal", "Living room", portal.typedAddress(), test::FakePortal::mac, "--json"});
+        const test::CliRun run = test::runKivoCli({"profile", "add", "portal", "Living room",
+                                                   portal.typedAddress(), test::FakePortal::mac, "--json"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QJsonObject added = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(added.value("type").toString(), QStringLiteral("portal"));

@@ -120,13 +120,15 @@ Reply FakePortal::handle(const httplib::Request& request) {
                               request.get_header_value("Authorization")});
         if (const auto opens = _opens.find(key); opens != _opens.end())
             opens->second->open();
-        const bool device = request.get_header_value("Cookie").find(std::string("mac=") + mac) != std::string::npos;
+        const bool device =
+            request.get_header_value("Cookie").find(std::string("mac=") + mac) != std::string::npos;
         if (param("JsHttpRequest") != "1-xml" || !device)
             return Reply{.status = 404, .body = "<html>no device</html>", .contentType = "text/html"};
         if (action == "handshake") {
             ++_handshakes;
             _token = "TOKEN" + std::to_string(_handshakes);
-            return Reply{.body = QByteArray::fromStdString(R"({"js":{"token":")" + _token + R"(","random":"x"}})")};
+            return Reply{
+                .body = QByteArray::fromStdString(R"({"js":{"token":")" + _token + R"(","random":"x"}})")};
         }
         if (request.get_header_value("Authorization") != "Bearer " + _token) {
             ++_withoutToken;
