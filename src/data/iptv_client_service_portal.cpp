@@ -7,6 +7,7 @@
 #include "data/portal_answers.h"
 #include "data/portal_pages.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
@@ -37,8 +38,19 @@ using portal::Genre;
 using portal::LiveAnswer;
 using portal::VodPage;
 
-const QString portalRefusedTokenText =
-    QStringLiteral("the portal refused the device's token again after a new handshake");
+QString translated(const char* text) {
+    return QCoreApplication::translate("kivo::IptvClientService", text);
+}
+
+QString refusedTokenText() {
+    return translated(QT_TRANSLATE_NOOP("kivo::IptvClientService",
+                                        "the portal refused the device's token again after a new handshake"));
+}
+
+QString notAPortalText() {
+    return translated(
+        QT_TRANSLATE_NOOP("kivo::IptvClientService", "the address does not answer as a portal"));
+}
 
 QString sessionKey(const QString& root, const QString& mac) {
     return root + QLatin1Char('\n') + mac;
@@ -50,17 +62,20 @@ QString checkedMac(const IptvProfile& profile) {
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
     const QString address = profile.serverUrl.trimmed();
     if (address.isEmpty())
-        throw TransferError(QStringLiteral("no portal address was given"));
+        throw TransferError(
+            translated(QT_TRANSLATE_NOOP("kivo::IptvClientService", "no portal address was given")));
     const QRegularExpressionMatch match = scheme.match(address);
     if (match.hasMatch()) {
         const QString name = match.captured(1).toLower();
         if (name != QLatin1String("http") && name != QLatin1String("https"))
-            throw TransferError(QStringLiteral("not an http or https address"));
+            throw TransferError(QCoreApplication::translate("kivo::net", "not an http or https address"));
     }
     const std::optional<QString> mac = portal::normalizedMac(profile.macAddress);
     if (!mac)
-        throw IptvLoginException(QStringLiteral("The MAC address is not one: it is six pairs of digits and "
-                                                "letters A to F, such as 00:1A:79:12:34:56."));
+        throw IptvLoginException(translated(
+            QT_TRANSLATE_NOOP("kivo::IptvClientService", "The MAC address is not one: it is six pairs of "
+                                                         "digits and letters A to F, such as "
+                                                         "00:1A:79:12:34:56.")));
     return *mac;
 }
 
@@ -106,7 +121,7 @@ QCoro::Task<void> IptvClientService::_portalHandshake(PortalSession session) {
     const HttpResponse answer = co_await std::move(download);
     const std::optional<QString> token = portal::handshakeToken(answer.body);
     if (!token)
-        throw TransferError(QStringLiteral("the address does not answer as a portal"));
+        throw TransferError(notAPortalText());
     session->token = *token;
 }
 
@@ -126,7 +141,7 @@ QCoro::Task<IptvClientService::PortalSession> IptvClientService::_portalSession(
             QCoro::Task<void> handshake = _portalHandshake(session);
             co_await std::move(handshake);
         } catch (const BodyTooLargeError&) {
-            failure = QStringLiteral("the address does not answer as a portal");
+            failure = notAPortalText();
         } catch (const TransferError& transfer) {
             failure = transfer.description();
         }
@@ -138,7 +153,8 @@ QCoro::Task<IptvClientService::PortalSession> IptvClientService::_portalSession(
         if (!firstFailure)
             firstFailure = failure;
     }
-    throw TransferError(firstFailure.value_or(QStringLiteral("no portal address was given")));
+    throw TransferError(firstFailure.value_or(
+        translated(QT_TRANSLATE_NOOP("kivo::IptvClientService", "no portal address was given"))));
 }
 
 QCoro::Task<HttpPieces> IptvClientService::_portalGet(PortalSession session, QString query,
@@ -163,7 +179,7 @@ QCoro::Task<HttpPieces> IptvClientService::_portalGet(PortalSession session, QSt
         if (!refused)
             co_return std::move(*answer);
         if (attempt > 0)
-            throw TransferError(portalRefusedTokenText);
+            throw TransferError(refusedTokenText());
         // The calls in flight together are refused together: one new handshake, which the
         // others wait for. One that already came back is taken as it is.
         if (session->token != token)
@@ -281,7 +297,8 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadPortalCatalog(IptvProfile p
     PortalLists vod = vodListsOf(categories, pages->collected());
 
     if (!live.isList && !vod.vod.isList)
-        throw IptvLoginException(QStringLiteral("The server did not return any channels, movies or series."));
+        throw IptvLoginException(QCoreApplication::translate(
+            "kivo::IptvClientService", "The server did not return any channels, movies or series."));
 
     EpgGuide guide;
     if (guideFetch == GuideFetch::withCatalogue) {
@@ -315,7 +332,8 @@ QCoro::Task<QString> IptvClientService::playableAddress(IptvProfile profile, QSt
     const HttpPieces answer = co_await std::move(download);
     const QString link = portal::linkOf(answer.body());
     if (link.isEmpty())
-        throw TransferError(QStringLiteral("the portal gave no address to play"));
+        throw TransferError(
+            translated(QT_TRANSLATE_NOOP("kivo::IptvClientService", "the portal gave no address to play")));
     co_return link;
 }
 

@@ -6,6 +6,7 @@
 #include "data/portal_address.h"
 #include "data/text_limits.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -98,9 +99,11 @@ std::optional<QString> accountRefusal(const QByteArray& body, const QString& mac
     const QJsonValue answer = js(body);
     const QJsonObject profile = answer.toObject();
     if (!answer.isObject() || jsonText(profile.value(QLatin1String("id"))).value_or(QString()).isEmpty())
-        return QStringLiteral("This portal does not know the MAC address %1.").arg(mac);
+        return QCoreApplication::translate("kivo::IptvClientService",
+                                           "This portal does not know the MAC address %1.")
+            .arg(mac);
     if (isOne(profile.value(QLatin1String("blocked"))))
-        return QStringLiteral("The portal account is blocked.");
+        return QCoreApplication::translate("kivo::IptvClientService", "The portal account is blocked.");
     bool expired = isOne(profile.value(QLatin1String("status")));
     for (const QLatin1StringView key :
          {QLatin1StringView("end_date"), QLatin1StringView("expire_billing_date")}) {
@@ -109,7 +112,7 @@ std::optional<QString> accountRefusal(const QByteArray& body, const QString& mac
             expired = true;
     }
     if (expired)
-        return QStringLiteral("The portal account has expired.");
+        return QCoreApplication::translate("kivo::IptvClientService", "The portal account has expired.");
     return std::nullopt;
 }
 

@@ -3,7 +3,7 @@
 
 #include "../state/state_fixture.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
+#include "state/app_scope.h"
 #include "screens/account/account_check.h"
 #include "screens/account/login_controller.h"
 #include "support/fake_portal.h"
@@ -112,9 +112,9 @@ private slots:
         QTest::addColumn<QByteArray>("profile"); // get_profile's answer; empty: a known account
         QTest::addColumn<QString>("error");      // empty: added
         const QString mac = QString::fromLatin1(test::FakePortal::mac);
-        QTest::newRow("no address") << " " << mac << QByteArray() << account::missingPortalMessage;
+        QTest::newRow("no address") << " " << mac << QByteArray() << account::missingPortalMessage();
         QTest::newRow("no MAC") << "{portal}"
-                                << "  " << QByteArray() << account::missingPortalMessage;
+                                << "  " << QByteArray() << account::missingPortalMessage();
         QTest::newRow("only the maker's part") << "{portal}"
                                                << "00:1A:79:" << QByteArray()
                                                << "The MAC address is not one: it is six pairs of digits and "
