@@ -185,7 +185,9 @@ QCoro::Task<HttpPieces> IptvClientService::_portalGet(PortalSession session, QSt
         if (session->token != token)
             continue;
         if (session->renewing) {
+            const QPointer<IptvClientService> self(this);
             co_await session->renewed.wait();
+            _ensureAlive(self);
             continue;
         }
         qCInfo(lcData) << "The portal refused its token; a new handshake";
@@ -222,6 +224,9 @@ IptvClientService::_portalGetOrNull(PortalSession session, QString query, Reques
 QCoro::Task<void> IptvClientService::_portalPageFetcher(PortalSession session,
                                                         std::shared_ptr<portal::PageQueue> pages,
                                                         RequestOptions options) {
+    // Woken from the event loop, a fetcher may find the client gone (a load that failed
+    // early and its client deleted); a network wait of a deleted client never wakes.
+    const QPointer<IptvClientService> self(this);
     try {
         while (!pages->failure()) {
             if (const std::optional<portal::PageQueue::Job> job = pages->next()) {
@@ -241,6 +246,8 @@ QCoro::Task<void> IptvClientService::_portalPageFetcher(PortalSession session,
                 break;
             // A first page still out may queue more pages.
             co_await pages->change();
+            if (!self)
+                co_return;
         }
     } catch (...) {
         pages->abandon(std::current_exception());
@@ -269,8 +276,17 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadPortalCatalog(IptvProfile p
     auto channels = _portalGetOrNull(session, QStringLiteral("type=itv&action=get_all_channels"), streams);
     auto vodCategories =
         _portalGetOrNull(session, QStringLiteral("type=vod&action=get_categories"), _limits.categories);
-    std::optional<QByteArray> vodCategoriesBody = co_await std::move(vodCategories);
-    const QList<Genre> categories = vodCategoriesBody ? portal::genresOf(*vodCategoriesBody) : QList<Genre>();
+    // Whatever fails, every request of the load has ended when it does: nothing of it is
+    // left running on a client that may be deleted next.
+    std::exception_ptr failure;
+    std::optional<QByteArray> vodCategoriesBody;
+    try {
+        vodCategoriesBody = co_await std::move(vodCategories);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const QList<Genre> categories =
+        vodCategoriesBody && !failure ? portal::genresOf(*vodCategoriesBody) : QList<Genre>();
 
     // The film list comes a page at a time: a few fetchers take the next page each as
     // they finish one.
@@ -281,19 +297,32 @@ QCoro::Task<CatalogSnapshot> IptvClientService::_loadPortalCatalog(IptvProfile p
     for (int i = 0; i < std::max(1, _limits.portalPagesInFlight); ++i)
         fetchers.push_back(_portalPageFetcher(session, pages, pageOptions));
 
-    std::optional<QByteArray> genresBody = co_await std::move(genres);
-    std::optional<QByteArray> channelsBody = co_await std::move(channels);
-    QFuture<LiveAnswer> liveFuture =
-        QtConcurrent::run(portal::assembleLive, genresBody.value_or(QByteArray()),
-                          channelsBody.value_or(QByteArray()), session->api);
+    std::optional<QByteArray> genresBody;
+    try {
+        genresBody = co_await std::move(genres);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    std::optional<QByteArray> channelsBody;
+    try {
+        channelsBody = co_await std::move(channels);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    if (failure)
+        pages->abandon(failure);
     for (QCoro::Task<void>& fetcher : fetchers) {
         QCoro::Task<void> fetching = std::move(fetcher);
         co_await std::move(fetching);
     }
-    LiveAnswer live = co_await liveFuture;
     _ensureAlive(self);
     if (pages->failure())
         std::rethrow_exception(pages->failure());
+    QFuture<LiveAnswer> liveFuture =
+        QtConcurrent::run(portal::assembleLive, genresBody.value_or(QByteArray()),
+                          channelsBody.value_or(QByteArray()), session->api);
+    LiveAnswer live = co_await liveFuture;
+    _ensureAlive(self);
     PortalLists vod = vodListsOf(categories, pages->collected());
 
     if (!live.isList && !vod.vod.isList)

@@ -3,6 +3,7 @@
 #include "support/fake_portal.h"
 #include "support/run_sync.h"
 
+#include <QNetworkReply>
 #include <QtTest>
 #include <httplib.h>
 
@@ -26,6 +27,7 @@ private slots:
     void linksAreMadeRightBeforePlaying();
     void aSlowPageDoesNotHoldTheOthers();
     void theChannelListHasTheCapOfAStreamList();
+    void aLoadThatFailsLeavesNoRequestBehind();
     void theGuideOfThePortal();
     void storedProfilesKeepLoading();
 };
@@ -455,6 +457,24 @@ void TestPortalClient::theChannelListHasTheCapOfAStreamList() {
     IptvClientService service(limits);
     QCOMPARE(failureOf<BodyTooLargeError>(service.loadProfileCatalog(portalProfile(fake))),
              QStringLiteral("The answer is larger than 200 bytes"));
+}
+
+void TestPortalClient::aLoadThatFailsLeavesNoRequestBehind() {
+    // The channel list is over its cap while a film page is still on its way (held until
+    // it times out). The load reports the failure only once that page has ended: a page
+    // fetcher left behind would wake later on a client its owner may have deleted.
+    test::FakePortal fake;
+    fake.answerCatalogue();
+    auto gate = std::make_shared<test::Gate>();
+    fake.hold("get_ordered_list:5:1", gate);
+    CatalogClientLimits limits;
+    limits.streams.maxBytes = 200;
+    limits.portalPage.receiveTimeout = std::chrono::milliseconds(300);
+    IptvClientService service(limits);
+    QCOMPARE(failureOf<BodyTooLargeError>(service.loadProfileCatalog(portalProfile(fake))),
+             QStringLiteral("The answer is larger than 200 bytes"));
+    for (const QNetworkReply* reply : service.http().manager().findChildren<QNetworkReply*>())
+        QVERIFY2(reply->isFinished(), qPrintable(reply->url().path()));
 }
 
 void TestPortalClient::theGuideOfThePortal() {

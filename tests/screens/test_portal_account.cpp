@@ -17,7 +17,8 @@ namespace {
 
 const QByteArray rootScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.App
+import Kivo.Ui
 DesktopKeys {
     onBack: nav.back()
     Navigator { id: nav; objectName: "nav"; anchors.fill: parent; focus: true
