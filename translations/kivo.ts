@@ -187,6 +187,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Portal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Back to cancel</source>
         <translation type="unfinished"></translation>
     </message>
@@ -326,10 +330,6 @@ The details go straight to the TV over your home network.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Xtream Codes, an M3U playlist link, or free public channels</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Reload channels and guide</source>
         <translation type="unfinished"></translation>
     </message>
@@ -367,6 +367,10 @@ The details go straight to the TV over your home network.</source>
     </message>
     <message>
         <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xtream Codes, a portal and MAC address, an M3U playlist link, or free public channels</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -489,6 +493,38 @@ The details go straight to the TV over your home network.</source>
     </message>
     <message>
         <source>The playlist has more than %1 entries</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the portal refused the device&apos;s token again after a new handshake</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the address does not answer as a portal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no portal address was given</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The MAC address is not one: it is six pairs of digits and letters A to F, such as 00:1A:79:12:34:56.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the portal gave no address to play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This portal does not know the MAC address %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The portal account is blocked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The portal account has expired.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -656,6 +692,18 @@ Add an IPTV account in Settings to watch them.</source>
         <source>Free · %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Portal address, e.g. http://tv.example.com/c/</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC address, e.g. 00:1A:79:12:34:56</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>My portal</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kivo::MovieController</name>
@@ -774,6 +822,10 @@ Add an IPTV account in Settings to watch them.</source>
     </message>
     <message>
         <source>Next episode  ·  %1  (OK)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The portal gave no address to play this (%1).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1137,6 +1189,10 @@ Add an IPTV account in Settings to watch them.</source>
     </message>
     <message>
         <source>The TV is already checking an account. Wait a moment.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the portal address and the MAC address.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -33,6 +33,11 @@ QCoro::Task<CatalogSnapshot> IptvClientService::loadProfileCatalog(IptvProfile p
         CatalogSnapshot snapshot = co_await std::move(loading);
         co_return snapshot;
     }
+    case PlaylistProfileType::portal: {
+        QCoro::Task<CatalogSnapshot> loading = _loadPortalCatalog(std::move(profile), guide);
+        CatalogSnapshot snapshot = co_await std::move(loading);
+        co_return snapshot;
+    }
     }
     co_return CatalogSnapshot{};
 }

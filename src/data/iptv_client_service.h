@@ -5,6 +5,7 @@
 #include "net/http_client.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -29,6 +30,10 @@ struct CatalogClientLimits {
     qint64 streamsTogetherBytes = qint64(256) << 20;
     // Series details (every episode of a show) and movie details.
     RequestOptions details{.deadline = std::chrono::seconds(90), .maxBytes = qint64(32) << 20};
+    // A middleware portal's film and series pages fetched at once, and what one page
+    // (14 items, mostly) may take; the channel list takes `streams`.
+    int portalPagesInFlight = 4;
+    RequestOptions portalPage{.deadline = std::chrono::minutes(1), .maxBytes = qint64(4) << 20};
     RequestOptions playlist{.deadline = std::chrono::minutes(5), .maxBytes = qint64(256) << 20};
     // Guides are streamed through the parser and never held whole, and reach a gigabyte.
     RequestOptions guide{.receiveTimeout = std::chrono::seconds(180),
@@ -61,6 +66,11 @@ struct PlaylistSource {
     enum Kind { Web, LocalFile, Unsupported } kind;
     QString address; // the web address, or the file's path
 };
+
+namespace portal {
+struct Session;
+class PageQueue;
+} // namespace portal
 
 // Whether a catalogue load fetches the profile's own guide (its epgUrl) as well, or
 // leaves it to the caller: the player fetches the guide once the lists show, and a
@@ -118,6 +128,19 @@ public:
     // The server's own guide: b + "/xmltv.php?username=" + u + "&password=" + p.
     static QString xtreamGuideAddress(const IptvProfile& profile);
 
+    // --- Middleware portals (iptv_client_service_portal.cpp) ------------------------
+    QCoro::Task<CatalogSnapshot> _loadPortalCatalog(IptvProfile profile,
+                                                    GuideFetch guide = GuideFetch::withCatalogue);
+    // The address to play for an item's streamUrl: a portal's item gets its address from
+    // the portal's create_link, asked right now (its links expire); any other address comes
+    // back as it is. Throws TransferError, or IptvLoginException when the portal refuses.
+    QCoro::Task<QString> playableAddress(IptvProfile profile, QString streamUrl);
+    // The portal's own guide for the catalogue's channels (get_epg_info), filed under their
+    // epgChannelId; empty on any failure.
+    QCoro::Task<EpgGuide> fetchPortalGuide(IptvProfile profile, QList<LiveChannelItem> channels);
+    // Hours of programmes the portal's guide is asked for.
+    static constexpr int portalGuideHours = 24;
+
     // --- M3U playlists --------------------------------------------------------------
     // Playlists larger than this are refused (the default of CatalogClientLimits); real
     // ones stay well below 100 MB.
@@ -169,9 +192,27 @@ private:
     // The guide of epgUrl, or an empty guide when there is none or it fails.
     QCoro::Task<EpgGuide> _guideOrEmpty(QString epgUrl);
 
+    // --- Middleware portals ---
+    using PortalSession = std::shared_ptr<portal::Session>;
+    // The session of the profile's portal: the one already open, or a handshake with the
+    // first of its API addresses that answers one.
+    QCoro::Task<PortalSession> _portalSession(IptvProfile profile);
+    QCoro::Task<void> _portalHandshake(PortalSession session);
+    // One call with the session's token; a portal that refuses the token (401, or
+    // "Authorization failed.") gets a new handshake and the call once more.
+    QCoro::Task<HttpPieces> _portalGet(PortalSession session, QString query, RequestOptions options);
+    // The same, none on failure (but over its cap, BodyTooLargeError).
+    QCoro::Task<std::optional<QByteArray>> _portalGetOrNull(PortalSession session, QString query,
+                                                            RequestOptions options);
+    QCoro::Task<void> _portalPageFetcher(PortalSession session, std::shared_ptr<portal::PageQueue> pages,
+                                         RequestOptions options);
+
     CatalogClientLimits _limits;
     const Clock* _clock = &Clock::system();
     HttpClient _http;
+    // Open portal sessions by portal root and MAC: create_link right before playing uses
+    // the token of the load.
+    QHash<QString, PortalSession> _portalSessions;
 };
 
 } // namespace kivo

@@ -17,12 +17,15 @@ QString playlistProfileTypeName(PlaylistProfileType type) {
         return QStringLiteral("m3u");
     case PlaylistProfileType::demo:
         return QStringLiteral("demo");
+    case PlaylistProfileType::portal:
+        return QStringLiteral("portal");
     }
     return {};
 }
 
 std::optional<PlaylistProfileType> playlistProfileTypeFromName(const QString& name) {
-    for (auto type : {PlaylistProfileType::xtream, PlaylistProfileType::m3u, PlaylistProfileType::demo}) {
+    for (auto type : {PlaylistProfileType::xtream, PlaylistProfileType::m3u, PlaylistProfileType::demo,
+                      PlaylistProfileType::portal}) {
         if (playlistProfileTypeName(type) == name)
             return type;
     }
@@ -64,7 +67,8 @@ QJsonObject IptvProfile::toJson() const {
                        {QStringLiteral("username"), username},
                        {QStringLiteral("password"), password},
                        {QStringLiteral("m3uUrl"), m3uUrl},
-                       {QStringLiteral("epgUrl"), epgUrl}};
+                       {QStringLiteral("epgUrl"), epgUrl},
+                       {QStringLiteral("macAddress"), macAddress}};
     if (!serverClock.isEmpty())
         stored.insert(QStringLiteral("serverClock"), serverClock);
     if (!archiveForm.isEmpty())
@@ -81,6 +85,7 @@ QByteArray IptvProfile::toJsonText() const {
                                                       {"password", password},
                                                       {"m3uUrl", m3uUrl},
                                                       {"epgUrl", epgUrl},
+                                                      {"macAddress", macAddress},
                                                       {"serverClock", serverClock},
                                                       {"archiveForm", archiveForm}};
     QByteArray out = "{";
@@ -114,6 +119,7 @@ IptvProfile IptvProfile::fromJson(const QJsonObject& map) {
     profile.epgUrl = textOf(map.value(QStringLiteral("epgUrl")), QString());
     profile.serverClock = textOf(map.value(QStringLiteral("serverClock")), QString());
     profile.archiveForm = textOf(map.value(QStringLiteral("archiveForm")), QString());
+    profile.macAddress = textOf(map.value(QStringLiteral("macAddress")), QString());
     return profile;
 }
 

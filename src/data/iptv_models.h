@@ -15,8 +15,9 @@
 
 namespace kivo {
 
-// How a profile's catalogue is loaded. The names are the stored forms.
-enum class PlaylistProfileType { xtream, m3u, demo };
+// How a profile's catalogue is loaded. The names are the stored forms. A portal is a
+// middleware portal (MAG set-top box portal) that knows the account by a device's MAC.
+enum class PlaylistProfileType { xtream, m3u, demo, portal };
 // Which list a category or a favourite belongs to. The names are the stored forms.
 enum class StreamContentKind { live, movie, series };
 
@@ -34,6 +35,9 @@ struct IptvProfile {
     QString password;
     QString m3uUrl;
     QString epgUrl;
+    // The device's MAC address a portal knows the account by (`portal` profiles; the
+    // portal's address is serverUrl). Profiles stored before portals existed have none.
+    QString macAddress;
     // What the provider's server told of itself, for its archive addresses: its clock
     // (ProviderClock's text) and the archive address form that last worked
     // (xtreamArchiveFormName). Stored only when known.
@@ -41,7 +45,7 @@ struct IptvProfile {
     QString archiveForm;
 
     // Keys in the stored order: id, name, type, serverUrl, username, password, m3uUrl, epgUrl,
-    // then serverClock and archiveForm when known.
+    // macAddress, then serverClock and archiveForm when known.
     // (QJsonObject sorts its keys; toJsonText keeps the stored order.)
     QJsonObject toJson() const;
     QByteArray toJsonText() const;

@@ -177,6 +177,8 @@ QNetworkReply* HttpClient::start(const QUrl& url, RequestOptions options) {
     QNetworkRequest request(url);
     for (const auto& [name, value] : _options.headers)
         request.setRawHeader(name, value);
+    for (const auto& [name, value] : options.headers)
+        request.setRawHeader(name, value);
     // Asking for compression ourselves keeps the network stack from unfolding it: the
     // body arrives as sent and is decoded under the cap (ContentDecoder).
     request.setRawHeader("Accept-Encoding", ContentDecoder::acceptedEncodings());
@@ -266,6 +268,10 @@ void HttpClient::throwFailure(QNetworkReply* reply) {
         return;
     if (reply->property(tooLargeProperty).toBool())
         throw BodyTooLargeError(*failure);
+    // The server's own error status, when the failure is that and not one of ours.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!reply->property(failureProperty).isValid() && status >= 400)
+        throw HttpStatusError(*failure, status);
     throw TransferError(*failure);
 }
 

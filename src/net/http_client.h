@@ -38,6 +38,18 @@ public:
     using TransferError::TransferError;
 };
 
+// A server that answered with an error status (4xx, 5xx): some protocols mean something
+// by the status (a portal's 401 asks for a new token), and their clients tell it apart.
+class HttpStatusError : public TransferError {
+public:
+    HttpStatusError(QString description, int status)
+        : TransferError(std::move(description)), _status(status) {}
+    int status() const { return _status; }
+
+private:
+    int _status;
+};
+
 // The limits and headers of one client. Every request has an idle time-out, an
 // overall deadline and a size cap: a request that names none of its own gets these.
 struct HttpOptions {
@@ -75,6 +87,8 @@ struct RequestOptions {
     std::optional<qint64> maxBytes;
     // Shared with other requests, when there is one.
     std::shared_ptr<ByteBudget> budget;
+    // Sent on top of the client's own headers; one of the same name replaces the client's.
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 struct HttpResponse {

@@ -43,6 +43,7 @@ constexpr char kPage[] = R"HTML(<!DOCTYPE html>
 <div class="tabs">
   <button type="button" class="tab active" id="tab-xtream" data-type="xtream">Xtream Codes</button>
   <button type="button" class="tab" id="tab-m3u" data-type="m3u">M3U link</button>
+  <button type="button" class="tab" id="tab-portal" data-type="portal">Portal</button>
 </div>
 <form id="form" novalidate>
   <label for="name">Name (optional)</label>
@@ -60,6 +61,12 @@ constexpr char kPage[] = R"HTML(<!DOCTYPE html>
     <input id="m3u" name="m3u" type="url" inputmode="url" autocapitalize="off" autocorrect="off" spellcheck="false">
     <label for="epg">TV guide link, optional (XMLTV)</label>
     <input id="epg" name="epg" type="url" inputmode="url" autocapitalize="off" autocorrect="off" spellcheck="false">
+  </div>
+  <div data-for="portal" class="hidden">
+    <label for="portal">Portal address, e.g. http://tv.example.com/c/</label>
+    <input id="portal" name="portal" type="url" inputmode="url" autocapitalize="off" autocorrect="off" spellcheck="false">
+    <label for="mac">MAC address, e.g. 00:1A:79:12:34:56</label>
+    <input id="mac" name="mac" value="00:1A:79:" autocapitalize="characters" autocorrect="off" spellcheck="false">
   </div>
   <button type="submit" id="send">Add to TV · افزودن به تلویزیون</button>
 </form>
@@ -87,8 +94,13 @@ constexpr char kPage[] = R"HTML(<!DOCTYPE html>
   form.addEventListener("submit", function (event) {
     event.preventDefault();
     var details = { type: type };
+    // What was typed on the Xtream and M3U tabs goes along whichever is chosen, as on
+    // the TV; a portal's address and MAC only with the portal's tab.
     Array.prototype.forEach.call(form.elements, function (input) {
-      if (input.tagName === "INPUT" && input.name) details[input.name] = input.value;
+      if (input.tagName !== "INPUT" || !input.name) return;
+      var group = input.closest("[data-for]");
+      if (group && group.dataset.for === "portal" && type !== "portal") return;
+      details[input.name] = input.value;
     });
     send.disabled = true;
     show("Checking the account on the TV… در حال بررسی…");

@@ -237,7 +237,11 @@ std::optional<QString> CatalogLoader::guideAddress() const {
 QCoro::Task<void> CatalogLoader::loadGuide() {
     const std::optional<QString> address = guideAddress();
     const std::optional<QString> profileId = _sources.profiles->activeId();
-    if (!address)
+    // A portal without a guide of the user's has its own, asked for by channel.
+    const std::optional<IptvProfile>& active = _sources.profiles->active();
+    const std::optional<IptvProfile> portal =
+        !address && active && active->type == PlaylistProfileType::portal ? active : std::nullopt;
+    if (!address && !portal)
         co_return;
     const QPointer<CatalogLoader> self(this);
     ++_guideLoadsRunning;
@@ -245,10 +249,18 @@ QCoro::Task<void> CatalogLoader::loadGuide() {
     emit changed();
 
     std::optional<EpgGuide> guide;
-    try {
-        guide = co_await _sources.client->fetchAndParseXmltv(*address);
-    } catch (...) {
-        // The guide is optional: keep the one we had.
+    if (portal) {
+        // Empty on any failure: the one we had stays then.
+        EpgGuide fetched =
+            co_await _sources.client->fetchPortalGuide(*portal, _catalog->catalog().liveChannels);
+        if (!fetched.isEmpty())
+            guide = std::move(fetched);
+    } else {
+        try {
+            guide = co_await _sources.client->fetchAndParseXmltv(*address);
+        } catch (...) {
+            // The guide is optional: keep the one we had.
+        }
     }
     if (!self)
         co_return;

@@ -50,6 +50,9 @@ inline QCoro::Task<std::optional<QString>> standInCheck(ScreenStandIn* screen, Q
     if (details.value("type").toString() == "m3u") {
         if (details.value("m3u").toString().isEmpty())
             co_return QStringLiteral("Enter the playlist link.");
+    } else if (details.value("type").toString() == "portal") {
+        if (details.value("portal").toString().isEmpty() || details.value("mac").toString().isEmpty())
+            co_return QStringLiteral("Enter the portal address and the MAC address.");
     } else if (details.value("server").toString().isEmpty() ||
                details.value("username").toString().isEmpty()) {
         co_return QStringLiteral("Enter the server, username and password.");

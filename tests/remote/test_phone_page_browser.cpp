@@ -142,6 +142,7 @@ class TestPhonePageBrowser : public QObject {
 
 private slots:
     void pageSendsFormAndShowsAnswers();
+    void portalTabSendsAddressAndMac();
     void pageTellsWhenTheTvCannotBeReached_data();
     void pageTellsWhenTheTvCannotBeReached();
 };
@@ -210,6 +211,38 @@ void TestPhonePageBrowser::pageSendsFormAndShowsAnswers() {
     QCOMPARE(screen.seen.size(), 3);
     QCOMPARE(screen.seen[2].value("type").toString(), QStringLiteral("xtream"));
     QCOMPARE(screen.seen[2].value("password").toString(), QStringLiteral("secret"));
+}
+
+void TestPhonePageBrowser::portalTabSendsAddressAndMac() {
+    ScreenStandIn screen;
+    auto server = makeServer(screen);
+    QVERIFY(runSync(server->start()));
+    Browser browser;
+    QString why;
+    QVERIFY2(browser.open(&why), qPrintable(why));
+    browser.go(QStringLiteral("http://127.0.0.1:%1/%2").arg(server->port()).arg(server->code()));
+    browser.type("#server", "http://p.example:8080");
+    browser.click("#tab-portal");
+    const QString visible =
+        "return ['server','m3u','portal','mac'].filter("
+        "function (n) { return document.getElementById(n).offsetParent !== null; }).join(',');";
+    QCOMPARE(browser.run(visible).toString(), QStringLiteral("portal,mac"));
+    // The MAC starts with the maker's part portals hand out; the user types the rest.
+    QCOMPARE(browser.run("return document.getElementById('mac').value;").toString(),
+             QStringLiteral("00:1A:79:"));
+    browser.type("#portal", "http://p.example/stalker_portal/c/");
+    browser.type("#mac", "12:AB:CD");
+    screen.refusal = "This portal does not know the MAC address 00:1A:79:12:AB:CD.";
+    const QJsonArray shown = browser.sendAndRead();
+    QCOMPARE(shown.at(0).toString(), QStringLiteral("fail"));
+    QCOMPARE(shown.at(1).toString(),
+             QStringLiteral("This portal does not know the MAC address 00:1A:79:12:AB:CD."));
+    QCOMPARE(screen.seen.size(), 1);
+    QCOMPARE(screen.seen[0].value("type").toString(), QStringLiteral("portal"));
+    QCOMPARE(screen.seen[0].value("portal").toString(), QStringLiteral("http://p.example/stalker_portal/c/"));
+    QCOMPARE(screen.seen[0].value("mac").toString(), QStringLiteral("00:1A:79:12:AB:CD"));
+    // The Xtream tab's texts travel along, as from the other tabs.
+    QCOMPARE(screen.seen[0].value("server").toString(), QStringLiteral("http://p.example:8080"));
 }
 
 void TestPhonePageBrowser::pageTellsWhenTheTvCannotBeReached_data() {

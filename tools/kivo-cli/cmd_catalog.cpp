@@ -2,6 +2,7 @@
 #include "catalog_summary.h"
 #include "cli.h"
 #include "data/iptv_client_service.h"
+#include "data/portal_address.h"
 #include "exit_now.h"
 #include "net/secrets.h"
 
@@ -16,6 +17,7 @@ const QString xtreamUsage = QStringLiteral(
     "catalog xtream SERVER USERNAME [PASSWORD | --password-stdin] [--epg URL] [--json [--raw]]");
 const QString m3uUsage = QStringLiteral("catalog m3u URL_OR_PATH [--epg URL] [--json [--raw]]");
 const QString demoUsage = QStringLiteral("catalog demo [--json]");
+const QString portalUsage = QStringLiteral("catalog portal ADDRESS MAC [--epg URL] [--json [--raw]]");
 
 QCoro::Task<int> loadAndPrint(IptvProfile profile, Arguments arguments) {
     // What is known to be secret: the account, and what the playlist's and guide's own
@@ -77,6 +79,22 @@ QCoro::Task<int> runM3u(Arguments arguments) {
     co_return status;
 }
 
+QCoro::Task<int> runPortal(Arguments arguments) {
+    if (arguments.positionals.size() != 2)
+        throw CliFailure(QStringLiteral("Usage: kivo-cli ") + portalUsage);
+    IptvProfile profile;
+    profile.id = QStringLiteral("cli");
+    profile.type = PlaylistProfileType::portal;
+    profile.serverUrl = arguments.positionals[0];
+    profile.macAddress = arguments.positionals[1];
+    profile.epgUrl = arguments.value(QStringLiteral("epg")).value_or(QString());
+    printError(QStringLiteral("Loading the portal catalogue of %1 ...")
+                   .arg(maskAddress(portal::rootOf(profile.serverUrl))));
+    QCoro::Task<int> loading = loadAndPrint(profile, std::move(arguments));
+    const int status = co_await std::move(loading);
+    co_return status;
+}
+
 QCoro::Task<int> runDemo(Arguments arguments) {
     if (!arguments.positionals.isEmpty())
         throw CliFailure(QStringLiteral("Usage: kivo-cli ") + demoUsage);
@@ -96,6 +114,10 @@ const bool registered = [] {
                      runXtream});
     registerCommand(
         {{QStringLiteral("catalog"), QStringLiteral("m3u")}, m3uUsage, {QStringLiteral("epg")}, runM3u});
+    registerCommand({{QStringLiteral("catalog"), QStringLiteral("portal")},
+                     portalUsage,
+                     {QStringLiteral("epg")},
+                     runPortal});
     registerCommand({{QStringLiteral("catalog"), QStringLiteral("demo")}, demoUsage, {}, runDemo});
     return true;
 }();

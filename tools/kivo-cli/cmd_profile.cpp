@@ -114,6 +114,18 @@ QCoro::Task<int> addM3u(Arguments args) {
     co_return co_await addProfile(std::move(profile), args.json());
 }
 
+QCoro::Task<int> addPortal(Arguments args) {
+    constexpr const char* usage = "profile add portal NAME ADDRESS MAC [--epg URL] [--json]";
+    requirePositionals(args, 3, usage);
+    IptvProfile profile{.id = account::newProfileId(),
+                        .name = args.positionals[0],
+                        .type = PlaylistProfileType::portal,
+                        .serverUrl = args.positionals[1],
+                        .epgUrl = args.value(QStringLiteral("epg")).value_or(QString()),
+                        .macAddress = args.positionals[2]};
+    co_return co_await addProfile(std::move(profile), args.json());
+}
+
 QCoro::Task<int> list(Arguments args) {
     requirePositionals(args, 0, "profile list [--json]");
     AppState state;
@@ -193,6 +205,10 @@ const bool registered = [] {
                      "profile add m3u NAME URL_OR_PATH [--epg URL] [--json]",
                      {"epg"},
                      addM3u});
+    registerCommand({{"profile", "add", "portal"},
+                     "profile add portal NAME ADDRESS MAC [--epg URL] [--json]",
+                     {"epg"},
+                     addPortal});
     registerCommand({{"profile", "list"}, "profile list [--json]", {}, list});
     registerCommand({{"profile", "use"}, "profile use ID [--json]", {}, use});
     registerCommand({{"profile", "remove"}, "profile remove ID [--json]", {}, remove});

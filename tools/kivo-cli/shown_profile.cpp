@@ -13,6 +13,10 @@ QJsonObject shownProfile(const IptvProfile& profile, bool active) {
         if (object.contains(key))
             object.insert(key, maskAddress(object.value(key).toString(), secrets));
     }
+    // The MAC is a portal account's only key: its maker's part (the first three pairs) is
+    // shown, the device's own part is not.
+    if (!profile.macAddress.isEmpty())
+        object.insert(QStringLiteral("macAddress"), profile.macAddress.left(9) + QStringLiteral("•••"));
     object.insert(QStringLiteral("active"), active);
     return object;
 }

@@ -2,6 +2,7 @@
 
 #include "base/property_signal.h"
 #include "base/property_update_group.h"
+#include "data/portal_address.h"
 #include "player/kivo_player.h"
 #include "state/app_state.h"
 #include "ui/format.h"
@@ -130,7 +131,35 @@ QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
     }
     _refreshSubtitleLine();
 
-    PlaybackRequest request{.url = _item.streamUrl, .live = _item.isLive(), .start = start};
+    QPointer<PlayerController> self(this);
+    QString url = _item.streamUrl;
+    if (_linkFailure) {
+        _linkFailure.reset();
+        _notifyMoved();
+    }
+    if (portal::isLinkRequest(url) && _state && _state->profileState()->active()) {
+        // A portal makes the item's address right before it plays: its links expire.
+        const IptvProfile profile = *_state->profileState()->active();
+        std::optional<QString> failure;
+        try {
+            QCoro::Task<QString> asking = _state->client().playableAddress(profile, url);
+            url = co_await std::move(asking);
+        } catch (const IptvLoginException& refusal) {
+            failure = refusal.message();
+        } catch (const TransferError& transfer) {
+            failure = tr("The portal gave no address to play this (%1).").arg(transfer.description());
+        }
+        if (!self || generation != _startGeneration)
+            co_return;
+        if (failure) {
+            _player->stop();
+            _linkFailure = std::move(failure);
+            _notifyMoved();
+            co_return;
+        }
+    }
+
+    PlaybackRequest request{.url = url, .live = _item.isLive(), .start = start};
     for (const SubtitleSource& source : _item.subtitleSources) {
         if (source.url.isEmpty())
             continue;
@@ -141,7 +170,6 @@ QCoro::Task<void> PlayerController::_start(PlayItem item, milliseconds start) {
     }
     if (_state)
         request.textLang = _state->preferences()->subtitleLang();
-    QPointer<PlayerController> self(this);
     co_await _player->open(std::move(request));
     if (self && generation == _startGeneration)
         _endHandled = false;
@@ -364,11 +392,11 @@ double PlayerController::progress() const {
 }
 
 bool PlayerController::hasError() const {
-    return _player->error().has_value();
+    return _linkFailure || _player->error().has_value();
 }
 
 QString PlayerController::errorText() const {
-    return _player->error().value_or(QString());
+    return _linkFailure ? *_linkFailure : _player->error().value_or(QString());
 }
 
 bool PlayerController::busy() const {

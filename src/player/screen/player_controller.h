@@ -205,6 +205,9 @@ private:
     bool _closing = false;
     bool _endHandled = false;
     quint64 _startGeneration = 0; // the latest _start, so that an earlier one's open does not count
+    // Why a portal gave no address for the item (its create_link failed); shown as the
+    // player's error until the next item starts.
+    std::optional<QString> _linkFailure;
     bool _autoFetched = false;
     bool _subtitlesChosen = false;
     playback::StallWatch _stall;

@@ -4,7 +4,7 @@ import Kivo.Screens.Common
 import Kivo.State
 import Kivo.Ui
 
-// The add-account screen: four ways to add an account as tabs, each field a row that OK
+// The add-account screen: five ways to add an account as tabs, each field a row that OK
 // opens into a large box of its own, and the message of a failed check under them. It is
 // the first screen while no account exists (firstRun) and a pushed screen from the settings.
 FocusScope {
@@ -14,9 +14,10 @@ FocusScope {
     property bool firstRun: false
     readonly property alias controller: controller
     readonly property bool editingField: controller.editing >= 0
-    // Xtream Codes and M3U link ask for typed details; the others do not.
+    // Xtream Codes, M3U link and Portal ask for typed details; the others do not.
     readonly property bool typedMode: controller.mode === LoginController.XtreamMode
                                       || controller.mode === LoginController.M3uMode
+                                      || controller.mode === LoginController.PortalMode
 
     LoginController {
         id: controller
@@ -153,7 +154,8 @@ FocusScope {
                             { mode: LoginController.XtreamMode, label: qsTr("Xtream Codes") },
                             { mode: LoginController.M3uMode, label: qsTr("M3U link") },
                             { mode: LoginController.FreeMode, label: qsTr("Free channels") },
-                            { mode: LoginController.PhoneMode, label: qsTr("From phone") }
+                            { mode: LoginController.PhoneMode, label: qsTr("From phone") },
+                            { mode: LoginController.PortalMode, label: qsTr("Portal") }
                         ]
                         LoginTab {
                             required property int index

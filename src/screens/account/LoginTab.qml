@@ -11,7 +11,8 @@ FocusTile {
 
     focusScale: 1
     implicitHeight: 44
-    implicitWidth: caption.implicitWidth + 48
+    // Five tabs fit the form's width.
+    implicitWidth: caption.implicitWidth + 36
     Accessible.role: Accessible.PageTab
     Accessible.name: label
 

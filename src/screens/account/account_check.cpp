@@ -43,6 +43,11 @@ std::optional<QString> missingDetails(const IptvProfile& profile) {
             return missingPlaylistMessage();
         return std::nullopt;
     }
+    if (profile.type == PlaylistProfileType::portal) {
+        if (profile.serverUrl.trimmed().isEmpty() || profile.macAddress.trimmed().isEmpty())
+            return missingPortalMessage();
+        return std::nullopt;
+    }
     if (profile.serverUrl.trimmed().isEmpty() || profile.username.trimmed().isEmpty())
         return missingXtreamMessage();
     return std::nullopt;

@@ -32,6 +32,9 @@ inline QString missingXtreamMessage() {
 inline QString missingPlaylistMessage() {
     return QCoreApplication::translate("kivo::account", "Enter the playlist link.");
 }
+inline QString missingPortalMessage() {
+    return QCoreApplication::translate("kivo::account", "Enter the portal address and the MAC address.");
+}
 inline QString webGuideMessage() {
     return QCoreApplication::translate(
         "kivo::account",
@@ -56,8 +59,8 @@ QString stageMessage(IptvClientService::LoadStage stage);
 QString checkFailureMessage(std::exception_ptr failure, const QString& otherwise = unreachableMessage());
 
 // The message for a profile whose required details are missing, or none when it may
-// be checked: an M3U profile needs its playlist link, any other kind its server and
-// user name (the password may be empty).
+// be checked: an M3U profile needs its playlist link, a portal its address and MAC, any
+// other kind its server and user name (the password may be empty).
 std::optional<QString> missingDetails(const IptvProfile& profile);
 
 // The public free-channel playlists, in the order the screen shows them.

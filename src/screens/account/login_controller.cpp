@@ -2,6 +2,7 @@
 
 #include "account_check.h"
 #include "base/detached_task.h"
+#include "data/portal_address.h"
 #include "remote/phone_setup_server.h"
 #include "state/app_state.h"
 
@@ -34,7 +35,10 @@ bool isWebAddress(const QString& address) {
 
 } // namespace
 
-LoginController::LoginController(QObject* parent) : ScreenController(parent) {}
+LoginController::LoginController(QObject* parent) : ScreenController(parent) {
+    // Portals hand out MAC addresses of this maker's range: the user types the rest.
+    _texts.at(MacField) = QString::fromLatin1(portal::macPrefix);
+}
 
 LoginController::~LoginController() {
     close();
@@ -43,6 +47,8 @@ LoginController::~LoginController() {
 QList<LoginController::Field> LoginController::visibleFields() const {
     if (_mode == M3uMode)
         return {NameField, M3uField, EpgField};
+    if (_mode == PortalMode)
+        return {NameField, PortalField, MacField};
     return {NameField, ServerField, UsernameField, PasswordField};
 }
 
@@ -85,6 +91,10 @@ QString LoginController::label(int field) {
         return tr("Playlist link (http://…/get.php?…)");
     case EpgField:
         return tr("TV guide link, optional (XMLTV)");
+    case PortalField:
+        return tr("Portal address, e.g. http://tv.example.com/c/");
+    case MacField:
+        return tr("MAC address, e.g. 00:1A:79:12:34:56");
     default:
         return {};
     }
@@ -110,7 +120,7 @@ void LoginController::setText(int field, const QString& text) {
 }
 
 void LoginController::setMode(Mode mode) {
-    if (mode < XtreamMode || mode > PhoneMode)
+    if (mode < XtreamMode || mode > PortalMode)
         return;
     if (mode != _mode) {
         _mode = mode;
@@ -190,6 +200,19 @@ void LoginController::submit() {
         return;
     const bool m3u = _mode == M3uMode;
     QString name = _texts.at(NameField).trimmed();
+    if (_mode == PortalMode) {
+        IptvProfile profile{.id = account::newProfileId(),
+                            .name = name.isEmpty() ? tr("My portal") : name,
+                            .type = PlaylistProfileType::portal,
+                            .serverUrl = _texts.at(PortalField).trimmed(),
+                            .macAddress = _texts.at(MacField).trimmed()};
+        if (const std::optional<QString> missing = account::missingDetails(profile)) {
+            _setError(missing);
+            return;
+        }
+        startDetached(_check(std::move(profile), false));
+        return;
+    }
     if (name.isEmpty())
         name = m3u ? tr("My playlist") : tr("My IPTV");
     // Texts typed under the other tab travel along.
@@ -279,13 +302,19 @@ QCoro::Task<std::optional<QString>> LoginController::_fromPhone(QVariantMap deta
     if (_busy)
         co_return account::alreadyCheckingMessage();
     const bool m3u = detail(details, "type") == QLatin1String("m3u");
+    const bool portal = detail(details, "type") == QLatin1String("portal");
     QString name = detail(details, "name");
     if (name.isEmpty())
-        name = m3u ? tr("My playlist") : tr("My IPTV");
+        name = m3u ? tr("My playlist") : portal ? tr("My portal") : tr("My IPTV");
     IptvProfile profile{.id = account::newProfileId(),
                         .name = name,
-                        .type = m3u ? PlaylistProfileType::m3u : PlaylistProfileType::xtream};
-    if (m3u) {
+                        .type = m3u      ? PlaylistProfileType::m3u
+                                : portal ? PlaylistProfileType::portal
+                                         : PlaylistProfileType::xtream};
+    if (portal) {
+        profile.serverUrl = detail(details, "portal");
+        profile.macAddress = detail(details, "mac");
+    } else if (m3u) {
         profile.m3uUrl = detail(details, "m3u");
         profile.epgUrl = detail(details, "epg");
     } else {

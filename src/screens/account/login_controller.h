@@ -21,8 +21,8 @@ namespace kivo {
 
 class PhoneSetupServer;
 
-// The add-account screen's rules: four tabs (Xtream Codes, M3U link, free channels, from
-// phone), six typed texts edited one at a time with Next and Done walking them and
+// The add-account screen's rules: five tabs (Xtream Codes, M3U link, free channels, from
+// phone, portal), eight typed texts edited one at a time with Next and Done walking them and
 // finally signing in, the checks and their messages, and the phone setup server while
 // the phone tab is open. Every way ends in AppState::addProfile; a failure stores
 // nothing and keeps every typed text.
@@ -46,9 +46,20 @@ class LoginController : public ScreenController, public BackHandler {
     Q_PROPERTY(bool firstRun READ firstRun WRITE setFirstRun NOTIFY firstRunChanged)
     Q_PROPERTY(bool exitDialogOpen READ exitDialogOpen NOTIFY exitDialogOpenChanged)
 public:
-    enum Field { NameField, ServerField, UsernameField, PasswordField, M3uField, EpgField, FieldCount };
+    enum Field {
+        NameField,
+        ServerField,
+        UsernameField,
+        PasswordField,
+        M3uField,
+        EpgField,
+        PortalField,
+        MacField,
+        FieldCount
+    };
     Q_ENUM(Field)
-    enum Mode { XtreamMode, M3uMode, FreeMode, PhoneMode };
+    // PortalMode: a middleware portal by its address and the device's MAC address.
+    enum Mode { XtreamMode, M3uMode, FreeMode, PhoneMode, PortalMode };
     Q_ENUM(Mode)
     static constexpr std::chrono::milliseconds phoneCloseDelay{800};
 

@@ -84,7 +84,7 @@ FocusScope {
             SettingsRow {
                 objectName: "addAccount"
                 title: qsTr("Add an account")
-                subtitle: qsTr("Xtream Codes, an M3U playlist link, or free public channels")
+                subtitle: qsTr("Xtream Codes, a portal and MAC address, an M3U playlist link, or free public channels")
                 onSelect: Navigation.navigator.push(Route.Login, { firstRun: false })
                 Icon {
                     name: "plus"
