@@ -32,36 +32,35 @@ qint64 halfHourAfter(qint64 t) {
 ChannelTimeline::ChannelTimeline(const QList<EpgProgramItem>* programmes, GuideSpan span)
     : _programmes(programmes), _count(programmes ? programmes->size() : 0), _span(span) {}
 
-qint64 ChannelTimeline::startOf(qsizetype i) const {
-    return _span.clamp(_programmes->at(i).start.toMSecsSinceEpoch());
-}
-
-qint64 ChannelTimeline::stopOf(qsizetype i) const {
-    const qint64 start = startOf(i);
-    qint64 stop = std::min(_programmes->at(i).stop.toMSecsSinceEpoch(), _span.stopMs);
-    if (i + 1 < _count)
-        stop = std::min(stop, startOf(i + 1));
-    return std::max(start, stop);
+const QDateTime& ChannelTimeline::stopOf(qsizetype i) const {
+    const QDateTime& start = startOf(i);
+    const QDateTime* stop = &_programmes->at(i).stop;
+    if (i + 1 < _count && startOf(i + 1) < *stop)
+        stop = &startOf(i + 1);
+    return *stop < start ? start : *stop;
 }
 
 GuideSlot ChannelTimeline::slotAt(qint64 t) const {
     t = _span.clamp(t);
+    if (_count == 0)
+        return {_span.startMs, _span.stopMs, -1};
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(t);
     // The first programme that ends after t.
     qsizetype lo = 0;
     qsizetype hi = _count;
     while (lo < hi) {
         const qsizetype mid = lo + (hi - lo) / 2;
-        if (stopOf(mid) > t)
+        if (at < stopOf(mid))
             hi = mid;
         else
             lo = mid + 1;
     }
-    const qint64 gapStart = lo > 0 ? stopOf(lo - 1) : _span.startMs;
+    const qint64 gapStart = lo > 0 ? instant(stopOf(lo - 1)) : _span.startMs;
     if (lo == _count)
         return {gapStart, _span.stopMs, -1};
-    const qint64 start = startOf(lo);
+    const qint64 start = instant(startOf(lo));
     if (start <= t)
-        return {start, stopOf(lo), lo};
+        return {start, instant(stopOf(lo)), lo};
     return {gapStart, start, -1};
 }
 
@@ -94,19 +93,25 @@ const EpgProgramItem* ChannelTimeline::programme(const GuideSlot& slot) const {
 }
 
 GuideSpan guideSpanOf(const EpgGuide& guide, qint64 nowMs) {
-    qint64 first = nowMs;
-    qint64 last = nowMs + afterNowMs;
+    const QDateTime* first = nullptr;
+    const QDateTime* last = nullptr;
     for (const QString& id : guide.channelIds()) {
         const QList<EpgProgramItem>* programmes = guide.find(id);
         if (!programmes || programmes->isEmpty())
             continue;
-        first = std::min(first, programmes->constFirst().start.toMSecsSinceEpoch());
-        // The last programme ends the channel's row (one that ends before it starts still counts from its
-        // start).
-        last = std::max(last, programmes->constLast().stop.toMSecsSinceEpoch());
-        last = std::max(last, programmes->constLast().start.toMSecsSinceEpoch());
+        const EpgProgramItem& head = programmes->constFirst();
+        const EpgProgramItem& tail = programmes->constLast();
+        if (!first || head.start < *first)
+            first = &head.start;
+        // The last programme ends the channel's row (one that ends before it starts
+        // still counts from its start).
+        const QDateTime& end = tail.stop < tail.start ? tail.start : tail.stop;
+        if (!last || *last < end)
+            last = &end;
     }
-    return {halfHourAtOrBefore(first), halfHourAtOrBefore(last) == last ? last : halfHourAfter(last)};
+    const qint64 from = first ? std::min(first->toMSecsSinceEpoch(), nowMs) : nowMs;
+    const qint64 to = std::max(last ? last->toMSecsSinceEpoch() : nowMs, nowMs + afterNowMs);
+    return {halfHourAtOrBefore(from), halfHourAtOrBefore(to) == to ? to : halfHourAfter(to)};
 }
 
 } // namespace kivo

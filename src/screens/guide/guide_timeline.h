@@ -36,6 +36,8 @@ struct GuideSlot {
 // A programme that runs into the next one ends where the next one starts; one left with
 // no length is passed over. Every lookup is a binary search over the channel's
 // programmes, so what a frame asks for costs what it shows, whatever the guide's size.
+// The search compares the guide's own local date-times (a few nanoseconds each); only
+// the bounds of the slots it returns are turned into instants (a time-zone lookup each).
 // The programme list must outlive the timeline (the grid keeps the guide it reads).
 class ChannelTimeline {
 public:
@@ -52,10 +54,11 @@ public:
     bool hasGuide() const { return _count > 0; }
 
 private:
-    qint64 startOf(qsizetype i) const;
+    const QDateTime& startOf(qsizetype i) const { return _programmes->at(i).start; }
     // Its stop, cut at the next programme's start, never before its own start: so the
     // stops rise with the index and can be searched.
-    qint64 stopOf(qsizetype i) const;
+    const QDateTime& stopOf(qsizetype i) const;
+    qint64 instant(const QDateTime& t) const { return _span.clamp(t.toMSecsSinceEpoch()); }
 
     const QList<EpgProgramItem>* _programmes;
     qsizetype _count;
@@ -63,7 +66,7 @@ private:
 };
 
 // The span of a guide: every programme of it and the present moment, on half hours.
-// Reads only each channel's first and last programme.
+// Reads only each channel's first and last programme, and compares them as they are.
 GuideSpan guideSpanOf(const EpgGuide& guide, qint64 nowMs);
 
 // The half hour (of the local clock) at or before t, and the next one after it.

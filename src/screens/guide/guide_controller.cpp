@@ -1,0 +1,484 @@
+#include "guide_controller.h"
+
+#include "guide_text.h"
+#include "player/screen/play_launcher.h"
+#include "screens/common/snack.h"
+#include "state/app_state.h"
+#include "state/preferences.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace kivo {
+
+namespace {
+
+QString channelKey(const LiveChannelItem& channel) {
+    return QStringLiteral("live:") + channel.streamId;
+}
+
+// Until the view tells its size: a 1280-pixel canvas shows about this much.
+constexpr int defaultRows = 8;
+constexpr qint64 defaultVisibleMs = 2 * 60 * 60 * 1000;
+
+} // namespace
+
+GuideAction guideActionFor(const GuideSlot& slot, qint64 nowMs, bool channelHasCatchUp) {
+    if (slot.contains(nowMs))
+        return GuideAction::playLive;
+    if (!slot.isGap() && slot.stopMs <= nowMs && channelHasCatchUp)
+        return GuideAction::playCatchUp;
+    return GuideAction::showDetails;
+}
+
+GuideController::GuideController(QObject* parent)
+    : QObject(parent), _clock(&Clock::system()), _navigator(_rows, defaultRows, defaultVisibleMs) {
+    setClock(Clock::system());
+}
+
+GuideController::~GuideController() = default;
+
+void GuideController::setClock(Clock& clock) {
+    _clock = &clock;
+    _nowTimer = _clock->makeTimer([this] { _onNowStep(); });
+    _nowTimer->start(nowStep, true);
+    _preview = std::make_unique<GuidePreviewPolicy>(
+        clock, GuidePreviewPolicy::Actions{[this](const QString&) { emit previewChanged(); },
+                                           [this] { emit previewChanged(); }});
+    _preview->setEnabled(_previewEnabled);
+    _preview->setOtherStreamPlaying(_covered);
+}
+
+void GuideController::setState(AppState* state) {
+    if (state == _state)
+        return;
+    if (_state) {
+        disconnect(_state, nullptr, this, nullptr);
+        disconnect(_state->catalogState(), nullptr, this, nullptr);
+    }
+    _state = state;
+    if (_state) {
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this,
+                &GuideController::_catalogChanged);
+        // Favourites change the "★ Favorites" rows and the hearts.
+        connect(_state, &AppState::favoritesChanged, this, [this] {
+            if (_categoryIndex == favoritesEntry)
+                _rebuildRows(true);
+            else {
+                ++_rowsRevision;
+                emit rowsChanged();
+            }
+        });
+        if (Preferences* store = _state->preferences()->store()) {
+            _genreColours = store->boolValue(genreColoursKey).value_or(true);
+            _previewEnabled = store->boolValue(previewSettingKey).value_or(true);
+            _preview->setEnabled(_previewEnabled);
+        }
+    }
+    _catalogChanged();
+    emit stateChanged();
+    emit genreColoursChanged();
+    emit previewEnabledChanged();
+}
+
+qint64 GuideController::_readNow() const {
+    return _state ? _state->catalogState()->now().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void GuideController::_catalogChanged() {
+    QStringList labels{QStringLiteral("★ Favorites"), QStringLiteral("All channels")};
+    QStringList ids;
+    if (_state) {
+        for (const StreamCategory& category : _state->catalog().liveCategories) {
+            labels.append(QString(category.categoryName).replace(QLatin1Char(';'), QStringLiteral(" · ")));
+            ids.append(category.categoryId);
+        }
+    }
+    const bool first = _labels.isEmpty();
+    _categoryIds = ids;
+    if (labels != _labels) {
+        _labels = labels;
+        emit categoryLabelsChanged();
+    }
+    const int wanted = first ? _rememberedCategory() : _categoryIndex;
+    const int index = wanted < _labels.size() ? wanted : allChannelsEntry;
+    if (index != _categoryIndex) {
+        _categoryIndex = index;
+        emit categoryIndexChanged();
+    }
+    _rebuildRows(!first);
+}
+
+int GuideController::_rememberedCategory() const {
+    Preferences* store = _state ? _state->preferences()->store() : nullptr;
+    const std::optional<QString> saved = store ? store->textValue(categoryKey) : std::nullopt;
+    if (!saved || *saved == QLatin1String("all"))
+        return allChannelsEntry;
+    if (*saved == QLatin1String("favorites"))
+        return favoritesEntry;
+    const qsizetype at = _categoryIds.indexOf(saved->mid(int(qstrlen("category:"))));
+    return at >= 0 && saved->startsWith(QLatin1String("category:")) ? int(at) + 2 : allChannelsEntry;
+}
+
+void GuideController::_rememberCategory() {
+    Preferences* store = _state ? _state->preferences()->store() : nullptr;
+    if (!store)
+        return;
+    const QString value = _categoryIndex == favoritesEntry ? QStringLiteral("favorites")
+                          : _categoryIndex == allChannelsEntry
+                              ? QStringLiteral("all")
+                              : QStringLiteral("category:") + _categoryIds.value(_categoryIndex - 2);
+    store->setText(categoryKey, value);
+}
+
+void GuideController::pickCategory(int index) {
+    if (index == _categoryIndex || index < 0 || index >= _labels.size())
+        return;
+    _categoryIndex = index;
+    emit categoryIndexChanged();
+    _rememberCategory();
+    _rebuildRows(false);
+}
+
+int GuideController::_openingRow() const {
+    // The channel the grid played last, else the last live channel watched, else the first.
+    if (!_playedKey.isEmpty()) {
+        if (const int row = _rows.rowOf(_playedKey); row >= 0)
+            return row;
+    }
+    if (_state) {
+        for (const WatchHistoryEntry& entry : _state->history()) {
+            if (!entry.isLive)
+                continue;
+            const QString raw = _state->rawKeyOf(entry);
+            if (raw.startsWith(QLatin1String("live:"))) {
+                if (const int row = _rows.rowOf(raw.mid(5)); row >= 0)
+                    return row;
+            }
+        }
+    }
+    return 0;
+}
+
+void GuideController::_rebuildRows(bool keepFocus) {
+    const GuideFocus before = _navigator.focus();
+    const QString focusedId =
+        before.row >= 0 && before.row < _rows.rowCount() ? _rows.channel(before.row).streamId : QString();
+    _nowMs = _readNow();
+    if (!_state) {
+        _rows.reset({}, std::nullopt, {}, guideSpanOf({}, _nowMs));
+    } else {
+        const CatalogSnapshot& catalog = _state->catalog();
+        std::optional<std::vector<qsizetype>> picked;
+        if (_categoryIndex != allChannelsEntry) {
+            picked.emplace();
+            const QString categoryId = _categoryIds.value(_categoryIndex - 2);
+            for (qsizetype i = 0; i < catalog.liveChannels.size(); ++i) {
+                const LiveChannelItem& channel = catalog.liveChannels.at(i);
+                if (_categoryIndex == favoritesEntry ? _state->isFavorite(channelKey(channel))
+                                                     : channel.categoryId == categoryId)
+                    picked->push_back(i);
+            }
+        }
+        _rows.reset(catalog.liveChannels, std::move(picked), catalog.guide,
+                    guideSpanOf(catalog.guide, _nowMs));
+    }
+    const GuideView viewBefore = _navigator.view();
+    const int keptRow = keepFocus && !focusedId.isEmpty() ? _rows.rowOf(focusedId) : -1;
+    if (keptRow >= 0) {
+        // The same channel at the same time, where the catalogue still has it.
+        _navigator.open(keptRow, _nowMs);
+        _navigator.focusAt(keptRow, before.keptMs);
+    } else {
+        _navigator.open(_openingRow(), _nowMs);
+    }
+    const QStringList days = guideDayLabels(_rows.span().startMs, _rows.span().stopMs, _nowMs);
+    if (days != _dayLabels) {
+        _dayLabels = days;
+        emit daysChanged();
+    }
+    ++_rowsRevision;
+    emit rowsChanged();
+    _updateTileWindow(true);
+    emit nowChanged();
+    _afterMove(before, viewBefore);
+    emit focusChanged();
+}
+
+QString GuideController::emptyText() const {
+    if (_rows.rowCount() > 0)
+        return {};
+    return _categoryIndex == favoritesEntry ? QStringLiteral("Hold OK on a channel to add it here.")
+                                            : QStringLiteral("No channels");
+}
+
+void GuideController::setWindow(int visibleRows, double visibleMs) {
+    if (visibleRows == _navigator.visibleRows() && qint64(visibleMs) == _navigator.visibleMs())
+        return;
+    const GuideFocus before = _navigator.focus();
+    const GuideView viewBefore = _navigator.view();
+    _navigator.resize(visibleRows, qint64(visibleMs));
+    _afterMove(before, viewBefore);
+}
+
+void GuideController::_updateTileWindow(bool force) {
+    // Tiles are made for a window three screens wide around the one shown, so that most
+    // steps along time move the tiles (a binding) rather than remake them.
+    const qint64 view = _navigator.view().startMs;
+    const qint64 width = _navigator.visibleMs();
+    if (!force && view >= _tilesFromMs && view + width <= _tilesToMs)
+        return;
+    _tilesFromMs = view - width;
+    _tilesToMs = view + 2 * width;
+    emit tilesChanged();
+}
+
+void GuideController::tilesOf(int row, std::vector<GuideSlot>& out) const {
+    if (row < 0 || row >= _rows.rowCount())
+        return;
+    _rows.timeline(row).slotsBetween(_tilesFromMs, _tilesToMs, out);
+}
+
+bool GuideController::_apply(GuideMove move) {
+    const GuideFocus before = _navigator.focus();
+    const GuideView viewBefore = _navigator.view();
+    if (move == GuideMove::now)
+        _nowMs = _readNow();
+    const bool moved = _navigator.apply(move, _nowMs);
+    _afterMove(before, viewBefore);
+    return moved;
+}
+
+void GuideController::_afterMove(const GuideFocus& focusBefore, const GuideView& viewBefore) {
+    if (_navigator.view() != viewBefore) {
+        _updateTileWindow(false);
+        emit viewChanged();
+    }
+    if (_navigator.focus() != focusBefore) {
+        emit focusChanged();
+        emit detailProgressChanged();
+    }
+    _updatePreviewFocus();
+}
+
+void GuideController::_updatePreviewFocus() {
+    const GuideFocus& focus = _navigator.focus();
+    if (focus.row < 0 || !focus.slot.contains(_nowMs))
+        _preview->focusChanged(std::nullopt);
+    else
+        _preview->focusChanged(channelKey(_rows.channel(focus.row)));
+}
+
+void GuideController::_onNowStep() {
+    _nowMs = _readNow();
+    emit nowChanged();
+    emit detailProgressChanged();
+    // The programme under the focus may have begun or ended: the preview follows.
+    _updatePreviewFocus();
+}
+
+QString GuideController::channelName(int row) const {
+    return row >= 0 && row < _rows.rowCount() ? _rows.channel(row).name : QString();
+}
+
+QString GuideController::channelLogo(int row) const {
+    return row >= 0 && row < _rows.rowCount() ? _rows.channel(row).logoUrl : QString();
+}
+
+bool GuideController::channelIsFavorite(int row) const {
+    return _state && row >= 0 && row < _rows.rowCount() && _state->isFavorite(channelKey(_rows.channel(row)));
+}
+
+QString GuideController::detailTitle() const {
+    const GuideFocus& focus = _navigator.focus();
+    if (focus.row < 0)
+        return {};
+    const EpgProgramItem* programme = _rows.timeline(focus.row).programme(focus.slot);
+    return programme ? programme->title : QStringLiteral("No information");
+}
+
+QString GuideController::detailChannel() const {
+    return channelName(_navigator.focus().row);
+}
+
+QString GuideController::detailTime() const {
+    const GuideFocus& focus = _navigator.focus();
+    if (focus.row < 0)
+        return {};
+    return guideTimeRange(focus.slot.startMs, focus.slot.stopMs, _nowMs);
+}
+
+double GuideController::detailProgress() const {
+    const GuideSlot& slot = _navigator.focus().slot;
+    if (_navigator.focus().row < 0 || slot.isGap() || !slot.contains(_nowMs))
+        return -1;
+    return double(_nowMs - slot.startMs) / double(slot.stopMs - slot.startMs);
+}
+
+int GuideController::dayIndex() const {
+    const QList<qint64> starts = guideDayStarts(_rows.span().startMs, _rows.span().stopMs);
+    const qint64 kept = _navigator.focus().keptMs;
+    int index = 0;
+    for (int i = 0; i < starts.size(); ++i) {
+        if (starts.at(i) <= kept)
+            index = i;
+    }
+    return index;
+}
+
+void GuideController::pickDay(int index) {
+    const QList<qint64> starts = guideDayStarts(_rows.span().startMs, _rows.span().stopMs);
+    if (index < 0 || index >= starts.size())
+        return;
+    // The same time of day on the day picked.
+    const qint64 kept = _navigator.focus().keptMs;
+    const int days = int(QDateTime::fromMSecsSinceEpoch(kept).date().daysTo(
+        QDateTime::fromMSecsSinceEpoch(starts.at(index)).date()));
+    for (int i = 0; i < std::abs(days); ++i)
+        _apply(days < 0 ? GuideMove::dayBack : GuideMove::dayForward);
+}
+
+void GuideController::tapAt(int row, double t) {
+    const GuideFocus before = _navigator.focus();
+    const GuideView viewBefore = _navigator.view();
+    _navigator.focusAt(row, qint64(t));
+    _afterMove(before, viewBefore);
+}
+
+void GuideController::scrollBy(int rows, double ms) {
+    const GuideFocus before = _navigator.focus();
+    const GuideView viewBefore = _navigator.view();
+    _navigator.scrollTo({viewBefore.topRow + rows, viewBefore.startMs + qint64(ms)});
+    _afterMove(before, viewBefore);
+}
+
+void GuideController::activate() {
+    const GuideFocus& focus = _navigator.focus();
+    if (focus.row < 0)
+        return;
+    _nowMs = _readNow();
+    // Catch-up is not known for any channel yet: a past programme shows its details.
+    switch (guideActionFor(focus.slot, _nowMs, false)) {
+    case GuideAction::playLive: {
+        // The preview lets go of the player first: one connection at a time.
+        _preview->release();
+        _playedKey = _rows.channel(focus.row).streamId;
+        PlayLauncher::playChannel(_rows.channels(), focus.row);
+        break;
+    }
+    case GuideAction::playCatchUp:
+        emit catchUpRequested(focus.row, double(focus.slot.startMs));
+        break;
+    case GuideAction::showDetails:
+        emit detailsRequested();
+        break;
+    }
+}
+
+void GuideController::toggleFavorite() {
+    const int row = _navigator.focus().row;
+    if (!_state || row < 0)
+        return;
+    const LiveChannelItem channel = _rows.channel(row);
+    const bool added = _state->toggleFavorite(StreamContentKind::live, channel.logoUrl, channelKey(channel),
+                                              channel.streamUrl, channel.name);
+    Snack::instance()->show(channel.name + (added ? QStringLiteral(" added to favorites")
+                                                  : QStringLiteral(" removed from favorites")));
+}
+
+QString GuideController::clockText(double t) const {
+    return guideClock(qint64(t));
+}
+
+void GuideController::setGenreColours(bool on) {
+    if (on == _genreColours)
+        return;
+    _genreColours = on;
+    if (Preferences* store = _state ? _state->preferences()->store() : nullptr)
+        store->setBool(genreColoursKey, on);
+    emit genreColoursChanged();
+}
+
+void GuideController::setPreviewEnabled(bool on) {
+    if (on == _previewEnabled)
+        return;
+    _previewEnabled = on;
+    if (Preferences* store = _state ? _state->preferences()->store() : nullptr)
+        store->setBool(previewSettingKey, on);
+    _preview->setEnabled(on);
+    emit previewEnabledChanged();
+}
+
+void GuideController::setCovered(bool covered) {
+    if (covered == _covered)
+        return;
+    _covered = covered;
+    _preview->setOtherStreamPlaying(covered);
+    if (!covered)
+        _updatePreviewFocus();
+    emit coveredChanged();
+    emit previewChanged();
+}
+
+bool GuideController::remoteKey(RemoteKey key, KeyPhase phase) {
+    if (key == RemoteKey::Ok) {
+        // OK acts on release; its first repeat is the hold (the favourite). A release
+        // whose press began elsewhere does nothing.
+        if (phase == KeyPhase::Press) {
+            _okDown = true;
+            _okHeld = false;
+        } else if (phase == KeyPhase::Repeat && _okDown && !_okHeld) {
+            _okHeld = true;
+            toggleFavorite();
+        } else if (phase == KeyPhase::Release) {
+            const bool act = _okDown && !_okHeld;
+            _okDown = false;
+            if (act)
+                activate();
+        }
+        return true;
+    }
+    if (phase == KeyPhase::Release)
+        return false;
+    std::optional<GuideMove> move;
+    switch (key) {
+    case RemoteKey::Left:
+        move = GuideMove::left;
+        break;
+    case RemoteKey::Right:
+        move = GuideMove::right;
+        break;
+    case RemoteKey::Up:
+        move = GuideMove::up;
+        break;
+    case RemoteKey::Down:
+        move = GuideMove::down;
+        break;
+    case RemoteKey::ChannelUp:
+        move = GuideMove::pageUp;
+        break;
+    case RemoteKey::ChannelDown:
+        move = GuideMove::pageDown;
+        break;
+    case RemoteKey::Play:
+    case RemoteKey::PlayPause:
+        move = GuideMove::now;
+        break;
+    case RemoteKey::Rewind:
+        move = GuideMove::dayBack;
+        break;
+    case RemoteKey::FastForward:
+        move = GuideMove::dayForward;
+        break;
+    default:
+        return false;
+    }
+    const bool moved = _apply(*move);
+    // Up from the first channel and Left from the guide's first tile go on to what is
+    // around the grid (the categories, the rail).
+    if (!moved && (move == GuideMove::up || move == GuideMove::left))
+        return false;
+    return true;
+}
+
+} // namespace kivo

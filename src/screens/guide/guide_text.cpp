@@ -1,0 +1,56 @@
+#include "guide_text.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace kivo {
+
+namespace {
+
+QDate localDate(qint64 t) {
+    return QDateTime::fromMSecsSinceEpoch(t).date();
+}
+
+QString dayLabel(QDate day, QDate today) {
+    const qint64 offset = today.daysTo(day);
+    if (offset == 0)
+        return QStringLiteral("Today");
+    if (offset == 1)
+        return QStringLiteral("Tomorrow");
+    if (offset == -1)
+        return QStringLiteral("Yesterday");
+    // English day names whatever the system's language, as every other text.
+    return QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           QString::number(day.day());
+}
+
+} // namespace
+
+QList<qint64> guideDayStarts(qint64 startMs, qint64 stopMs) {
+    QList<qint64> starts;
+    if (stopMs <= startMs)
+        return starts;
+    const QDate last = localDate(stopMs - 1);
+    for (QDate day = localDate(startMs); day <= last; day = day.addDays(1))
+        starts.append(QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch());
+    return starts;
+}
+
+QStringList guideDayLabels(qint64 startMs, qint64 stopMs, qint64 nowMs) {
+    QStringList labels;
+    const QDate today = localDate(nowMs);
+    for (const qint64 start : guideDayStarts(startMs, stopMs))
+        labels.append(dayLabel(localDate(start), today));
+    return labels;
+}
+
+QString guideClock(qint64 t) {
+    return QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm"));
+}
+
+QString guideTimeRange(qint64 startMs, qint64 stopMs, qint64 nowMs) {
+    return dayLabel(localDate(startMs), localDate(nowMs)) + QStringLiteral(" · ") + guideClock(startMs) +
+           QStringLiteral(" – ") + guideClock(stopMs);
+}
+
+} // namespace kivo
