@@ -58,7 +58,9 @@ private:
     // Its stop, cut at the next programme's start, never before its own start: so the
     // stops rise with the index and can be searched.
     const QDateTime& stopOf(qsizetype i) const;
-    qint64 instant(const QDateTime& t) const { return _span.clamp(t.toMSecsSinceEpoch()); }
+    qint64 instant(const QDateTime& t) const {
+        return std::clamp(t.toMSecsSinceEpoch(), _span.startMs, std::max(_span.startMs, _span.stopMs));
+    }
 
     const QList<EpgProgramItem>* _programmes;
     qsizetype _count;
