@@ -2,6 +2,7 @@
 
 #include "guide_text.h"
 #include "player/screen/play_launcher.h"
+#include "screens/common/category_entries.h"
 #include "screens/common/snack.h"
 #include "state/app_state.h"
 #include "state/preferences.h"
@@ -32,8 +33,19 @@ GuideAction guideActionFor(const GuideSlot& slot, qint64 nowMs, bool channelHasC
 }
 
 GuideController::GuideController(QObject* parent)
-    : QObject(parent), _clock(&Clock::system()), _navigator(_rows, defaultRows, defaultVisibleMs) {
+    : ScreenController(parent), _clock(&Clock::system()), _navigator(_rows, defaultRows, defaultVisibleMs),
+      _categories(new CategoryEntries(allChannelsEntry, this)) {
+    connect(_categories, &CategoryEntries::labelsChanged, this, &GuideController::categoryLabelsChanged);
+    connect(_categories, &CategoryEntries::indexChanged, this, &GuideController::categoryIndexChanged);
     setClock(Clock::system());
+}
+
+QStringList GuideController::categoryLabels() const {
+    return _categories->labels();
+}
+
+int GuideController::categoryIndex() const {
+    return _categories->index();
 }
 
 GuideController::~GuideController() = default;
@@ -49,22 +61,14 @@ void GuideController::setClock(Clock& clock) {
     _preview->setOtherStreamPlaying(_covered);
 }
 
-void GuideController::setState(AppState* state) {
-    if (state == _state)
-        return;
+void GuideController::followState() {
     if (_state) {
-        disconnect(_state, nullptr, this, nullptr);
-        disconnect(_state->catalogState(), nullptr, this, nullptr);
-    }
-    _state = state;
-    if (_state) {
-        connect(_state->catalogState(), &CatalogState::catalogChanged, this,
-                &GuideController::_catalogChanged);
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this, &GuideController::_catalogChanged);
         // Favourites change the "★ Favorites" rows and the hearts.
         connect(_state, &AppState::favoritesChanged, this, [this] {
-            if (_categoryIndex == favoritesEntry)
+            if (_categories->index() == favoritesEntry) {
                 _rebuildRows(true);
-            else {
+            } else {
                 ++_rowsRevision;
                 emit rowsChanged();
             }
@@ -75,8 +79,8 @@ void GuideController::setState(AppState* state) {
             _preview->setEnabled(_previewEnabled);
         }
     }
+    _categoryRestored = false;
     _catalogChanged();
-    emit stateChanged();
     emit genreColoursChanged();
     emit previewEnabledChanged();
 }
@@ -86,25 +90,16 @@ qint64 GuideController::_readNow() const {
 }
 
 void GuideController::_catalogChanged() {
-    QStringList labels{QStringLiteral("★ Favorites"), QStringLiteral("All channels")};
-    QStringList ids;
-    if (_state) {
-        for (const StreamCategory& category : _state->catalog().liveCategories) {
-            labels.append(QString(category.categoryName).replace(QLatin1Char(';'), QStringLiteral(" · ")));
-            ids.append(category.categoryId);
-        }
-    }
-    const bool first = _labels.isEmpty();
-    _categoryIds = ids;
-    if (labels != _labels) {
-        _labels = labels;
-        emit categoryLabelsChanged();
-    }
-    const int wanted = first ? _rememberedCategory() : _categoryIndex;
-    const int index = wanted < _labels.size() ? wanted : allChannelsEntry;
-    if (index != _categoryIndex) {
-        _categoryIndex = index;
-        emit categoryIndexChanged();
+    const QList<StreamCategory> none;
+    _categories->setEntries({QStringLiteral("★ Favorites"), QStringLiteral("All channels")},
+                            _state ? _state->catalog().liveCategories : none, [](const QString& name) {
+                                return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · "));
+                            });
+    // The category last chosen, once its entry exists (the first catalogue to show).
+    const bool first = !_categoryRestored;
+    if (first && _state && !_state->catalog().liveChannels.isEmpty()) {
+        _categoryRestored = true;
+        _categories->pick(_rememberedCategory());
     }
     _rebuildRows(!first);
 }
@@ -116,26 +111,31 @@ int GuideController::_rememberedCategory() const {
         return allChannelsEntry;
     if (*saved == QLatin1String("favorites"))
         return favoritesEntry;
-    const qsizetype at = _categoryIds.indexOf(saved->mid(int(qstrlen("category:"))));
-    return at >= 0 && saved->startsWith(QLatin1String("category:")) ? int(at) + 2 : allChannelsEntry;
+    const QLatin1String prefix("category:");
+    if (!saved->startsWith(prefix))
+        return allChannelsEntry;
+    const QString id = saved->mid(prefix.size());
+    for (int index = 2; index < _categories->labels().size(); ++index) {
+        if (_categories->categoryIdOf(index) == id)
+            return index;
+    }
+    return allChannelsEntry;
 }
 
 void GuideController::_rememberCategory() {
     Preferences* store = _state ? _state->preferences()->store() : nullptr;
     if (!store)
         return;
-    const QString value = _categoryIndex == favoritesEntry ? QStringLiteral("favorites")
-                          : _categoryIndex == allChannelsEntry
-                              ? QStringLiteral("all")
-                              : QStringLiteral("category:") + _categoryIds.value(_categoryIndex - 2);
+    const int index = _categories->index();
+    const QString value = index == favoritesEntry     ? QStringLiteral("favorites")
+                          : index == allChannelsEntry ? QStringLiteral("all")
+                                                      : QStringLiteral("category:") + _categories->selectedCategoryId();
     store->setText(categoryKey, value);
 }
 
 void GuideController::pickCategory(int index) {
-    if (index == _categoryIndex || index < 0 || index >= _labels.size())
+    if (!_categories->pick(index))
         return;
-    _categoryIndex = index;
-    emit categoryIndexChanged();
     _rememberCategory();
     _rebuildRows(false);
 }
@@ -170,13 +170,13 @@ void GuideController::_rebuildRows(bool keepFocus) {
     } else {
         const CatalogSnapshot& catalog = _state->catalog();
         std::optional<std::vector<qsizetype>> picked;
-        if (_categoryIndex != allChannelsEntry) {
+        const int index = _categories->index();
+        if (index != allChannelsEntry) {
             picked.emplace();
-            const QString categoryId = _categoryIds.value(_categoryIndex - 2);
+            const QString categoryId = _categories->selectedCategoryId();
             for (qsizetype i = 0; i < catalog.liveChannels.size(); ++i) {
                 const LiveChannelItem& channel = catalog.liveChannels.at(i);
-                if (_categoryIndex == favoritesEntry ? _state->isFavorite(channelKey(channel))
-                                                     : channel.categoryId == categoryId)
+                if (index == favoritesEntry ? _state->isFavorite(channelKey(channel)) : channel.categoryId == categoryId)
                     picked->push_back(i);
             }
         }
@@ -208,8 +208,8 @@ void GuideController::_rebuildRows(bool keepFocus) {
 QString GuideController::emptyText() const {
     if (_rows.rowCount() > 0)
         return {};
-    return _categoryIndex == favoritesEntry ? QStringLiteral("Hold OK on a channel to add it here.")
-                                            : QStringLiteral("No channels");
+    return _categories->index() == favoritesEntry ? QStringLiteral("Hold OK on a channel to add it here.")
+                                                  : QStringLiteral("No channels");
 }
 
 void GuideController::setWindow(int visibleRows, double visibleMs) {

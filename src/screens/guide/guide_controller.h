@@ -5,6 +5,7 @@
 #include "guide_rows.h"
 #include "ui/clock.h"
 #include "ui/remote_keys.h"
+#include "ui/screen_controller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +17,7 @@
 
 namespace kivo {
 
-class AppState;
+class CategoryEntries;
 
 // What OK does on a tile.
 enum class GuideAction {
@@ -30,11 +31,10 @@ GuideAction guideActionFor(const GuideSlot& slot, qint64 nowMs, bool channelHasC
 // and the visible window (GuideNavigator), the remote's keys, the details strip, the
 // day strip, the mini preview's policy, and OK / hold OK on a tile. The view draws only
 // the visible window: a list of channel rows whose tiles come from GuideRowTilesModel.
-class GuideController : public QObject, public RemoteKeyReceiver {
+class GuideController : public ScreenController, public RemoteKeyReceiver {
     Q_OBJECT
     Q_INTERFACES(kivo::RemoteKeyReceiver)
     QML_ELEMENT
-    Q_PROPERTY(kivo::AppState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(QStringList categoryLabels READ categoryLabels NOTIFY categoryLabelsChanged)
     Q_PROPERTY(int categoryIndex READ categoryIndex NOTIFY categoryIndexChanged)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
@@ -73,13 +73,11 @@ public:
     explicit GuideController(QObject* parent = nullptr);
     ~GuideController() override;
 
-    AppState* state() const { return _state; }
-    void setState(AppState* state);
     // Tests move time by hand; the view runs on real time.
     void setClock(Clock& clock);
 
-    QStringList categoryLabels() const { return _labels; }
-    int categoryIndex() const { return _categoryIndex; }
+    QStringList categoryLabels() const;
+    int categoryIndex() const;
     int rowCount() const { return _rows.rowCount(); }
     int rowsRevision() const { return _rowsRevision; }
     QString emptyText() const;
@@ -129,7 +127,6 @@ public:
     bool remoteKey(RemoteKey key, KeyPhase phase) override;
 
 signals:
-    void stateChanged();
     void categoryLabelsChanged();
     void categoryIndexChanged();
     void rowsChanged();
@@ -148,6 +145,9 @@ signals:
     // OK on a past programme of a channel with catch-up.
     void catchUpRequested(int row, double startMs);
 
+protected:
+    void followState() override;
+
 private:
     void _catalogChanged();
     void _rebuildRows(bool keepFocus);
@@ -161,15 +161,13 @@ private:
     void _rememberCategory();
     int _rememberedCategory() const;
 
-    QPointer<AppState> _state;
     Clock* _clock;
     std::unique_ptr<ClockTimer> _nowTimer;
     CatalogGuideRows _rows;
     GuideNavigator _navigator;
     std::unique_ptr<GuidePreviewPolicy> _preview;
-    QStringList _labels;
-    QStringList _categoryIds;
-    int _categoryIndex = allChannelsEntry;
+    CategoryEntries* _categories; // child
+    bool _categoryRestored = false;
     int _rowsRevision = 0;
     qint64 _nowMs = 0;
     qint64 _tilesFromMs = 0;
