@@ -327,32 +327,32 @@ private slots:
     void genres_data() {
         QTest::addColumn<QStringList>("categories");
         QTest::addColumn<GuideGenre>("genre");
-        QTest::newRow("none") << QStringList() << GuideGenre::none;
-        QTest::newRow("blank") << QStringList{"  "} << GuideGenre::none;
-        QTest::newRow("movie") << QStringList{"Movie"} << GuideGenre::film;
-        QTest::newRow("dvb film") << QStringList{"Movie / Drama"} << GuideGenre::film;
-        QTest::newRow("german film") << QStringList{"Spielfilm"} << GuideGenre::film;
-        QTest::newRow("persian film") << QStringList{"فیلم"} << GuideGenre::film;
-        QTest::newRow("arabic film") << QStringList{"فيلم"} << GuideGenre::film;
-        QTest::newRow("sports") << QStringList{"Sports"} << GuideGenre::sport;
-        QTest::newRow("sports news is sport") << QStringList{"Sports news"} << GuideGenre::sport;
-        QTest::newRow("turkish sport") << QStringList{"Spor"} << GuideGenre::sport;
-        QTest::newRow("arabic sport") << QStringList{"رياضة"} << GuideGenre::sport;
-        QTest::newRow("persian sport") << QStringList{"ورزشی"} << GuideGenre::sport;
-        QTest::newRow("transport is not sport") << QStringList{"Transport"} << GuideGenre::other;
-        QTest::newRow("news") << QStringList{"News"} << GuideGenre::news;
-        QTest::newRow("dvb news") << QStringList{"News / Current affairs"} << GuideGenre::news;
-        QTest::newRow("russian news") << QStringList{"Новости"} << GuideGenre::news;
-        QTest::newRow("arabic news with its article") << QStringList{"الأخبار"} << GuideGenre::news;
-        QTest::newRow("persian news") << QStringList{"خبری"} << GuideGenre::news;
-        QTest::newRow("kids") << QStringList{"Kids"} << GuideGenre::children;
-        QTest::newRow("kids movie is for children") << QStringList{"Kids movie"} << GuideGenre::children;
-        QTest::newRow("dvb children") << QStringList{"Children's / Youth programmes"} << GuideGenre::children;
-        QTest::newRow("russian children") << QStringList{"Детям"} << GuideGenre::children;
-        QTest::newRow("persian children") << QStringList{"کودک"} << GuideGenre::children;
+        QTest::newRow("none") << QStringList() << GuideGenre::None;
+        QTest::newRow("blank") << QStringList{"  "} << GuideGenre::None;
+        QTest::newRow("movie") << QStringList{"Movie"} << GuideGenre::Film;
+        QTest::newRow("dvb film") << QStringList{"Movie / Drama"} << GuideGenre::Film;
+        QTest::newRow("german film") << QStringList{"Spielfilm"} << GuideGenre::Film;
+        QTest::newRow("persian film") << QStringList{"فیلم"} << GuideGenre::Film;
+        QTest::newRow("arabic film") << QStringList{"فيلم"} << GuideGenre::Film;
+        QTest::newRow("sports") << QStringList{"Sports"} << GuideGenre::Sport;
+        QTest::newRow("sports news is sport") << QStringList{"Sports news"} << GuideGenre::Sport;
+        QTest::newRow("turkish sport") << QStringList{"Spor"} << GuideGenre::Sport;
+        QTest::newRow("arabic sport") << QStringList{"رياضة"} << GuideGenre::Sport;
+        QTest::newRow("persian sport") << QStringList{"ورزشی"} << GuideGenre::Sport;
+        QTest::newRow("transport is not sport") << QStringList{"Transport"} << GuideGenre::Other;
+        QTest::newRow("news") << QStringList{"News"} << GuideGenre::News;
+        QTest::newRow("dvb news") << QStringList{"News / Current affairs"} << GuideGenre::News;
+        QTest::newRow("russian news") << QStringList{"Новости"} << GuideGenre::News;
+        QTest::newRow("arabic news with its article") << QStringList{"الأخبار"} << GuideGenre::News;
+        QTest::newRow("persian news") << QStringList{"خبری"} << GuideGenre::News;
+        QTest::newRow("kids") << QStringList{"Kids"} << GuideGenre::Children;
+        QTest::newRow("kids movie is for children") << QStringList{"Kids movie"} << GuideGenre::Children;
+        QTest::newRow("dvb children") << QStringList{"Children's / Youth programmes"} << GuideGenre::Children;
+        QTest::newRow("russian children") << QStringList{"Детям"} << GuideGenre::Children;
+        QTest::newRow("persian children") << QStringList{"کودک"} << GuideGenre::Children;
         QTest::newRow("the first that names a family decides")
-            << QStringList{"Series", "Movie", "Kids"} << GuideGenre::film;
-        QTest::newRow("other") << QStringList{"Documentary", "Talk"} << GuideGenre::other;
+            << QStringList{"Series", "Movie", "Kids"} << GuideGenre::Film;
+        QTest::newRow("other") << QStringList{"Documentary", "Talk"} << GuideGenre::Other;
     }
 
     void genres() {

@@ -16,17 +16,17 @@ struct Family {
 // that "Sports news" is sport.
 const std::array<Family, 4>& families() {
     static const std::array<Family, 4> table{{
-        {GuideGenre::children,
+        {GuideGenre::Children,
          {u"child", u"kid", u"youth", u"cartoon", u"animation", u"kinder", u"jugend", u"enfant", u"jeunesse",
           u"infantil", u"çocuk", u"cocuk", u"дет", u"мульт", u"أطفال", u"اطفال", u"كرتون", u"کودک",
           u"کارتون"}},
-        {GuideGenre::film,
+        {GuideGenre::Film,
          {u"movie", u"film", u"cinema", u"spielfilm", u"kino", u"película", u"pelicula", u"фильм", u"кино",
           u"فيلم", u"فیلم", u"سينما", u"سینما"}},
-        {GuideGenre::sport,
+        {GuideGenre::Sport,
          {u"sport", u"football", u"soccer", u"deporte", u"spor", u"futbol", u"спорт", u"футбол", u"رياض",
           u"ورزش", u"فوتبال"}},
-        {GuideGenre::news,
+        {GuideGenre::News,
          {u"news", u"current affairs", u"nachrichten", u"journal", u"actualit", u"noticias", u"haber",
           u"новост", u"أخبار", u"اخبار", u"خبر"}},
     }};
@@ -60,7 +60,7 @@ GuideGenre guideGenreOf(const QStringList& categories) {
             }
         }
     }
-    return any ? GuideGenre::other : GuideGenre::none;
+    return any ? GuideGenre::Other : GuideGenre::None;
 }
 
 } // namespace kivo

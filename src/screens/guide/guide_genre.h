@@ -10,14 +10,14 @@ Q_NAMESPACE
 QML_NAMED_ELEMENT(GuideGenre)
 QML_UNCREATABLE("Genres are values")
 
-// The colour families of the grid's tiles.
+// The colour families of the grid's tiles (capitalised: QML sees only such values).
 enum class Genre {
-    none, // the guide gives no category: no colour
-    film,
-    sport,
-    news,
-    children,
-    other, // categories, none of the four above
+    None, // the guide gives no category: no colour
+    Film,
+    Sport,
+    News,
+    Children,
+    Other, // categories, none of the four above
 };
 Q_ENUM_NS(Genre)
 

@@ -32,7 +32,7 @@ QVariant GuideRowTilesModel::data(const QModelIndex& index, int role) const {
         return slot.isGap();
     case GenreRole:
         // The loaded guide keeps no categories yet: every programme is uncoloured.
-        return QVariant::fromValue(GuideGenre::none);
+        return QVariant::fromValue(GuideGenre::None);
     case IsPastRole:
         return slot.stopMs <= now;
     case IsNowRole:
