@@ -108,6 +108,7 @@ FocusScope {
                         objectName: "detailTitle"
                         textFormat: Text.PlainText
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         text: controller.detailTitle
                         color: Theme.text
                         font.pixelSize: 22
@@ -270,7 +271,7 @@ FocusScope {
                             clip: true
                             Repeater {
                                 model: GuideRowTilesModel {
-                                    controller: controller
+                                    controller: page.controller
                                     row: rowItem.index
                                 }
                                 delegate: Rectangle {
@@ -297,9 +298,11 @@ FocusScope {
                                     opacity: isPast && !focused ? 0.6 : 1
                                     Text {
                                         textFormat: Text.PlainText
-                                        // The title stays in sight when the tile began before the window.
+                                        // The title stays in the part of the tile in sight, starting at
+                                        // its left whatever the script (a right-to-left title too).
                                         x: Math.max(8, -tile.x + 8)
-                                        width: Math.max(0, parent.width - x - 6)
+                                        width: Math.max(0, Math.min(tile.width, timeArea.width - tile.x) - x - 6)
+                                        horizontalAlignment: Text.AlignLeft
                                         anchors.verticalCenter: parent.verticalCenter
                                         visible: width > 12
                                         text: tile.title
@@ -397,7 +400,7 @@ FocusScope {
                     textFormat: Text.PlainText
                     height: 22
                     verticalAlignment: Text.AlignVCenter
-                    text: "OK = watch  ·  hold OK = favorite  ·  ⏪ ⏩ = day  ·  ▶ = now"
+                    text: "OK = watch  ·  hold OK = favorite  ·  rewind / forward = a day  ·  play = now"
                     color: Theme.muted
                     font.pixelSize: 13
                 }
