@@ -5,6 +5,12 @@
 // TV page's guide panel following the focus down the channels. See BENCHMARKS.md:
 //   bench_guide [CHANNELS DAYS]          a made guide (default 6000 x 7, about 1.1 M programmes)
 //   bench_guide --xmltv FILE CHANNELS    a guide file (gen_xmltv.py) as the parser keeps it
+//   bench_guide --window [CHANNELS DAYS] [--rate HZ] [--timed N]
+//     In a real window (run under Xvfb at 1920 x 1080): Down held at HZ (25, X11's
+//     auto-repeat) for N steps, then Right for up to 150, counting the window's frames and
+//     the steps the focus missed; then Down through every channel and Right through every
+//     day as fast as the frames come, and the memory (RSS) before and after.
+#include "app/app_scope.h"
 #include "data/xmltv_parser.h"
 #include "screens/guide/guide_controller.h"
 #include "screens/guide/guide_row_tiles_model.h"
@@ -14,7 +20,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
@@ -133,9 +149,214 @@ double timed(const std::function<void()>& work) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+CatalogSnapshot catalogueOf(int channels, const QString& xmltv, EpgGuide guide) {
+    CatalogSnapshot catalog;
+    const QStringList ids = guide.channelIds();
+    for (int c = 0; c < channels; ++c) {
+        const QString id = xmltv.isEmpty() ? QStringLiteral("ch%1.tv").arg(c) : ids.value(c);
+        catalog.liveChannels.append({.streamId = QString::number(c + 1),
+                                     .name = QStringLiteral("Channel %1").arg(c + 1),
+                                     .categoryId = QString::number(c % 20),
+                                     .streamUrl = QStringLiteral("http://127.0.0.1:9/live/%1").arg(c + 1),
+                                     .epgChannelId = id});
+    }
+    for (int k = 0; k < 20; ++k)
+        catalog.liveCategories.append(
+            {.categoryId = QString::number(k), .categoryName = QStringLiteral("Cat %1").arg(k)});
+    catalog.guide = std::move(guide);
+    return catalog;
+}
+
+long rssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// Runs the event loop for `ms` while the thread sleeps between events, as the
+// application's does between key presses.
+void runEventsFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The page in a window, on the canvas scaled as the application scales it.
+const QByteArray pageScene = R"QML(
+import QtQuick
+import Kivo
+DesktopKeys {
+    id: keys
+    property alias page: loader.item
+    Item {
+        width: 1280
+        height: 720
+        anchors.centerIn: parent
+        scale: Math.min(parent.width / 1280, parent.height / 720)
+        clip: true
+        Loader { id: loader; anchors.fill: parent; focus: true; source: "qrc:/Kivo/screens/guide/GuidePage.qml" }
+        SnackBar {}
+    }
+}
+)QML";
+
+struct Held {
+    int steps = 0;
+    int missed = 0;
+    double fps = 0;
+    double seconds = 0;
+};
+
+int windowBench(int channels, int days, double rate, int timed) {
+    qint64 programmes = 0;
+    AppState state;
+    AppScope::install(&state);
+    state.catalogState()->setCatalog(catalogueOf(channels, {}, madeGuide(channels, days, programmes)));
+    state.catalogState()->flush();
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQuickWindow window;
+    engine.setIncubationController(window.incubationController());
+    QQmlComponent component(&engine);
+    component.setData(pageScene, QUrl(QStringLiteral("qrc:/bench/GuideScene.qml")));
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    window.resize(1920, 1080);
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(1920, 1080));
+    QObject::connect(&window, &QWindow::widthChanged, root.get(), [&root](int w) { root->setWidth(w); });
+    QObject::connect(&window, &QWindow::heightChanged, root.get(), [&root](int h) { root->setHeight(h); });
+    window.show();
+    runEventsFor(1500);
+    QQuickItem* page = root->property("page").value<QQuickItem*>();
+    QQuickItem* grid = findItem(page, QStringLiteral("guideGrid"));
+    auto* controller = page ? page->property("controller").value<GuideController*>() : nullptr;
+    if (!grid || !controller) {
+        std::fprintf(stderr, "no grid\n");
+        return 1;
+    }
+    grid->forceActiveFocus();
+    runEventsFor(1000);
+    const long before = rssKb();
+
+    int frames = 0;
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::DirectConnection);
+    const auto send = [&window](Qt::Key key, QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    // One key held at the auto-repeat rate (X11 sends each repeat as a release and a
+    // press) for `count` steps, or as fast as the frames come; a step counts as missed
+    // when the focus did not move one row down (Down) or on to the next tile (Right).
+    const auto hold = [&](Qt::Key key, int count, bool paced) {
+        Held held;
+        const auto position = [&] {
+            return key == Qt::Key_Down ? double(controller->focusRow()) : controller->focusStartMs();
+        };
+        send(key, QEvent::KeyPress, false); // the press moves once, then the repeats
+        double at = position();
+        QElapsedTimer clock;
+        clock.start();
+        const int framesAtStart = frames;
+        const qint64 period = qint64(1e9 / rate);
+        int lastFrame = frames;
+        while (held.steps < count) {
+            if (paced) {
+                runEventsFor(int((qint64(held.steps + 1) * period - clock.nsecsElapsed()) / 1000000));
+            } else {
+                // The next repeat once a frame has shown the last one.
+                for (int waits = 0; frames == lastFrame && waits < 20; ++waits) {
+                    QEventLoop loop;
+                    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit,
+                                     Qt::QueuedConnection);
+                    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+                    loop.exec();
+                }
+                lastFrame = frames;
+            }
+            send(key, QEvent::KeyRelease, true);
+            send(key, QEvent::KeyPress, true);
+            const double now = position();
+            const bool moved = key == Qt::Key_Down ? now == at + 1 : now > at;
+            at = now;
+            if (!moved && !paced)
+                break; // the end of the guide
+            held.missed += moved ? 0 : 1;
+            ++held.steps;
+        }
+        send(key, QEvent::KeyRelease, false);
+        held.seconds = double(clock.nsecsElapsed()) / 1e9;
+        held.fps = (frames - framesAtStart) / held.seconds;
+        runEventsFor(300);
+        return held;
+    };
+    const Held down = hold(Qt::Key_Down, timed, true);
+    const Held right = hold(Qt::Key_Right, std::min(timed, 150), true);
+    const Held allDown = hold(Qt::Key_Down, channels, false);
+    // Right from the guide's first moment to its last.
+    for (int day = 0; day <= days; ++day)
+        controller->remoteKey(RemoteKey::Rewind, KeyPhase::Press);
+    while (controller->remoteKey(RemoteKey::Left, KeyPhase::Press)) {
+    }
+    runEventsFor(300);
+    const Held allRight = hold(Qt::Key_Right, 100000, false);
+    runEventsFor(1500);
+    const long after = rssKb();
+    std::printf("{\"channels\": %d, \"programmes\": %lld, \"rate_hz\": %.0f,\n"
+                " \"held_down\": {\"steps\": %d, \"fps\": %.1f, \"missed\": %d},\n"
+                " \"held_right\": {\"steps\": %d, \"fps\": %.1f, \"missed\": %d},\n"
+                " \"every_channel\": {\"steps\": %d, \"seconds\": %.1f, \"fps\": %.1f},\n"
+                " \"every_day\": {\"steps\": %d, \"seconds\": %.1f, \"fps\": %.1f},\n"
+                " \"rss_mb\": {\"before\": %.1f, \"after\": %.1f, \"growth\": %.1f}}\n",
+                channels, static_cast<long long>(programmes), rate, down.steps, down.fps, down.missed,
+                right.steps, right.fps, right.missed, allDown.steps, allDown.seconds, allDown.fps,
+                allRight.steps, allRight.seconds, allRight.fps, before / 1024.0, after / 1024.0,
+                (after - before) / 1024.0);
+    root.reset();
+    AppScope::install(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && QByteArray(argv[1]) == "--window") {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+        QGuiApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        const QStringList args = app.arguments().mid(2);
+        const auto option = [&args](const char* name, double fallback) {
+            const qsizetype at = args.indexOf(QLatin1String(name));
+            return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toDouble() : fallback;
+        };
+        const bool sized = args.size() >= 2 && !args.at(0).startsWith(QLatin1String("--"));
+        return windowBench(sized ? args.at(0).toInt() : 6000, sized ? args.at(1).toInt() : 7,
+                           option("--rate", 25), int(option("--timed", 300)));
+    }
     QCoreApplication app(argc, argv);
     int channels = 6000;
     int days = 7;
@@ -154,20 +375,7 @@ int main(int argc, char** argv) {
     loadClock.start();
     EpgGuide guide = xmltv.isEmpty() ? madeGuide(channels, days, programmes) : parsedGuide(xmltv, programmes);
     const double loadMs = double(loadClock.elapsed());
-    CatalogSnapshot catalog;
-    const QStringList ids = guide.channelIds();
-    for (int c = 0; c < channels; ++c) {
-        const QString id = xmltv.isEmpty() ? QStringLiteral("ch%1.tv").arg(c) : ids.value(c);
-        catalog.liveChannels.append({.streamId = QString::number(c + 1),
-                                     .name = QStringLiteral("Channel %1").arg(c + 1),
-                                     .categoryId = QString::number(c % 20),
-                                     .streamUrl = QStringLiteral("http://127.0.0.1:9/live/%1").arg(c + 1),
-                                     .epgChannelId = id});
-    }
-    for (int k = 0; k < 20; ++k)
-        catalog.liveCategories.append(
-            {.categoryId = QString::number(k), .categoryName = QStringLiteral("Cat %1").arg(k)});
-    catalog.guide = std::move(guide);
+    CatalogSnapshot catalog = catalogueOf(channels, xmltv, std::move(guide));
     AppState state;
     state.catalogState()->setCatalog(catalog);
     state.catalogState()->flush();
