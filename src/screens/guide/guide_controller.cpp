@@ -63,7 +63,8 @@ void GuideController::setClock(Clock& clock) {
 
 void GuideController::followState() {
     if (_state) {
-        connect(_state->catalogState(), &CatalogState::catalogChanged, this, &GuideController::_catalogChanged);
+        connect(_state->catalogState(), &CatalogState::catalogChanged, this,
+                &GuideController::_catalogChanged);
         // Favourites change the "★ Favorites" rows and the hearts.
         connect(_state, &AppState::favoritesChanged, this, [this] {
             if (_categories->index() == favoritesEntry) {
@@ -127,9 +128,10 @@ void GuideController::_rememberCategory() {
     if (!store)
         return;
     const int index = _categories->index();
-    const QString value = index == favoritesEntry     ? QStringLiteral("favorites")
-                          : index == allChannelsEntry ? QStringLiteral("all")
-                                                      : QStringLiteral("category:") + _categories->selectedCategoryId();
+    const QString value = index == favoritesEntry ? QStringLiteral("favorites")
+                          : index == allChannelsEntry
+                              ? QStringLiteral("all")
+                              : QStringLiteral("category:") + _categories->selectedCategoryId();
     store->setText(categoryKey, value);
 }
 
@@ -142,8 +144,9 @@ void GuideController::pickCategory(int index) {
 
 int GuideController::_openingRow() const {
     // The channel the grid played last, else the last live channel watched, else the first.
-    if (!_playedKey.isEmpty()) {
-        if (const int row = _rows.rowOf(_playedKey); row >= 0)
+    Preferences* store = _state ? _state->preferences()->store() : nullptr;
+    if (const std::optional<QString> played = store ? store->textValue(playedChannelKey) : std::nullopt) {
+        if (const int row = _rows.rowOf(*played); row >= 0)
             return row;
     }
     if (_state) {
@@ -176,7 +179,8 @@ void GuideController::_rebuildRows(bool keepFocus) {
             const QString categoryId = _categories->selectedCategoryId();
             for (qsizetype i = 0; i < catalog.liveChannels.size(); ++i) {
                 const LiveChannelItem& channel = catalog.liveChannels.at(i);
-                if (index == favoritesEntry ? _state->isFavorite(channelKey(channel)) : channel.categoryId == categoryId)
+                if (index == favoritesEntry ? _state->isFavorite(channelKey(channel))
+                                            : channel.categoryId == categoryId)
                     picked->push_back(i);
             }
         }
@@ -217,7 +221,10 @@ void GuideController::setWindow(int visibleRows, double visibleMs) {
         return;
     const GuideFocus before = _navigator.focus();
     const GuideView viewBefore = _navigator.view();
+    const bool wider = qint64(visibleMs) != _navigator.visibleMs();
     _navigator.resize(visibleRows, qint64(visibleMs));
+    if (wider)
+        _updateTileWindow(true);
     _afterMove(before, viewBefore);
 }
 
@@ -362,7 +369,8 @@ void GuideController::activate() {
     case GuideAction::playLive: {
         // The preview lets go of the player first: one connection at a time.
         _preview->release();
-        _playedKey = _rows.channel(focus.row).streamId;
+        if (Preferences* store = _state ? _state->preferences()->store() : nullptr)
+            store->setText(playedChannelKey, _rows.channel(focus.row).streamId);
         PlayLauncher::playChannel(_rows.channels(), focus.row);
         break;
     }

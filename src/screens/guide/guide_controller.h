@@ -69,6 +69,8 @@ public:
     static constexpr const char* categoryKey = "guideCategory";
     static constexpr const char* genreColoursKey = "guideGenreColours";
     static constexpr const char* previewSettingKey = "guidePreview";
+    // The stream id of the channel the grid played last: the focus opens on it.
+    static constexpr const char* playedChannelKey = "guideChannel";
 
     explicit GuideController(QObject* parent = nullptr);
     ~GuideController() override;
@@ -178,7 +180,6 @@ private:
     bool _covered = false;
     bool _okDown = false;
     bool _okHeld = false;
-    QString _playedKey; // stream id of the channel the grid played last
 };
 
 } // namespace kivo
