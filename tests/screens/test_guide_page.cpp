@@ -11,6 +11,7 @@
 #include "screens/common/snack.h"
 #include "screens/guide/guide_controller.h"
 #include "screens/guide/guide_row_tiles_model.h"
+#include "screens/guide/guide_settings.h"
 #include "support/manual_clock.h"
 
 #include <QAbstractItemModelTester>
@@ -227,6 +228,22 @@ private slots:
         while (guide.remoteKey(RemoteKey::Left, KeyPhase::Repeat)) {
         }
         QCOMPARE(guide.detailTitle(), QString("One 1"));
+    }
+
+    void theSettingsRowsReachTheGuide() {
+        GuideSettings settings;
+        settings.setState(_app.get());
+        QVERIFY(settings.genreColours());
+        QVERIFY(settings.preview());
+        settings.toggleGenreColours();
+        settings.togglePreview();
+        QCOMPARE(settings.previewText(), QString("Off"));
+        GuideController guide;
+        guide.setState(_app.get());
+        QVERIFY(!guide.genreColours());
+        QVERIFY(!guide.previewEnabled());
+        guide.setGenreColours(true);
+        QVERIFY(settings.genreColours());
     }
 
     void aWalkFromTheRailPlaysAChannelAndComesBack() {

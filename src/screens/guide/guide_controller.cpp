@@ -74,11 +74,9 @@ void GuideController::followState() {
                 emit rowsChanged();
             }
         });
-        if (Preferences* store = _state->preferences()->store()) {
-            _genreColours = store->boolValue(genreColoursKey).value_or(true);
-            _previewEnabled = store->boolValue(previewSettingKey).value_or(true);
-            _preview->setEnabled(_previewEnabled);
-        }
+        _genreColours = GuideSettings::read(_state, genreColoursKey);
+        _previewEnabled = GuideSettings::read(_state, previewSettingKey);
+        _preview->setEnabled(_previewEnabled);
     }
     _categoryRestored = false;
     _catalogChanged();
@@ -402,8 +400,7 @@ void GuideController::setGenreColours(bool on) {
     if (on == _genreColours)
         return;
     _genreColours = on;
-    if (Preferences* store = _state ? _state->preferences()->store() : nullptr)
-        store->setBool(genreColoursKey, on);
+    GuideSettings::write(_state, genreColoursKey, on);
     emit genreColoursChanged();
 }
 
@@ -411,8 +408,7 @@ void GuideController::setPreviewEnabled(bool on) {
     if (on == _previewEnabled)
         return;
     _previewEnabled = on;
-    if (Preferences* store = _state ? _state->preferences()->store() : nullptr)
-        store->setBool(previewSettingKey, on);
+    GuideSettings::write(_state, previewSettingKey, on);
     _preview->setEnabled(on);
     emit previewEnabledChanged();
 }

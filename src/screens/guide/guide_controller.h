@@ -3,6 +3,7 @@
 #include "guide_navigation.h"
 #include "guide_preview_policy.h"
 #include "guide_rows.h"
+#include "guide_settings.h"
 #include "ui/clock.h"
 #include "ui/remote_keys.h"
 #include "ui/screen_controller.h"
@@ -67,8 +68,8 @@ public:
     static constexpr std::chrono::milliseconds nowStep{10000};
     // Preference keys of the page.
     static constexpr const char* categoryKey = "guideCategory";
-    static constexpr const char* genreColoursKey = "guideGenreColours";
-    static constexpr const char* previewSettingKey = "guidePreview";
+    static constexpr const char* genreColoursKey = GuideSettings::genreColoursKey;
+    static constexpr const char* previewSettingKey = GuideSettings::previewKey;
     // The stream id of the channel the grid played last: the focus opens on it.
     static constexpr const char* playedChannelKey = "guideChannel";
 

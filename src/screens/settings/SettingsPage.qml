@@ -123,6 +123,31 @@ FocusScope {
                 onSelect: controller.nextSize()
             }
             Heading {
+                text: qsTr("TV guide")
+            }
+            GuideSettings {
+                id: guideSettings
+                state: AppScope.state
+            }
+            SettingsRow {
+                objectName: "guideGenreColours"
+                title: qsTr("Genre colours")
+                subtitle: guideSettings.genreColoursText
+                onSelect: guideSettings.toggleGenreColours()
+                SettingsSwitch {
+                    value: guideSettings.genreColours
+                }
+            }
+            SettingsRow {
+                objectName: "guidePreview"
+                title: qsTr("Mini preview")
+                subtitle: guideSettings.previewText
+                onSelect: guideSettings.togglePreview()
+                SettingsSwitch {
+                    value: guideSettings.preview
+                }
+            }
+            Heading {
                 text: qsTr("About")
             }
             Text {
