@@ -12,6 +12,7 @@
 #include "screens/guide/guide_controller.h"
 #include "screens/guide/guide_row_tiles_model.h"
 #include "screens/guide/guide_settings.h"
+#include "screens/guide/guide_text.h"
 #include "support/manual_clock.h"
 
 #include <QAbstractItemModelTester>
@@ -228,6 +229,13 @@ private slots:
         while (guide.remoteKey(RemoteKey::Left, KeyPhase::Repeat)) {
         }
         QCOMPARE(guide.detailTitle(), QString("One 1"));
+        // A channel with no guide: one gap over the whole span, its stop's day told.
+        guide.remoteKey(RemoteKey::Down, KeyPhase::Press);
+        QCOMPARE(guide.detailTitle(), QString("No information"));
+        QCOMPARE(guide.detailTime(), QString("Today · 19:00 – 23:30"));
+        QCOMPARE(guideTimeRange(at(-60).toMSecsSinceEpoch(), at(24 * 60 + 90).toMSecsSinceEpoch(),
+                                at(10).toMSecsSinceEpoch()),
+                 QString("Today · 19:00 – Tomorrow 21:30"));
     }
 
     void theSettingsRowsReachTheGuide() {

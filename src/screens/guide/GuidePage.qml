@@ -220,8 +220,8 @@ FocusScope {
                             color: controller.focusRow === rowItem.index && grid.activeFocus ? Theme.raised : Theme.surface
                             Text {
                                 textFormat: Text.PlainText
-                                x: 8
-                                width: 34
+                                x: 4
+                                width: 30
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: rowItem.index + 1
                                 color: Theme.muted
@@ -229,10 +229,10 @@ FocusScope {
                                 horizontalAlignment: Text.AlignRight
                             }
                             NetImage {
-                                x: 48
+                                x: 40
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: 40
-                                height: 32
+                                width: 36
+                                height: 30
                                 url: controller.rowsRevision, controller.channelLogo(rowItem.index)
                                 fit: "contain"
                                 decodeWidth: 96
@@ -242,8 +242,8 @@ FocusScope {
                             }
                             Text {
                                 textFormat: Text.PlainText
-                                x: 96
-                                width: parent.width - x - (heart.visible ? 26 : 8)
+                                x: 84
+                                width: parent.width - x - (heart.visible ? 24 : 6)
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: controller.rowsRevision, controller.channelName(rowItem.index)
                                 color: Theme.text

@@ -49,8 +49,12 @@ QString guideClock(qint64 t) {
 }
 
 QString guideTimeRange(qint64 startMs, qint64 stopMs, qint64 nowMs) {
-    return dayLabel(localDate(startMs), localDate(nowMs)) + QStringLiteral(" · ") + guideClock(startMs) +
-           QStringLiteral(" – ") + guideClock(stopMs);
+    const QDate today = localDate(nowMs);
+    // Past midnight the stop needs no day of its own; a stretch of a day or more does.
+    constexpr qint64 dayMs = 24 * 60 * 60 * 1000;
+    const QString stopDay = stopMs - startMs >= dayMs ? dayLabel(localDate(stopMs), today) + QLatin1Char(' ') : QString();
+    return dayLabel(localDate(startMs), today) + QStringLiteral(" · ") + guideClock(startMs) + QStringLiteral(" – ") +
+           stopDay + guideClock(stopMs);
 }
 
 } // namespace kivo
