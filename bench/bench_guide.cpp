@@ -227,7 +227,6 @@ int windowBench(int channels, int days, double rate, int timed) {
     AppState state;
     AppScope::install(&state);
     state.catalogState()->setCatalog(catalogueOf(channels, {}, madeGuide(channels, days, programmes)));
-    state.catalogState()->flush();
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -378,7 +377,6 @@ int main(int argc, char** argv) {
     CatalogSnapshot catalog = catalogueOf(channels, xmltv, std::move(guide));
     AppState state;
     state.catalogState()->setCatalog(catalog);
-    state.catalogState()->flush();
     catalog = {};
     const double heapLoaded = heapMegabytes();
 

@@ -73,12 +73,12 @@ class TestGuidePage : public QObject {
 private slots:
     void initTestCase() {
         test::setApplicationNames();
-        KivoPlayer::setEngineFactory([](PlayerEngine::EventSink sink) {
-            auto engine = std::make_unique<FakePlayerEngine>(std::move(sink));
+        KivoPlayer::setEngineFactory([] {
+            auto engine = std::make_unique<FakePlayerEngine>();
             fake = engine.get();
             return engine;
         });
-        QVERIFY(KivoPlayer::instance().desktop() == fake);
+        QVERIFY(KivoPlayer::instance().engine() == fake);
     }
 
     void init() {
@@ -89,7 +89,6 @@ private slots:
         _now = at(10);
         catalog()->setClock([this] { return _now; });
         catalog()->setCatalog(catalogue());
-        catalog()->flush();
         fake->clear();
     }
 
@@ -216,7 +215,7 @@ private slots:
         guide.remoteKey(RemoteKey::Ok, KeyPhase::Repeat);
         guide.remoteKey(RemoteKey::Ok, KeyPhase::Repeat);
         guide.remoteKey(RemoteKey::Ok, KeyPhase::Release);
-        QVERIFY(_app->isFavorite("live:1"));
+        QVERIFY(_app->library()->isFavorite("live:1"));
         QCOMPARE(Snack::instance()->text(), QString("Channel 1 added to favorites"));
         QCOMPARE(details.count(), 1);
         QVERIFY(guide.channelIsFavorite(0));
@@ -282,8 +281,8 @@ private slots:
         view.tapKey(Qt::Key_Return);
         QCOMPARE(view.find("nav")->property("depth").toInt(), 2);
         QTRY_VERIFY(!fake->commands.isEmpty());
-        QCOMPARE(fake->commands.last().first, QString("open"));
-        QCOMPARE(fake->commands.last().second.value("url").toString(), QString("http://127.0.0.1:9/live/3"));
+        QCOMPARE(fake->commands.last().kind, kivo::test::EngineCommand::Open);
+        QCOMPARE(fake->commands.last().request.url, QString("http://127.0.0.1:9/live/3"));
         QVERIFY(guide->covered());
         view.tapKey(Qt::Key_Escape); // hides the bars
         view.tapKey(Qt::Key_Escape);

@@ -66,7 +66,7 @@ void GuideController::followState() {
         connect(_state->catalogState(), &CatalogState::catalogChanged, this,
                 &GuideController::_catalogChanged);
         // Favourites change the "★ Favorites" rows and the hearts.
-        connect(_state, &AppState::favoritesChanged, this, [this] {
+        connect(_state->library(), &UserLibrary::favoritesChanged, this, [this] {
             if (_categories->index() == favoritesEntry) {
                 _rebuildRows(true);
             } else {
@@ -91,12 +91,12 @@ qint64 GuideController::_readNow() const {
 void GuideController::_catalogChanged() {
     const QList<StreamCategory> none;
     _categories->setEntries({QStringLiteral("★ Favorites"), QStringLiteral("All channels")},
-                            _state ? _state->catalog().liveCategories : none, [](const QString& name) {
+                            _state ? _state->catalogState()->catalog().liveCategories : none, [](const QString& name) {
                                 return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · "));
                             });
     // The category last chosen, once its entry exists (the first catalogue to show).
     const bool first = !_categoryRestored;
-    if (first && _state && !_state->catalog().liveChannels.isEmpty()) {
+    if (first && _state && !_state->catalogState()->catalog().liveChannels.isEmpty()) {
         _categoryRestored = true;
         _categories->pick(_rememberedCategory());
     }
@@ -148,10 +148,10 @@ int GuideController::_openingRow() const {
             return row;
     }
     if (_state) {
-        for (const WatchHistoryEntry& entry : _state->history()) {
+        for (const WatchHistoryEntry& entry : _state->library()->history()) {
             if (!entry.isLive)
                 continue;
-            const QString raw = _state->rawKeyOf(entry);
+            const QString raw = _state->library()->rawKeyOf(entry);
             if (raw.startsWith(QLatin1String("live:"))) {
                 if (const int row = _rows.rowOf(raw.mid(5)); row >= 0)
                     return row;
@@ -169,7 +169,7 @@ void GuideController::_rebuildRows(bool keepFocus) {
     if (!_state) {
         _rows.reset({}, std::nullopt, {}, guideSpanOf({}, _nowMs));
     } else {
-        const CatalogSnapshot& catalog = _state->catalog();
+        const CatalogSnapshot& catalog = _state->catalogState()->catalog();
         std::optional<std::vector<qsizetype>> picked;
         const int index = _categories->index();
         if (index != allChannelsEntry) {
@@ -177,7 +177,7 @@ void GuideController::_rebuildRows(bool keepFocus) {
             const QString categoryId = _categories->selectedCategoryId();
             for (qsizetype i = 0; i < catalog.liveChannels.size(); ++i) {
                 const LiveChannelItem& channel = catalog.liveChannels.at(i);
-                if (index == favoritesEntry ? _state->isFavorite(channelKey(channel))
+                if (index == favoritesEntry ? _state->library()->isFavorite(channelKey(channel))
                                             : channel.categoryId == categoryId)
                     picked->push_back(i);
             }
@@ -291,7 +291,7 @@ QString GuideController::channelLogo(int row) const {
 }
 
 bool GuideController::channelIsFavorite(int row) const {
-    return _state && row >= 0 && row < _rows.rowCount() && _state->isFavorite(channelKey(_rows.channel(row)));
+    return _state && row >= 0 && row < _rows.rowCount() && _state->library()->isFavorite(channelKey(_rows.channel(row)));
 }
 
 QString GuideController::detailTitle() const {
@@ -386,8 +386,8 @@ void GuideController::toggleFavorite() {
     if (!_state || row < 0)
         return;
     const LiveChannelItem channel = _rows.channel(row);
-    const bool added = _state->toggleFavorite(StreamContentKind::live, channel.logoUrl, channelKey(channel),
-                                              channel.streamUrl, channel.name);
+    const bool added = _state->library()->toggleFavorite(
+        LibraryItem{ItemKey::live(channel.streamId), channel.name, channel.logoUrl, channel.streamUrl});
     Snack::instance()->show(channel.name + (added ? QStringLiteral(" added to favorites")
                                                   : QStringLiteral(" removed from favorites")));
 }
