@@ -10,11 +10,11 @@
 //     auto-repeat) for N steps, then Right for up to 150, counting the window's frames and
 //     the steps the focus missed; then Down through every channel and Right through every
 //     day as fast as the frames come, and the memory (RSS) before and after.
-#include "app/app_scope.h"
 #include "data/xmltv_parser.h"
 #include "screens/guide/guide_controller.h"
 #include "screens/guide/guide_row_tiles_model.h"
 #include "screens/live/live_controller.h"
+#include "state/app_scope.h"
 #include "state/app_state.h"
 
 #include <QCoreApplication>
@@ -199,7 +199,8 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
 // The page in a window, on the canvas scaled as the application scales it.
 const QByteArray pageScene = R"QML(
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Ui
 DesktopKeys {
     id: keys
     property alias page: loader.item
@@ -209,7 +210,7 @@ DesktopKeys {
         anchors.centerIn: parent
         scale: Math.min(parent.width / 1280, parent.height / 720)
         clip: true
-        Loader { id: loader; anchors.fill: parent; focus: true; source: "qrc:/Kivo/screens/guide/GuidePage.qml" }
+        Loader { id: loader; anchors.fill: parent; focus: true; source: "qrc:/Kivo/Screens/Guide/GuidePage.qml" }
         SnackBar {}
     }
 }

@@ -5,7 +5,6 @@
 
 #include "../player/fake_player_engine.h"
 #include "../ui/quick_fixture.h"
-#include "app/app_scope.h"
 #include "page_fixture.h"
 #include "player/kivo_player.h"
 #include "screens/common/snack.h"
@@ -13,6 +12,7 @@
 #include "screens/guide/guide_row_tiles_model.h"
 #include "screens/guide/guide_settings.h"
 #include "screens/guide/guide_text.h"
+#include "state/app_scope.h"
 #include "support/manual_clock.h"
 
 #include <QAbstractItemModelTester>

@@ -1,5 +1,9 @@
 import QtQuick
-import Kivo
+import Kivo.Screens.Common
+import Kivo.Screens.Guide
+import Kivo.Screens.Shell
+import Kivo.State
+import Kivo.Ui
 
 // "Guide": every channel of the chosen category against time. The category column on
 // the left; above the grid the day strip, the details of the focused programme and the

@@ -1,5 +1,6 @@
 import QtQuick
 import Kivo.Screens.Common
+import Kivo.Screens.Guide
 import Kivo.Screens.Settings
 import Kivo.State
 import Kivo.Ui
