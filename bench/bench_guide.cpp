@@ -11,6 +11,7 @@
 //     the steps the focus missed; then Down through every channel and Right through every
 //     day as fast as the frames come, and the memory (RSS) before and after.
 #include "data/xmltv_parser.h"
+#include "page_scene.h"
 #include "screens/guide/guide_controller.h"
 #include "screens/guide/guide_row_tiles_model.h"
 #include "screens/live/live_controller.h"
@@ -167,55 +168,6 @@ CatalogSnapshot catalogueOf(int channels, const QString& xmltv, EpgGuide guide) 
     return catalog;
 }
 
-long rssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-// Runs the event loop for `ms` while the thread sleeps between events, as the
-// application's does between key presses.
-void runEventsFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& name) {
-    if (!item || item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// The page in a window, on the canvas scaled as the application scales it.
-const QByteArray pageScene = R"QML(
-import QtQuick
-import Kivo.Screens.Common
-import Kivo.Ui
-DesktopKeys {
-    id: keys
-    property alias page: loader.item
-    Item {
-        width: 1280
-        height: 720
-        anchors.centerIn: parent
-        scale: Math.min(parent.width / 1280, parent.height / 720)
-        clip: true
-        Loader { id: loader; anchors.fill: parent; focus: true; source: "qrc:/Kivo/Screens/Guide/GuidePage.qml" }
-        SnackBar {}
-    }
-}
-)QML";
-
 struct Held {
     int steps = 0;
     int missed = 0;
@@ -231,32 +183,19 @@ int windowBench(int channels, int days, double rate, int timed) {
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    QQuickWindow window;
-    engine.setIncubationController(window.incubationController());
-    QQmlComponent component(&engine);
-    component.setData(pageScene, QUrl(QStringLiteral("qrc:/bench/GuideScene.qml")));
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
-    window.resize(1920, 1080);
-    root->setParentItem(window.contentItem());
-    root->setSize(QSizeF(1920, 1080));
-    QObject::connect(&window, &QWindow::widthChanged, root.get(), [&root](int w) { root->setWidth(w); });
-    QObject::connect(&window, &QWindow::heightChanged, root.get(), [&root](int h) { root->setHeight(h); });
-    window.show();
-    runEventsFor(1500);
-    QQuickItem* page = root->property("page").value<QQuickItem*>();
-    QQuickItem* grid = findItem(page, QStringLiteral("guideGrid"));
+    bench::Scene scene(engine, QStringLiteral("Guide/GuidePage.qml"), {}, {1920, 1080});
+    QQuickWindow& window = scene.window;
+    bench::runEventsFor(1500);
+    QQuickItem* page = scene.page();
+    QQuickItem* grid = bench::findItem(page, QStringLiteral("guideGrid"));
     auto* controller = page ? page->property("controller").value<GuideController*>() : nullptr;
     if (!grid || !controller) {
         std::fprintf(stderr, "no grid\n");
         return 1;
     }
     grid->forceActiveFocus();
-    runEventsFor(1000);
-    const long before = rssKb();
+    bench::runEventsFor(1000);
+    const long before = bench::rssKb();
 
     int frames = 0;
     QObject::connect(
@@ -282,7 +221,7 @@ int windowBench(int channels, int days, double rate, int timed) {
         int lastFrame = frames;
         while (held.steps < count) {
             if (paced) {
-                runEventsFor(int((qint64(held.steps + 1) * period - clock.nsecsElapsed()) / 1000000));
+                bench::runEventsFor(int((qint64(held.steps + 1) * period - clock.nsecsElapsed()) / 1000000));
             } else {
                 // The next repeat once a frame has shown the last one.
                 for (int waits = 0; frames == lastFrame && waits < 20; ++waits) {
@@ -307,7 +246,7 @@ int windowBench(int channels, int days, double rate, int timed) {
         send(key, QEvent::KeyRelease, false);
         held.seconds = double(clock.nsecsElapsed()) / 1e9;
         held.fps = (frames - framesAtStart) / held.seconds;
-        runEventsFor(300);
+        bench::runEventsFor(300);
         return held;
     };
     const Held down = hold(Qt::Key_Down, timed, true);
@@ -318,10 +257,10 @@ int windowBench(int channels, int days, double rate, int timed) {
         controller->remoteKey(RemoteKey::Rewind, KeyPhase::Press);
     while (controller->remoteKey(RemoteKey::Left, KeyPhase::Press)) {
     }
-    runEventsFor(300);
+    bench::runEventsFor(300);
     const Held allRight = hold(Qt::Key_Right, 100000, false);
-    runEventsFor(1500);
-    const long after = rssKb();
+    bench::runEventsFor(1500);
+    const long after = bench::rssKb();
     std::printf("{\"channels\": %d, \"programmes\": %lld, \"rate_hz\": %.0f,\n"
                 " \"held_down\": {\"steps\": %d, \"fps\": %.1f, \"missed\": %d},\n"
                 " \"held_right\": {\"steps\": %d, \"fps\": %.1f, \"missed\": %d},\n"
@@ -332,7 +271,6 @@ int windowBench(int channels, int days, double rate, int timed) {
                 right.steps, right.fps, right.missed, allDown.steps, allDown.seconds, allDown.fps,
                 allRight.steps, allRight.seconds, allRight.fps, before / 1024.0, after / 1024.0,
                 (after - before) / 1024.0);
-    root.reset();
     AppScope::install(nullptr);
     return 0;
 }
