@@ -124,7 +124,7 @@ FocusScope {
                         textFormat: Text.PlainText
                         width: parent.width
                         text: controller.detailChannel + (controller.detailTime !== "" ? "  ·  " + controller.detailTime : "")
-                              + (controller.detailCatchUp ? "  ·  Catch-up" : "")
+                              + (controller.detailCatchUp ? "  ·  " + qsTr("Catch-up") : "")
                         color: Theme.muted
                         font.pixelSize: 15
                         elide: Text.ElideRight
@@ -374,11 +374,11 @@ FocusScope {
                 spacing: 16
                 Repeater {
                     model: controller.genreColours ? [
-                        { name: "Film", genre: GuideGenre.Film },
-                        { name: "Sport", genre: GuideGenre.Sport },
-                        { name: "News", genre: GuideGenre.News },
-                        { name: "Children", genre: GuideGenre.Children },
-                        { name: "Other", genre: GuideGenre.Other }
+                        { label: qsTr("Film"), genre: GuideGenre.Film },
+                        { label: qsTr("Sport"), genre: GuideGenre.Sport },
+                        { label: qsTr("News"), genre: GuideGenre.News },
+                        { label: qsTr("Children"), genre: GuideGenre.Children },
+                        { label: qsTr("Other"), genre: GuideGenre.Other }
                     ] : []
                     delegate: Row {
                         required property var modelData
@@ -394,7 +394,7 @@ FocusScope {
                         Text {
                             textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
-                            text: parent.modelData.name
+                            text: parent.modelData.label
                             color: Theme.muted
                             font.pixelSize: 13
                         }
@@ -404,7 +404,7 @@ FocusScope {
                     textFormat: Text.PlainText
                     height: 22
                     verticalAlignment: Text.AlignVCenter
-                    text: "OK = watch  ·  hold OK = favorite  ·  rewind / forward = a day  ·  play = now"
+                    text: qsTr("OK = watch  ·  hold OK = favorite  ·  rewind / forward = a day  ·  play = now")
                     color: Theme.muted
                     font.pixelSize: 13
                 }

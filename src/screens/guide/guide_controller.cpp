@@ -90,10 +90,10 @@ qint64 GuideController::_readNow() const {
 
 void GuideController::_catalogChanged() {
     const QList<StreamCategory> none;
-    _categories->setEntries({QStringLiteral("★ Favorites"), QStringLiteral("All channels")},
-                            _state ? _state->catalogState()->catalog().liveCategories : none, [](const QString& name) {
-                                return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · "));
-                            });
+    _categories->setEntries(
+        {tr("★ Favorites"), tr("All channels")},
+        _state ? _state->catalogState()->catalog().liveCategories : none,
+        [](const QString& name) { return QString(name).replace(QLatin1Char(';'), QStringLiteral(" · ")); });
     // The category last chosen, once its entry exists (the first catalogue to show).
     const bool first = !_categoryRestored;
     if (first && _state && !_state->catalogState()->catalog().liveChannels.isEmpty()) {
@@ -210,8 +210,8 @@ void GuideController::_rebuildRows(bool keepFocus) {
 QString GuideController::emptyText() const {
     if (_rows.rowCount() > 0)
         return {};
-    return _categories->index() == favoritesEntry ? QStringLiteral("Hold OK on a channel to add it here.")
-                                                  : QStringLiteral("No channels");
+    return _categories->index() == favoritesEntry ? tr("Hold OK on a channel to add it here.")
+                                                  : tr("No channels");
 }
 
 void GuideController::setWindow(int visibleRows, double visibleMs) {
@@ -291,7 +291,8 @@ QString GuideController::channelLogo(int row) const {
 }
 
 bool GuideController::channelIsFavorite(int row) const {
-    return _state && row >= 0 && row < _rows.rowCount() && _state->library()->isFavorite(channelKey(_rows.channel(row)));
+    return _state && row >= 0 && row < _rows.rowCount() &&
+           _state->library()->isFavorite(channelKey(_rows.channel(row)));
 }
 
 QString GuideController::detailTitle() const {
@@ -299,7 +300,7 @@ QString GuideController::detailTitle() const {
     if (focus.row < 0)
         return {};
     const EpgProgramItem* programme = _rows.timeline(focus.row).programme(focus.slot);
-    return programme ? programme->title : QStringLiteral("No information");
+    return programme ? programme->title : guideGapTitle();
 }
 
 QString GuideController::detailChannel() const {
@@ -388,8 +389,8 @@ void GuideController::toggleFavorite() {
     const LiveChannelItem channel = _rows.channel(row);
     const bool added = _state->library()->toggleFavorite(
         LibraryItem{ItemKey::live(channel.streamId), channel.name, channel.logoUrl, channel.streamUrl});
-    Snack::instance()->show(channel.name + (added ? QStringLiteral(" added to favorites")
-                                                  : QStringLiteral(" removed from favorites")));
+    Snack::instance()->show(
+        (added ? tr("%1 added to favorites") : tr("%1 removed from favorites")).arg(channel.name));
 }
 
 QString GuideController::clockText(double t) const {

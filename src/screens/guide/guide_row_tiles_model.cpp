@@ -2,6 +2,7 @@
 
 #include "guide_controller.h"
 #include "guide_genre.h"
+#include "guide_text.h"
 #include "state/app_state.h"
 
 namespace kivo {
@@ -24,7 +25,7 @@ QVariant GuideRowTilesModel::data(const QModelIndex& index, int role) const {
         return double(slot.stopMs);
     case TitleRole: {
         if (slot.isGap())
-            return QStringLiteral("No information");
+            return guideGapTitle();
         const EpgProgramItem* programme = _controller->rows().timeline(_row).programme(slot);
         return programme ? programme->title : QString();
     }

@@ -23,13 +23,12 @@ bool GuideSettings::preview() const {
 }
 
 QString GuideSettings::genreColoursText() const {
-    return genreColours() ? QStringLiteral("Films, sport, news and children's programmes in their own colours")
-                          : QStringLiteral("Every programme in the same colour");
+    return genreColours() ? tr("Films, sport, news and children's programmes in their own colours")
+                          : tr("Every programme in the same colour");
 }
 
 QString GuideSettings::previewText() const {
-    return preview() ? QStringLiteral("The focused channel plays small and muted after a second")
-                     : QStringLiteral("Off");
+    return preview() ? tr("The focused channel plays small and muted after a second") : tr("Off");
 }
 
 void GuideSettings::toggleGenreColours() {

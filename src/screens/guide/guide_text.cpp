@@ -1,5 +1,6 @@
 #include "guide_text.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 
@@ -14,14 +15,15 @@ QDate localDate(qint64 t) {
 QString dayLabel(QDate day, QDate today) {
     const qint64 offset = today.daysTo(day);
     if (offset == 0)
-        return QStringLiteral("Today");
+        return QCoreApplication::translate("kivo::GuideText", "Today");
     if (offset == 1)
-        return QStringLiteral("Tomorrow");
+        return QCoreApplication::translate("kivo::GuideText", "Tomorrow");
     if (offset == -1)
-        return QStringLiteral("Yesterday");
-    // English day names whatever the system's language, as every other text.
-    return QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           QString::number(day.day());
+        return QCoreApplication::translate("kivo::GuideText", "Yesterday");
+    // The weekday's short name and the day of the month: "Wed 6".
+    return QCoreApplication::translate("kivo::GuideText", "%1 %2")
+        .arg(QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat))
+        .arg(day.day());
 }
 
 } // namespace
@@ -44,6 +46,10 @@ QStringList guideDayLabels(qint64 startMs, qint64 stopMs, qint64 nowMs) {
     return labels;
 }
 
+QString guideGapTitle() {
+    return QCoreApplication::translate("kivo::GuideText", "No information");
+}
+
 QString guideClock(qint64 t) {
     return QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm"));
 }
@@ -52,9 +58,10 @@ QString guideTimeRange(qint64 startMs, qint64 stopMs, qint64 nowMs) {
     const QDate today = localDate(nowMs);
     // Past midnight the stop needs no day of its own; a stretch of a day or more does.
     constexpr qint64 dayMs = 24 * 60 * 60 * 1000;
-    const QString stopDay = stopMs - startMs >= dayMs ? dayLabel(localDate(stopMs), today) + QLatin1Char(' ') : QString();
-    return dayLabel(localDate(startMs), today) + QStringLiteral(" · ") + guideClock(startMs) + QStringLiteral(" – ") +
-           stopDay + guideClock(stopMs);
+    const QString stopDay =
+        stopMs - startMs >= dayMs ? dayLabel(localDate(stopMs), today) + QLatin1Char(' ') : QString();
+    return dayLabel(localDate(startMs), today) + QStringLiteral(" · ") + guideClock(startMs) +
+           QStringLiteral(" – ") + stopDay + guideClock(stopMs);
 }
 
 } // namespace kivo

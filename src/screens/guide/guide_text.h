@@ -16,6 +16,8 @@ QList<qint64> guideDayStarts(qint64 startMs, qint64 stopMs);
 // The details strip's time line: "Today · 20:00 – 21:30", "Wed 6 · 23:30 – 01:00", and for a
 // stretch of a day or more (a gap) "Yesterday · 18:00 – Fri 8 01:30".
 QString guideTimeRange(qint64 startMs, qint64 stopMs, qint64 nowMs);
+// The title of a gap's tile: "No information".
+QString guideGapTitle();
 // A half-hour mark of the ruler: "20:30".
 QString guideClock(qint64 t);
 
