@@ -10,6 +10,7 @@
 #include "screens/guide/guide_navigation.h"
 #include "screens/guide/guide_preview_policy.h"
 #include "screens/guide/guide_timeline.h"
+#include "state/kept/kept_catalog.h"
 #include "support/manual_clock.h"
 
 #include <QtTest>
@@ -359,6 +360,38 @@ private slots:
         QFETCH(QStringList, categories);
         QFETCH(GuideGenre, genre);
         QCOMPARE(guideGenreOf(categories), genre);
+    }
+
+    // The guide file's categories reach the loaded guide as each programme's genre, and
+    // the kept guide keeps them.
+    void genresFromTheGuideFile() {
+        const QByteArray xml = R"(<tv>
+  <programme channel="a" start="20240115100000 +0100" stop="20240115110000 +0100">
+    <title>Film</title><category lang="en">Movie</category></programme>
+  <programme channel="a" start="20240115110000 +0100" stop="20240115120000 +0100">
+    <title>Match</title><category>Series</category><category>Sports</category><category>News</category></programme>
+  <programme channel="a" start="20240115120000 +0100" stop="20240115130000 +0100"><title>None</title></programme>
+  <programme channel="a" start="20240115130000 +0100" stop="20240115140000 +0100">
+    <title>Docs</title><category>Documentary</category><desc><category>Kids</category></desc></programme>
+  <programme channel="a" start="20240115140000 +0100" stop="20240115150000 +0100">
+    <category>کودک</category><title>کارتون</title></programme>
+</tv>)";
+        XmltvParser parser(QDateTime::fromMSecsSinceEpoch(xmltv("20240115120000 +0100")));
+        parser.feed(xml);
+        const EpgGuide guide = parser.finish();
+        QList<EpgGenre> genres;
+        QStringList titles;
+        for (const EpgProgramItem& programme : *guide.find("a")) {
+            genres.append(programme.genre);
+            titles.append(programme.title);
+        }
+        QCOMPARE(titles, QStringList({"Film", "Match", "None", "Docs", "کارتون"}));
+        QCOMPARE(genres, QList<EpgGenre>({EpgGenre::Film, EpgGenre::Sport, EpgGenre::None, EpgGenre::Other,
+                                          EpgGenre::Children}));
+        const QByteArray kept = kept::encodeGuide("p", guide, QDateTime::currentDateTime());
+        const std::optional<kept::KeptGuide> back = kept::decodeGuide(kept, "p");
+        QVERIFY(back);
+        QCOMPARE(back->guide, guide);
     }
 
     void previewStartsAfterRestAndStopsOnMove() {

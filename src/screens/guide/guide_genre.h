@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/epg_genre.h"
+
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,11 +27,11 @@ Q_ENUM_NS(Genre)
 
 using GuideGenre = GuideGenres::Genre;
 
-// The genre of a programme from its XMLTV categories, in the guide's order: the first
-// category that names one of the four families decides; categories that name none give
-// "other". Guides write categories in their own language and wording ("Movie",
-// "Spielfilm", "فیلم", "Детям", "Children's / Youth programmes"), so each family is
-// recognised by the words it is written with in the languages of the guides we see.
+// The same families as the guide's EpgGenre, for QML.
+inline GuideGenre guideGenreFrom(EpgGenre genre) {
+    return GuideGenre(int(genre));
+}
+// The genre of a programme from its XMLTV categories (epgGenreOf).
 GuideGenre guideGenreOf(const QStringList& categories);
 
 } // namespace kivo

@@ -31,9 +31,10 @@ QVariant GuideRowTilesModel::data(const QModelIndex& index, int role) const {
     }
     case IsGapRole:
         return slot.isGap();
-    case GenreRole:
-        // The loaded guide keeps no categories yet: every programme is uncoloured.
-        return QVariant::fromValue(GuideGenre::None);
+    case GenreRole: {
+        const EpgProgramItem* programme = _controller->rows().timeline(_row).programme(slot);
+        return QVariant::fromValue(guideGenreFrom(programme ? programme->genre : EpgGenre::None));
+    }
     case IsPastRole:
         return slot.stopMs <= now;
     case IsNowRole:
