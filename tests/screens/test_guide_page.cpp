@@ -65,7 +65,7 @@ class TestGuidePage : public QObject {
 
     std::unique_ptr<test::StateFixture> _fixture;
     std::unique_ptr<test::TestState> _app;
-    QDateTime _now = at(10);
+    test::ManualClock _guideClock{at(10)}; // the catalogue's present moment
 
     CatalogState* catalog() const { return _app->catalogState(); }
     Preferences& preferences() const { return *_app->preferences()->store(); }
@@ -86,8 +86,8 @@ private slots:
         test::StateFixture::storeProfiles({test::demoProfile("A")});
         _app = std::make_unique<test::TestState>();
         test::runSync(_app->initStorage());
-        _now = at(10);
-        catalog()->setClock([this] { return _now; });
+        _guideClock.setWallTime(at(10));
+        catalog()->setClock(_guideClock);
         catalog()->setCatalog(catalogue());
         fake->clear();
     }
@@ -185,7 +185,7 @@ private slots:
 
         // The clock moves on: the programme on now changes in place.
         tiles.setRow(0);
-        _now = at(31);
+        _guideClock.setWallTime(at(31));
         clock.advance(GuideController::nowStep);
         QCOMPARE(test::rowValues(tiles, "isNow"),
                  QStringList({"false", "false", "false", "true", "false", "false"}));

@@ -4,7 +4,7 @@
 #include "guide_preview_policy.h"
 #include "guide_rows.h"
 #include "guide_settings.h"
-#include "ui/clock.h"
+#include "base/clock.h"
 #include "ui/remote_keys.h"
 #include "ui/screen_controller.h"
 
