@@ -80,6 +80,7 @@ EpgGuide madeGuide(int channels, int days, qint64& programmes) {
             ++programmes;
         }
     }
+    guide.sortEachByStart(); // as the parser leaves a guide
     return guide;
 }
 
