@@ -340,6 +340,41 @@ def bench_browsing(ctx):
     return rows
 
 
+def bench_grid(ctx):
+    command = [f"{ctx.bin}/bench_guide"]
+    f, _ = json_lines(["".join(run(command))])
+    g, live, heap = f["grid"], f["live_panel"], f["heap_mb"]
+    shown = ctx.shown(command)
+    what = f"{f['channels']} channels, {f['programmes']} programmes"
+    worst = max(g["open_ms"], g["down_ms"][1], g["right_ms"][1], g["page_ms"][1], g["day_ms"][1])
+    rows = [
+        Row("grid", f"UI-thread work, {what}: open / step (median, worst) / page / day jump",
+            f"{g['open_ms']:.1f} / {g['down_ms'][0]:.2f}, {g['down_ms'][1]:.2f} / {g['page_ms'][1]:.2f} / "
+            f"{g['day_ms'][1]:.2f} ms", "each < 16 ms", worst < 16, command=shown),
+        Row("grid", "heap: guide loaded, grid opened, every channel and day walked",
+            f"{heap['guide_loaded']:.1f} / {heap['grid_opened']:.1f} / {heap['grid_walked']:.1f} MB",
+            "growth < 5 MB", heap["grid_walked"] - heap["guide_loaded"] < 5, command=shown),
+        Row("grid", "the Live TV guide panel on the same guide: a step down the channels (median, worst)",
+            f"{live['down_median_ms']:.3f}, {live['down_worst_ms']:.2f} ms", command=shown),
+    ]
+    for rate in (25, 60):
+        command = [f"{ctx.bin}/bench_guide", "--window", "--rate", str(rate)]
+        w, _ = json_lines(["".join(run(command, display=True))])
+        shown = "xvfb-run -a -s '-screen 0 1920x1080x24' " + ctx.shown(command)
+        for key in ("held_down", "held_right"):
+            h = w[key]
+            rows.append(Row("grid", f"{key.replace('_', ' ')} at {rate} Hz ({h['steps']} steps): frames, missed steps",
+                            f"{h['fps']:.1f} fps, {h['missed']} missed", "one frame a step, 0 missed",
+                            h["missed"] == 0 and h["fps"] >= min(50, rate) * 0.95, command=shown))
+        if rate == 60:
+            rows.append(Row("grid", "every channel down, then every day across, as fast as frames come",
+                            f"{w['every_channel']['fps']:.0f} / {w['every_day']['fps']:.0f} fps", ">= 50 fps",
+                            min(w["every_channel"]["fps"], w["every_day"]["fps"]) >= 50, command=shown))
+            rows.append(Row("grid", "RSS growth over the whole walk", f"{w['rss_mb']['growth']:.1f} MB",
+                            command=shown))
+    return rows
+
+
 def bench_parsers(ctx):
     rows = []
     runs = ctx.runs(6, 3)
@@ -367,13 +402,14 @@ BENCHMARKS = {
     "zapping": ("channel changes through the player", bench_zapping, False),
     "keys": ("keys on the player overlay, playing and buffering (Xvfb)", bench_overlay, False),
     "browsing": ("category switches, favourites and a held Down in a real window (Xvfb)", bench_browsing, False),
+    "grid": ("the TV guide grid on 6000 channels x 7 days, and held keys in a real window (Xvfb)", bench_grid, False),
     "guide-1g": ("peak memory of a 1 GB guide (makes a 1 GB input first; slow)", bench_guide_1g, True),
 }
 
 
 # The programs the benchmarks run, all in the build's bin/ (`--check` looks for them).
 PROGRAMS = ["kivo-cli", "kivo-parse-bench", "bench_xtream_json", "bench_xtream_load", "bench_kept_load",
-            "bench_channel_change", "bench_search", "bench_overlay_keys", "bench_browsing"]
+            "bench_channel_change", "bench_search", "bench_overlay_keys", "bench_browsing", "bench_guide"]
 
 
 # --- output ----------------------------------------------------------------------------

@@ -13,7 +13,8 @@ channel, film and episode plays the same media. Log in with any server
     build/bin/kivo-cli profile add xtream "Local" http://127.0.0.1:8811 demo --password-stdin <<< demo
 
 `--markup-names` gives some channels names written as markup, to check that texts from a
-provider are shown as they are.
+provider are shown as they are. `--varied-guide` makes the guide span five days with Persian
+and Arabic titles, categories, gaps and one channel without programmes, for the TV guide grid.
 
 Catch-up: every third channel keeps `--archive-days` days (0: none) and answers
 `get_simple_data_table` (the third programme of each channel is said to be gone from the archive). The
@@ -122,8 +123,9 @@ class Catalogue:
     def programmes(self, index):
         """(slot, start, stop) of a channel's programmes, in UTC."""
         now = dt.datetime.now(dt.timezone.utc).replace(minute=0, second=0, microsecond=0)
-        start = now - dt.timedelta(hours=3)
-        for slot in range(24):
+        varied = self.options.varied_guide
+        start = now - dt.timedelta(hours=6 if varied else 3)
+        for slot in range(24 * 5 if varied else 24):
             stop = start + dt.timedelta(minutes=30 * (1 + (index + slot) % 3))
             yield slot, start, stop
             start = stop
@@ -132,12 +134,28 @@ class Catalogue:
         lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<tv>"]
         for channel in self.live:
             lines.append(f'<channel id="{channel["epg_channel_id"]}"><display-name>x</display-name></channel>')
+        varied = self.options.varied_guide
+        persian = ["اخبار شب", "فیلم سینمایی: راز جزیره", "ورزش و جوانان", "کودک و نوجوان", "گفتگوی ویژه"]
+        arabic = ["نشرة الأخبار", "فيلم السهرة", "مباراة الدوري", "برامج الأطفال", "حوار مفتوح"]
+        categories = ["News", "Movie", "Sports", "Kids", "Talk"]
         for index, channel in enumerate(self.live):
+            if varied and index == 5:
+                continue  # a channel the guide says nothing about
             for slot, start, stop in self.programmes(index):
                 fmt = "%Y%m%d%H%M%S +0000"
+                title, category = f"Programme {slot + 1} on {index + 1}", ""
+                if varied:
+                    if (slot + index) % 7 == 6:
+                        continue  # a gap in the guide
+                    kind = (index + slot) % len(categories)
+                    if index % 3 == 1:
+                        title = persian[kind]
+                    elif index % 3 == 2:
+                        title = arabic[kind]
+                    category = f"<category>{categories[kind]}</category>"
                 lines.append(f'<programme start="{start.strftime(fmt)}" stop="{stop.strftime(fmt)}" '
-                             f'channel="{channel["epg_channel_id"]}"><title>Programme {slot + 1} on '
-                             f'{index + 1}</title><desc>What is on, told in a sentence.</desc></programme>')
+                             f'channel="{channel["epg_channel_id"]}"><title>{title}</title>{category}'
+                             f'<desc>What is on, told in a sentence.</desc></programme>')
         lines.append("</tv>")
         return "\n".join(lines).encode()
 
@@ -305,6 +323,9 @@ def main():
     parser.add_argument("--movies", type=int, default=60)
     parser.add_argument("--series", type=int, default=12)
     parser.add_argument("--markup-names", action="store_true")
+    parser.add_argument("--varied-guide", action="store_true",
+                        help="a guide over days, with Persian and Arabic titles, categories, gaps and a "
+                             "channel without programmes")
     parser.add_argument("--slow-first-byte", type=float, default=0.0)
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("--timezone", default="UTC", help="the server's clock, as its account answer tells it")

@@ -54,6 +54,37 @@
     </message>
 </context>
 <context>
+    <name>GuidePage</name>
+    <message>
+        <source>Catch-up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Film</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sport</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>News</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Children</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK = watch  ·  hold OK = favorite  ·  rewind / forward = a day  ·  play = now</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HomeHero</name>
     <message>
         <source>Resume</source>
@@ -187,11 +218,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Portal</source>
+        <source>Back to cancel</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Back to cancel</source>
+        <source>Portal</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -370,6 +401,18 @@ The details go straight to the TV over your home network.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>TV guide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Genre colours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mini preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Xtream Codes, a portal and MAC address, an M3U playlist link, or free public channels</source>
         <translation type="unfinished"></translation>
     </message>
@@ -428,6 +471,75 @@ The details go straight to the TV over your home network.</source>
     <name>kivo::FavoritesController</name>
     <message>
         <source>Hold OK on a channel, movie or series to add it here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kivo::GuideController</name>
+    <message>
+        <source>★ Favorites</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All channels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold OK on a channel to add it here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No channels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 added to favorites</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 removed from favorites</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kivo::GuideSettings</name>
+    <message>
+        <source>Films, sport, news and children&apos;s programmes in their own colours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every programme in the same colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The focused channel plays small and muted after a second</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kivo::GuideText</name>
+    <message>
+        <source>Today</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tomorrow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No information</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -496,6 +608,10 @@ The details go straight to the TV over your home network.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>This address did not return a playlist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>the portal refused the device&apos;s token again after a new handshake</source>
         <translation type="unfinished"></translation>
     </message>
@@ -525,10 +641,6 @@ The details go straight to the TV over your home network.</source>
     </message>
     <message>
         <source>The portal account has expired.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This address did not return a playlist.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -972,6 +1084,10 @@ Add an IPTV account in Settings to watch them.</source>
         <source>Settings</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Guide</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kivo::ScreenSaverInhibitor</name>
@@ -1192,10 +1308,6 @@ Add an IPTV account in Settings to watch them.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Enter the portal address and the MAC address.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Checking the account…</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1213,6 +1325,10 @@ Add an IPTV account in Settings to watch them.</source>
     </message>
     <message>
         <source>Loading the playlist…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the portal address and the MAC address.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -181,6 +181,9 @@ void EpgGuide::sortEachByStart() {
     for (auto& list : _lists) {
         std::stable_sort(list.begin(), list.end(),
                          [](const EpgProgramItem& a, const EpgProgramItem& b) { return a.start < b.start; });
+        // A list grown by appending holds up to twice its programmes (its blocks grow by
+        // powers of two); the guide is kept as it is now for hours.
+        list.squeeze();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/channel_archive.h"
+#include "data/epg_genre.h"
 #include "net/described_error.h"
 
 #include <QDateTime>
@@ -146,6 +147,7 @@ struct EpgProgramItem {
     QString title;
     QDateTime start; // local time
     QDateTime stop;  // local time
+    EpgGenre genre = EpgGenre::None;
     bool operator==(const EpgProgramItem&) const = default;
 };
 

@@ -59,6 +59,9 @@ struct XmltvParser::Lane {
         int titleDepth = -1; // depth of the title being read, -1 when none
         bool seenTitle = false;
         std::string title;
+        int categoryDepth = -1; // depth of the category being read, -1 when none
+        std::string category;
+        EpgGenre genre = EpgGenre::None;
     };
     struct Parsed {
         quint64 order; // block number in the high half, count within the lane in the low
@@ -74,7 +77,7 @@ struct XmltvParser::Lane {
             throw XmltvError(QStringLiteral("Could not start reading the guide"));
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &Lane::onStart, &Lane::onEnd);
-        // The text handler is set only while a title is being read (readTitles).
+        // The text handler is set only while a title or a category is being read (readTitles).
     }
     ~Lane() { XML_ParserFree(parser); }
     Lane(const Lane&) = delete;
@@ -312,6 +315,15 @@ void XmltvParser::Lane::startElement(const char* name, const char** attributes) 
             programme.titleDepth = depth;
             readTitles(+1);
         }
+    } else if (!open.empty() && std::strcmp(name, "category") == 0) {
+        // Read until one names a family (film, sport, news, children): that one decides.
+        Open& programme = open.back();
+        if (depth == programme.depth + 1 &&
+            withCategory(programme.genre, EpgGenre::Other) == EpgGenre::Other) {
+            programme.categoryDepth = depth;
+            programme.category.clear();
+            readTitles(+1);
+        }
     }
 }
 
@@ -319,6 +331,9 @@ void XmltvParser::Lane::characters(const char* text, int length) {
     for (Open& programme : open) {
         if (programme.titleDepth >= 0 && programme.title.size() < maxTitleBytes)
             programme.title.append(text, std::min(size_t(length), maxTitleBytes - programme.title.size()));
+        if (programme.categoryDepth >= 0 && programme.category.size() < maxCategoryBytes)
+            programme.category.append(text,
+                                      std::min(size_t(length), maxCategoryBytes - programme.category.size()));
     }
 }
 
@@ -328,6 +343,11 @@ void XmltvParser::Lane::endElement() {
         if (programme.titleDepth == depth) {
             programme.titleDepth = -1;
             readTitles(-1);
+        } else if (programme.categoryDepth == depth) {
+            programme.categoryDepth = -1;
+            readTitles(-1);
+            programme.genre =
+                withCategory(programme.genre, epgGenreOfCategory(QString::fromStdString(programme.category)));
         } else if (programme.depth == depth) {
             if (guideProgrammes.fetch_add(1, std::memory_order_relaxed) >= guideLimit)
                 throw XmltvError(
@@ -341,13 +361,14 @@ void XmltvParser::Lane::endElement() {
             if (*lastChannelKept < channelLimit) {
                 ++*lastChannelKept;
                 // The title as the screens show it, without control characters to hide behind.
-                QString title = programme.seenTitle ? dropControlCharacters(QString::fromStdString(programme.title)).trimmed()
-                                                    : QStringLiteral("Program");
+                QString title = programme.seenTitle
+                                    ? dropControlCharacters(QString::fromStdString(programme.title)).trimmed()
+                                    : QStringLiteral("Program");
                 programmes.push_back(Parsed{
                     (block << 32) | count++,
                     lastChannelText,
                     EpgProgramItem{std::move(title), localTime(programme.startMs),
-                                   localTime(programme.stopMs)},
+                                   localTime(programme.stopMs), programme.genre},
                 });
             }
             open.pop_back();

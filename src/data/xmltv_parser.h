@@ -49,6 +49,8 @@ public:
     static constexpr qint64 maxTokenBytes = qint64(64) << 20;
     // Longer titles are cut: nothing shows that much, and the rest is hostile.
     static constexpr size_t maxTitleBytes = 16384;
+    // A category is a word or two; what is longer names no family anyway.
+    static constexpr size_t maxCategoryBytes = 256;
 
     // Real guides nest four or five levels deep. Every open element costs the XML parser
     // memory (46 times its bytes), so a document of start tags alone must be stopped early.

@@ -38,6 +38,8 @@ const auto& table() {
                  "home"),
         railPage(RouteId::Live, "Screens/Live/LivePage.qml", QT_TRANSLATE_NOOP("kivo::Route", "Live TV"),
                  "tv"),
+        railPage(RouteId::Guide, "Screens/Guide/GuidePage.qml", QT_TRANSLATE_NOOP("kivo::Route", "Guide"),
+                 "guide"),
         railPage(RouteId::Movies, "Screens/Library/LibraryPage.qml",
                  QT_TRANSLATE_NOOP("kivo::Route", "Movies"), "film", "movie"),
         railPage(RouteId::Series, "Screens/Library/LibraryPage.qml",

@@ -35,6 +35,7 @@ public:
         Search,
         Home,
         Live,
+        Guide,
         Movies,
         Series,
         Favorites,

@@ -183,7 +183,7 @@ private slots:
         QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i) // Live TV, Guide, Movies, Series, Favorites
             view.tapKey(Qt::Key_Down);
         QCOMPARE(view.focusedName(), QString("rail-Favorites"));
         QVERIFY(view.find("favoritesPage"));
@@ -249,7 +249,7 @@ private slots:
         QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i) // Live TV, Guide, Movies, Series, Favorites
             view.tapKey(Qt::Key_Down);
         QQuickItem* hint = view.find("emptyText");
         QVERIFY(hint);

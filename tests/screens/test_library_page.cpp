@@ -76,6 +76,7 @@ bool focusFirstPoster(QuickScene& view) {
         return false;
     view.tapKey(Qt::Key_Down);
     view.tapKey(Qt::Key_Down);
+    view.tapKey(Qt::Key_Down); // past the Guide
     view.tapKey(Qt::Key_Return);
     if (!QTest::qWaitFor([&] { return view.find("poster-0") != nullptr; }))
         return false;
@@ -324,6 +325,7 @@ private slots:
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
         view.tapKey(Qt::Key_Down);
         view.tapKey(Qt::Key_Down);
+        view.tapKey(Qt::Key_Down); // past the Guide
         QCOMPARE(view.focusedName(), QString("rail-Movies"));
         QQuickItem* page = view.find("libraryPage");
         QVERIFY(page);

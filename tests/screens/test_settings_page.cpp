@@ -234,7 +234,7 @@ private slots:
         QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 6; ++i) // Live TV, Guide, Movies, Series, Favorites, Settings
             view.tapKey(Qt::Key_Down);
         QVERIFY(view.nextFrame());
         auto* other = view.find("account-1");
@@ -303,7 +303,7 @@ private slots:
         QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 6; ++i) // Live TV, Guide, Movies, Series, Favorites, Settings
             view.tapKey(Qt::Key_Down);
         QVERIFY(view.nextFrame());
         view.tapKey(Qt::Key_Return);
@@ -407,7 +407,7 @@ private slots:
         QuickScene view(test::shellScene, {1280, 720});
         QVERIFY(view.ok);
         QTRY_COMPARE(view.focusedName(), QString("rail-Home"));
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 6; ++i) // Live TV, Guide, Movies, Series, Favorites, Settings
             view.tapKey(Qt::Key_Down);
         QCOMPARE(view.focusedName(), QString("rail-Settings"));
         QVERIFY(view.nextFrame());

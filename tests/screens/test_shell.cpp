@@ -180,7 +180,7 @@ private slots:
         // A tap on a rail button switches to its page.
         auto* settings = scene.find("rail-Settings");
         QTest::mouseClick(&scene.window, Qt::LeftButton, {}, settings->mapToScene(QPointF(26, 26)).toPoint());
-        QCOMPARE(shell->property("currentIndex").toInt(), 6);
+        QCOMPARE(shell->property("currentIndex").toInt(), 7); // after the Guide
         QCOMPARE(scene.focusedName(), QString("rail-Settings"));
     }
 

@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(shell.currentIndex(), 1);
         shell.showPage(4);
         shell.showPage(4);
-        shell.showPage(7);
+        shell.showPage(int(shell.rail()->size())); // past the last page
         shell.showPage(-1);
         QCOMPARE(shell.currentIndex(), 4);
         QCOMPARE(changed.count(), 1);

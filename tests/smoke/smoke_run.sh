@@ -67,7 +67,7 @@ if [ "$by" -gt "$Y" ]; then
 fi
 
 # 2. Down the rail switches the page at once; Back walks to the rail, then to the dialog.
-xdotool key --delay 150 Down Down
+xdotool key --delay 150 Down Down Down # Live TV, Guide, Movies
 shot movies >/dev/null
 # OK on the rail enters the page (the demo's movie posters); the first Back walks to the
 # rail, the second opens the dialog.

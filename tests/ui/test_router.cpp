@@ -107,9 +107,10 @@ private slots:
                                  index.data(RailModel::KindRole).toString())
                             .trimmed());
         }
-        QCOMPARE(rows, (QStringList{"Search Search search", "Home Home home", "Live Live TV tv",
-                                    "Movies Movies film movie", "Series Series series series",
-                                    "Favorites Favorites heart", "Settings Settings gear"}));
+        QCOMPARE(rows,
+                 (QStringList{"Search Search search", "Home Home home", "Live Live TV tv",
+                              "Guide Guide guide", "Movies Movies film movie", "Series Series series series",
+                              "Favorites Favorites heart", "Settings Settings gear"}));
         QCOMPARE(rail.rowOf(RouteId::Player), -1);
     }
 

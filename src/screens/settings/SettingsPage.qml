@@ -1,5 +1,6 @@
 import QtQuick
 import Kivo.Screens.Common
+import Kivo.Screens.Guide
 import Kivo.Screens.Settings
 import Kivo.State
 import Kivo.Ui
@@ -121,6 +122,31 @@ FocusScope {
                 title: qsTr("Size")
                 subtitle: controller.sizeText
                 onSelect: controller.nextSize()
+            }
+            Heading {
+                text: qsTr("TV guide")
+            }
+            GuideSettings {
+                id: guideSettings
+                state: AppScope.state
+            }
+            SettingsRow {
+                objectName: "guideGenreColours"
+                title: qsTr("Genre colours")
+                subtitle: guideSettings.genreColoursText
+                onSelect: guideSettings.toggleGenreColours()
+                SettingsSwitch {
+                    value: guideSettings.genreColours
+                }
+            }
+            SettingsRow {
+                objectName: "guidePreview"
+                title: qsTr("Mini preview")
+                subtitle: guideSettings.previewText
+                onSelect: guideSettings.togglePreview()
+                SettingsSwitch {
+                    value: guideSettings.preview
+                }
             }
             Heading {
                 text: qsTr("About")

@@ -25,7 +25,7 @@ constexpr qsizetype seasonBytes = 8 + 4;
 constexpr qsizetype episodeBytes = 4 + 8 + 8 + 3 * 4 + 4;
 constexpr qsizetype subtitleBytes = 3 * 4;
 constexpr qsizetype guideChannelBytes = 4 + 4;
-constexpr qsizetype programmeBytes = 4 + 8 + 8;
+constexpr qsizetype programmeBytes = 4 + 8 + 8 + 1;
 
 // A channel's archive in one word: the mode in bits 0-7, the days in bits 8-16, the
 // correction in minutes (+4096) in bits 17-29; bits 30 and 31 are 0.
@@ -325,6 +325,7 @@ QByteArray encodeGuide(const QString& profileId, const EpgGuide& guide, const QD
             out.text(programme.title);
             out.number<qint64>(programme.start.toMSecsSinceEpoch());
             out.number<qint64>(stopMs);
+            out.number<quint8>(quint8(programme.genre));
             windowEndMs = std::max(windowEndMs, stopMs);
         }
     }
@@ -361,6 +362,7 @@ std::optional<KeptGuide> readGuide(const Unframed& framed, Refusal* refusal, Kep
             programme.title = in.text();
             programme.start = timeOf(in.number<qint64>());
             programme.stop = timeOf(in.number<qint64>());
+            programme.genre = EpgGenre(std::min(in.number<quint8>(), quint8(EpgGenre::Other)));
         }
     }
     const auto windowEndMs = in.number<qint64>();

@@ -16,7 +16,7 @@ namespace kivo::kept {
 enum class Kind : quint32 { catalog = 1, guide = 2 };
 
 // Raised whenever the layout of a payload changes: older files are then dropped.
-inline constexpr quint32 formatVersion = 5;
+inline constexpr quint32 formatVersion = 6;
 
 struct Header {
     Kind kind = Kind::catalog;

@@ -1,0 +1,9 @@
+#include "guide_genre.h"
+
+namespace kivo {
+
+GuideGenre guideGenreOf(const QStringList& categories) {
+    return guideGenreFrom(epgGenreOf(categories));
+}
+
+} // namespace kivo
