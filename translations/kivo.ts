@@ -429,6 +429,17 @@ The details go straight to the TV over your home network.</source>
     </message>
 </context>
 <context>
+    <name>kivo::ArchiveReach</name>
+    <message>
+        <source>This programme is no longer in the archive.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The provider refused the archive.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kivo::CatalogLoader</name>
     <message>
         <source>unknown error</source>

@@ -56,8 +56,12 @@ QCoro::Task<std::optional<int>> answerStatus(HttpClient& http, QUrl url, std::ch
 
 } // namespace
 
+QString ArchiveReach::shown(const char* text) {
+    return QCoreApplication::translate("kivo::ArchiveReach", text);
+}
+
 QString ArchiveReach::failureText() const {
-    return QString::fromLatin1(allGone ? goneText : refusedText);
+    return shown(allGone ? goneText : refusedText);
 }
 
 QCoro::Task<ArchiveReach> reachArchive(HttpClient& http, QList<ArchiveCandidate> candidates,

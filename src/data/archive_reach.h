@@ -3,6 +3,7 @@
 #include "data/catchup_address.h"
 #include "net/http_client.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -20,8 +21,12 @@ struct ArchiveReach {
     // opposed to refused (401, 403, 5xx and the like).
     bool allGone = false;
 
-    static constexpr const char* goneText = "This programme is no longer in the archive.";
-    static constexpr const char* refusedText = "The provider refused the archive.";
+    static constexpr const char* goneText =
+        QT_TRANSLATE_NOOP("kivo::ArchiveReach", "This programme is no longer in the archive.");
+    static constexpr const char* refusedText =
+        QT_TRANSLATE_NOOP("kivo::ArchiveReach", "The provider refused the archive.");
+    // One of the texts above in the interface's language.
+    static QString shown(const char* text);
     // What the viewer is told when none answered.
     QString failureText() const;
 };

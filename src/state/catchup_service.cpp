@@ -115,9 +115,9 @@ QCoro::Task<CatchupAddress> CatchupService::catchupPlayRequest(LiveChannelItem c
                                                                qint64 offsetSeconds) {
     programme = withListing(channel, programme);
     if (!isArchivePlayable(channel.archive, programme, now()))
-        throw CatchupRefused(QString::fromLatin1(ArchiveReach::goneText));
+        throw CatchupRefused(ArchiveReach::shown(ArchiveReach::goneText));
     if (!_profiles || !_profiles->active())
-        throw CatchupRefused(QString::fromLatin1(ArchiveReach::refusedText));
+        throw CatchupRefused(ArchiveReach::shown(ArchiveReach::refusedText));
     const IptvProfile profile = *_profiles->active();
     const ArchiveSpan span = ArchiveSpan::of(programme, offsetSeconds, _padding);
     CatchupAddress result;
@@ -128,7 +128,7 @@ QCoro::Task<CatchupAddress> CatchupService::catchupPlayRequest(LiveChannelItem c
         const std::optional<QString> address =
             m3uArchiveAddress(channel, span, now(), programme.catchupId, QTimeZone::systemTimeZone());
         if (!address)
-            throw CatchupRefused(QString::fromLatin1(ArchiveReach::refusedText));
+            throw CatchupRefused(ArchiveReach::shown(ArchiveReach::refusedText));
         result.address = *address;
         result.seeksByAddress = archiveSeeksByAddress(channel.archive.effectiveMode());
         co_return result;
